@@ -1,0 +1,11 @@
+// The keys that pass between the main loop and the screens.
+#pragma once
+
+#include <cstdint>
+
+// The character of the last key read by the main loop (or set by the Quit confirmation).
+extern uint8_t MenuKey;
+// The last key read by the change menu, the delete confirmation or the print menu.
+extern uint8_t SubKey;
+// True while the add form types a new contact into position Count; a quit request then drops it.
+extern bool AddFormOpen;

@@ -1,0 +1,62 @@
+#include "platform/framebuffer.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+Framebuffer& Screen() {
+  static Framebuffer screen;
+  return screen;
+}
+
+void FillFramebuffer(Framebuffer& frame, uint8_t colour) { frame.pixels.fill(colour); }
+
+void PutPixel(Framebuffer& frame, int x, int y, uint8_t colour) {
+  if (x < 0 || y < 0 || x >= kScreenWidthPx || y >= kScreenHeightPx) return;
+  frame.pixels[y * kScreenWidthPx + x] = colour;
+}
+
+uint8_t PixelAt(const Framebuffer& frame, int x, int y) {
+  if (x < 0 || y < 0 || x >= kScreenWidthPx || y >= kScreenHeightPx) return 0;
+  return frame.pixels[y * kScreenWidthPx + x];
+}
+
+// Bresenham's line, both end points included. Points off the screen are simply not set, so a
+// line that leaves the screen keeps the same pixels where it is visible.
+void DrawLinePixels(Framebuffer& frame, int x1, int y1, int x2, int y2, uint8_t colour) {
+  const int dx = std::abs(x2 - x1);
+  const int dy = -std::abs(y2 - y1);
+  const int step_x = x1 < x2 ? 1 : -1;
+  const int step_y = y1 < y2 ? 1 : -1;
+  int error = dx + dy;
+  for (;;) {
+    PutPixel(frame, x1, y1, colour);
+    if (x1 == x2 && y1 == y2) break;
+    const int doubled = 2 * error;
+    if (doubled >= dy) {
+      error += dy;
+      x1 += step_x;
+    }
+    if (doubled <= dx) {
+      error += dx;
+      y1 += step_y;
+    }
+  }
+}
+
+void FillRectanglePixels(Framebuffer& frame, int x1, int y1, int x2, int y2, uint8_t colour) {
+  const int left = std::max(std::min(x1, x2), 0);
+  const int right = std::min(std::max(x1, x2), kScreenWidthPx - 1);
+  const int top = std::max(std::min(y1, y2), 0);
+  const int bottom = std::min(std::max(y1, y2), kScreenHeightPx - 1);
+  for (int y = top; y <= bottom; ++y) {
+    for (int x = left; x <= right; ++x) frame.pixels[y * kScreenWidthPx + x] = colour;
+  }
+}
+
+void ScrollUp(Framebuffer& frame, int height_px) {
+  height_px = std::clamp(height_px, 0, kScreenHeightPx);
+  const size_t kept = static_cast<size_t>(kScreenHeightPx - height_px) * kScreenWidthPx;
+  std::memmove(frame.pixels.data(), frame.pixels.data() + height_px * kScreenWidthPx, kept);
+  std::memset(frame.pixels.data() + kept, 0, frame.pixels.size() - kept);
+}

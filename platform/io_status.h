@@ -1,0 +1,38 @@
+// The program's one rule for input and output failures: a single pending code, IoStatus.
+// A failing file, console or printer operation sets it (a later failure overwrites it; success
+// leaves it alone). Each call site is one of three kinds:
+//   checked   - CheckIo() after the operation: a pending code stops the program with its report;
+//   probed    - ProbeIo() after the operation: returns the code and resets it to 0;
+//   unchecked - nothing: the code stays pending for the next checked or probed site.
+#pragma once
+
+#include <source_location>
+
+constexpr int kIoRecordNotRead = 100;
+constexpr int kIoRecordNotWritten = 101;
+constexpr int kIoFileNotOpen = 103;
+constexpr int kIoChannelNotOpen = 105;
+constexpr int kIoDeviceFaultBase = 150;
+constexpr int kIoNotReady = 152;
+constexpr int kIoOutOfPaper = 159;
+constexpr int kIoWriteFault = 160;
+constexpr int kIoGeneralFailure = 162;
+
+// What an operation was doing when errno came back; it decides the code for some errno values.
+enum class IoOperation { Open, Create, Read, Write, Close, Seek, DeviceWrite };
+
+// Every errno -> code mapping of the program lives here.
+int IoCodeFromErrno(int error_number, IoOperation operation);
+
+int PendingIoStatus();
+void SetIoStatus(int code);
+int ProbeIo();
+void CheckIo(std::source_location where = std::source_location::current());
+
+// Runs once, before the report of a checked stop (the program saves its table there). The code
+// reported is the one that caused the stop, whatever the hook does.
+using CheckedStopHook = void (*)();
+void SetCheckedStopHook(CheckedStopHook hook);
+
+// "Runtime error NNN at SSSS:OOOO." with CR LF; exposed for tests.
+int FormatRuntimeError(int code, unsigned segment, unsigned offset, char* out, int out_size);
