@@ -1,0 +1,9 @@
+// Signals become input: SIGINT is Ctrl-Break, SIGTERM and SIGHUP are quit requests. SIGPIPE and
+// SIGXFSZ are ignored so that a dead printer pipe or a file-size limit comes back as an error code.
+#pragma once
+
+#include "platform/display_backend.h"
+
+void InstallSignalHandlers();
+// Break or Quit when a signal has arrived since the last call (Break wins), otherwise None.
+InputEvent::Kind TakeSignalEvent();
