@@ -1,1 +1,78 @@
-// placeholder
+// Main menu key "1": the entry form that appends one contact and types its four fields straight
+// into the table. It does not sort and does not save, except through the removal of a duplicate.
+#include "screens/add_screen.h"
+
+#include "app/forms.h"
+#include "app/frame.h"
+#include "app/program_state.h"
+#include "platform/console.h"
+#include "platform/graphics.h"
+#include "store/contact_table.h"
+
+namespace {
+
+void DrawPressEnterLine() {
+  SelectFont(FontId::Triplex, 2);
+  SetTextAlignment(Horizontal::Centre, Vertical::Centre);
+  SetDrawColor(12);
+  DrawText(320, 460, "Press ENTER to return to main menu !");
+}
+
+// The table never grows past its capacity; a full table gets this notice and keeps every contact.
+void ShowDirectoryFull() {
+  DrawFrame();
+  SelectFont(FontId::Triplex, 2);
+  SetDrawColor(12);
+  SetTextAlignment(Horizontal::Centre, Vertical::Centre);
+  DrawText(320, 200, "The directory is full !");
+  DrawPressEnterLine();
+  WaitForEnter();
+  DrawMainMenu();
+}
+
+// Only the first contact in table order that equals the new one goes; the older copy is removed
+// and the new one stays, wherever the sort inside the removal puts it.
+void RemoveFirstDuplicateOf(int p) {
+  for (int i = 1; i <= p; ++i) {
+    if (i == p || !Equal(i, p)) continue;
+    DrawFrame();
+    SelectFont(FontId::Triplex, 2);
+    SetDrawColor(10);
+    SetTextAlignment(Horizontal::Centre, Vertical::Centre);
+    DrawText(320, 200, "Person with such an address already exists !");
+    DeleteContact(i);
+    DrawPressEnterLine();
+    WaitForEnter();
+    return;
+  }
+}
+
+}  // namespace
+
+void AddContactScreen() {
+  if (Count >= kMaxContacts) {
+    ShowDirectoryFull();
+    return;
+  }
+  DrawFrame();
+  Count += 1;
+  const int p = Count;
+  // While the fields are typed a quit request drops this unfinished contact again.
+  AddFormOpen = true;
+  SetTextColor(14);
+  SelectFont(FontId::Triplex, 1);
+  SetDrawColor(10);
+  SetTextAlignment(Horizontal::Centre, Vertical::Centre);
+  DrawText(120, 209, "Surname & name : ");
+  ReadField(34, 14, ContactTable.Names[p]);
+  DrawText(168, 225, "  City :");
+  ReadField(34, 15, ContactTable.Cities[p]);
+  DrawText(154, 241, "  Address :");
+  ReadField(34, 16, ContactTable.Addresses[p]);
+  DrawText(131, 257, "  Tel. number :");
+  ReadField(34, 17, ContactTable.Tels[p]);
+  AddFormOpen = false;
+  SetTextColor(0);
+  if (p > 1) RemoveFirstDuplicateOf(p);
+  DrawMainMenu();
+}

@@ -1,0 +1,76 @@
+// The shared pieces of the contact screens: the query texts, the wait that leaves its key pending,
+// and the table rows. It owns no screen of its own and never takes a key from the keyboard.
+#include "app/forms.h"
+
+#include <cassert>
+
+#include "app/frame.h"
+#include "platform/graphics.h"
+#include "platform/keyboard.h"
+
+BoundedText<28> NameQuery;
+BoundedText<22> CityQuery;
+BoundedText<35> AddressQuery;
+BoundedText<15> TelQuery;
+
+namespace {
+
+// x of the left end of each text of a row.
+struct ColumnsX {
+  int name_x;
+  int city_x;
+  int address_x;
+  int tel_x;
+};
+
+constexpr ColumnsX kResultColumns{5, 185, 325, 530};
+constexpr ColumnsX kListColumns{5, 409, 185, 549};
+
+constexpr int kRowPitchPx = 15;
+constexpr int kRowTopPx = 60;
+constexpr int kUnderlineBelowPx = 5;
+constexpr int kSelectedTextY = 80;
+constexpr int kSelectedUnderlineY = 87;
+
+// The four texts of one contact on one line, from left to right as the layout places them, in
+// whatever colour, font and alignment are in force.
+void DrawContactFields(const ContactColumns& table, int position, int y, RowLayout layout) {
+  assert(position >= 1 && position <= kMaxContacts && "a contact row needs a table position 1..300");
+  if (layout == RowLayout::List) {
+    DrawText(kListColumns.name_x, y, table.Names[position].View());
+    DrawText(kListColumns.address_x, y, table.Addresses[position].View());
+    DrawText(kListColumns.city_x, y, table.Cities[position].View());
+    DrawText(kListColumns.tel_x, y, table.Tels[position].View());
+    return;
+  }
+  DrawText(kResultColumns.name_x, y, table.Names[position].View());
+  DrawText(kResultColumns.city_x, y, table.Cities[position].View());
+  DrawText(kResultColumns.address_x, y, table.Addresses[position].View());
+  DrawText(kResultColumns.tel_x, y, table.Tels[position].View());
+}
+
+}  // namespace
+
+void WaitForKey() { AwaitKey(); }
+
+void DrawContactRow(int k, const ContactColumns& table, int position, RowLayout layout) {
+  // Rows past the bottom of the screen are drawn all the same; the drawing clips them.
+  assert(k >= 1 && "rows are counted from 1");
+  const int text_y = kRowPitchPx * k + kRowTopPx;
+  SetDrawColor(10);
+  SetTextAlignment(Horizontal::Left, Vertical::Bottom);
+  DrawContactFields(table, position, text_y, layout);
+  SetDrawColor(12);
+  DrawLine(0, text_y + kUnderlineBelowPx, 639, text_y + kUnderlineBelowPx);
+}
+
+void DrawSelectedContact(int p) {
+  DrawFrame();
+  SelectFont(FontId::Small, 4);
+  SetDrawColor(10);
+  SetTextAlignment(Horizontal::Left, Vertical::Bottom);
+  DrawContactFields(ContactTable, p, kSelectedTextY, RowLayout::Result);
+  SelectFont(FontId::Triplex, 1);
+  SetDrawColor(12);
+  DrawLine(0, kSelectedUnderlineY, 639, kSelectedUnderlineY);
+}

@@ -1,0 +1,125 @@
+// Main menu keys "2", "3" and "4": ask for a query, copy every exact match into the result table in
+// table order and show one row per match. No prefix, partial or case-blind matching; no sorting.
+#include "screens/search_screens.h"
+
+#include "app/forms.h"
+#include "app/frame.h"
+#include "platform/console.h"
+#include "platform/graphics.h"
+#include "store/contact_table.h"
+
+int16_t Found = 0;
+
+namespace {
+
+enum class SearchField { Name, Address, Tel };
+
+bool Matches(SearchField field, int i) {
+  switch (field) {
+    case SearchField::Name:
+      return ContactTable.Names[i] == NameQuery;
+    case SearchField::Address:
+      return ContactTable.Addresses[i] == AddressQuery && ContactTable.Cities[i] == CityQuery;
+    case SearchField::Tel:
+      return ContactTable.Tels[i] == TelQuery;
+  }
+  return false;
+}
+
+// The "Moment..." line is drawn in the state the frame leaves (small font, right/centre, yellow),
+// so it ends at x 320; no style is chosen for it on purpose.
+void GatherMatches(SearchField field) {
+  Found = 0;
+  DrawFrame();
+  DrawText(320, 100, "Moment...");
+  for (int i = 1; i <= Count; ++i) {
+    if (!Matches(field, i)) continue;
+    Found += 1;
+    CopyContact(ContactTable, i, ResultTable, Found);
+  }
+  DrawFrame();
+}
+
+void DrawNotFound(SearchField field) {
+  SelectFont(FontId::Triplex, 2);
+  SetDrawColor(10);
+  SetTextAlignment(Horizontal::Centre, Vertical::Centre);
+  switch (field) {
+    case SearchField::Name:
+      DrawText(320, 200, NameQuery.View());
+      SetDrawColor(12);
+      DrawText(320, 250, "Not found !");
+      return;
+    case SearchField::Address:
+      DrawText(320, 200, AddressQuery.View());
+      DrawText(320, 220, "in");
+      DrawText(320, 240, CityQuery.View());
+      SetDrawColor(12);
+      DrawText(320, 270, "No such address !");
+      return;
+    case SearchField::Tel:
+      DrawText(320, 200, TelQuery.View());
+      SetDrawColor(12);
+      DrawText(320, 250, "No such number !");
+      return;
+  }
+}
+
+// Every match gets its row, also those below the screen's edge, and the bottom line is drawn after
+// them, over any row under it. The key that ends the wait stays pending for the main menu.
+void ShowResults(SearchField field) {
+  if (Found == 0) DrawNotFound(field);
+  SelectFont(FontId::Small, 4);
+  SetDrawColor(10);
+  for (int k = 1; k <= Found; ++k) DrawContactRow(k, ResultTable, k, RowLayout::Result);
+  SelectFont(FontId::Triplex, 2);
+  SetTextAlignment(Horizontal::Centre, Vertical::Centre);
+  SetDrawColor(12);
+  DrawText(320, 460, "Press ENTER to return to main menu !");
+  WaitForKey();
+  DrawMainMenu();
+}
+
+}  // namespace
+
+void SearchByNameScreen() {
+  DrawFrame();
+  SetTextColor(14);
+  SelectFont(FontId::Triplex, 3);
+  SetDrawColor(10);
+  SetTextAlignment(Horizontal::Centre, Vertical::Centre);
+  DrawText(320, 100, "Enter surname & name !");
+  ReadField(34, 14, NameQuery);
+  SetTextColor(0);
+  GatherMatches(SearchField::Name);
+  ShowResults(SearchField::Name);
+}
+
+// The city is asked first, the street address second; a contact matches only when both are equal.
+void SearchByAddressScreen() {
+  DrawFrame();
+  SelectFont(FontId::Triplex, 1);
+  SetDrawColor(10);
+  SetTextAlignment(Horizontal::Centre, Vertical::Centre);
+  SetTextColor(14);
+  DrawText(168, 209, "City :");
+  ReadField(34, 14, CityQuery);
+  DrawText(154, 225, "Address :");
+  ReadField(34, 15, AddressQuery);
+  SetTextColor(0);
+  GatherMatches(SearchField::Address);
+  ShowResults(SearchField::Address);
+}
+
+void SearchByTelScreen() {
+  DrawFrame();
+  SelectFont(FontId::Triplex, 3);
+  SetDrawColor(10);
+  SetTextAlignment(Horizontal::Centre, Vertical::Centre);
+  SetTextColor(14);
+  DrawText(320, 100, "Enter tel. number !");
+  ReadField(34, 14, TelQuery);
+  SetTextColor(0);
+  GatherMatches(SearchField::Tel);
+  ShowResults(SearchField::Tel);
+}
