@@ -1,6 +1,145 @@
-// Placeholder until printing lands.
+// The print menu and its two printouts, "Print all" and "Print one person", as plain text lines on
+// the printer channel. It does not sort the table, page the output or retry a refused write.
 #include "print/print_menu.h"
 
-#include "app/frame.h"
+#include <string_view>
 
-void PrintMenu() { DrawMainMenu(); }
+#include "app/forms.h"
+#include "app/frame.h"
+#include "app/program_state.h"
+#include "platform/graphics.h"
+#include "platform/io_status.h"
+#include "platform/keyboard.h"
+#include "platform/printer_channel.h"
+#include "store/contact_table.h"
+
+namespace {
+
+constexpr std::string_view kSeparator = "---------------------------------------------------";
+static_assert(kSeparator.size() == 51);
+
+// "Print all" stops the program at the first refused write; "Print one person" lets the code stay
+// pending, so that every later write of the printout is skipped.
+enum class WriteCheck { Checked, Unchecked };
+
+void Settle(WriteCheck check) {
+  if (check == WriteCheck::Checked) CheckIo();
+}
+
+void PrintLine(std::string_view label, std::string_view field, WriteCheck check) {
+  PrinterWriteText(label);
+  Settle(check);
+  PrinterWriteText(field);
+  Settle(check);
+  PrinterEndLine();
+  Settle(check);
+}
+
+void PrintContact(int position, WriteCheck check) {
+  PrintLine("Name       : ", ContactTable.Names[position].View(), check);
+  PrintLine("City       : ", ContactTable.Cities[position].View(), check);
+  PrintLine("Address    : ", ContactTable.Addresses[position].View(), check);
+  PrintLine("Tel. number: ", ContactTable.Tels[position].View(), check);
+  PrinterEndLine(kSeparator);
+  Settle(check);
+}
+
+// The readiness test: one empty line, probed. True when the printer took it.
+bool PrinterReady() {
+  PrinterEndLine();
+  return ProbeIo() == 0;
+}
+
+void DrawBottomLine(std::string_view text) {
+  SelectFont(FontId::Triplex, 2);
+  SetTextAlignment(Horizontal::Centre, Vertical::Centre);
+  SetDrawColor(12);
+  DrawText(320, 460, text);
+}
+
+void ShowNotReady(WriteCheck check) {
+  DrawFrame();
+  SetDrawColor(12);
+  SelectFont(FontId::Triplex, 3);
+  SetTextAlignment(Horizontal::Centre, Vertical::Centre);
+  DrawText(320, 200, "Printer is not ready !!!");
+  DrawBottomLine("Press ENTER for print menu !");
+  WaitForEnter();
+  Settle(check);
+}
+
+void PrintAll() {
+  if (!PrinterReady()) {
+    ShowNotReady(WriteCheck::Checked);
+    return;
+  }
+  PrinterEndLine(kSeparator);
+  CheckIo();
+  for (int position = 1; position <= Count; ++position) PrintContact(position, WriteCheck::Checked);
+}
+
+void ShowNameNotFound() {
+  DrawFrame();
+  SelectFont(FontId::Triplex, 2);
+  SetDrawColor(10);
+  SetTextAlignment(Horizontal::Centre, Vertical::Centre);
+  DrawText(320, 200, NameQuery.View());
+  SetDrawColor(12);
+  DrawText(320, 250, "Not found !");
+  DrawBottomLine("Press ENTER for print menu !");
+  WaitForEnter();
+  CheckIo();
+}
+
+bool NameOccurs() {
+  for (int position = 1; position <= Count; ++position) {
+    if (ContactTable.Names[position] == NameQuery) return true;
+  }
+  return false;
+}
+
+void PrintOnePerson() {
+  DrawFrame();
+  SelectFont(FontId::Triplex, 2);
+  SetTextAlignment(Horizontal::Centre, Vertical::Centre);
+  SetDrawColor(10);
+  DrawText(320, 150, "Enter surname & name !");
+  SetTextColor(14);
+  ReadField(34, 14, NameQuery);
+  CheckIo();
+  SetTextColor(0);
+  if (!NameOccurs()) {
+    ShowNameNotFound();
+    return;
+  }
+  if (!PrinterReady()) {
+    ShowNotReady(WriteCheck::Unchecked);
+    return;
+  }
+  PrinterEndLine(kSeparator);
+  for (int position = 1; position <= Count; ++position) {
+    if (ContactTable.Names[position] == NameQuery) PrintContact(position, WriteCheck::Unchecked);
+  }
+}
+
+void DrawPrintMenu() {
+  DrawFrame();
+  SelectFont(FontId::Triplex, 2);
+  SetTextAlignment(Horizontal::Centre, Vertical::Centre);
+  SetDrawColor(10);
+  DrawText(320, 180, "1.....Print all");
+  DrawText(320, 210, "2.....Print one person");
+  DrawText(320, 240, "3.....Return to main menu");
+}
+
+}  // namespace
+
+void PrintMenu() {
+  do {
+    DrawPrintMenu();
+    SubKey = ReadKey();
+    if (SubKey == '1') PrintAll();
+    if (SubKey == '2') PrintOnePerson();
+  } while (SubKey != '3');
+  DrawMainMenu();
+}
