@@ -1,0 +1,415 @@
+// The end-to-end harness: folder set-up, the child process with its pipes and limits, and the
+// helpers that read data files and traces. It knows the program only from the outside.
+#include "tests/support/program_run.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+class RunFolder {
+ public:
+  explicit RunFolder(std::string path) : path_(std::move(path)) {}
+  RunFolder(const RunFolder&) = delete;
+  RunFolder& operator=(const RunFolder&) = delete;
+  ~RunFolder() {
+    if (::testing::Test::HasFailure()) {
+      std::fprintf(stderr, "program run folder kept: %s\n", path_.c_str());
+      return;
+    }
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+
+ private:
+  std::string path_;
+};
+
+namespace {
+
+constexpr int kTraceFd = 3;
+constexpr uid_t kNobody = 65534;
+constexpr const char* kSupportFiles[] = {"EGAVGA.BGI", "TRIP.CHR", "LITT.CHR"};
+
+void WriteFileBytes(const std::string& path, std::string_view bytes, mode_t mode) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  file.close();
+  ASSERT_TRUE(file) << "cannot write " << path;
+  chmod(path.c_str(), mode);
+}
+
+bool Contains(const std::vector<std::string>& names, const std::string& name) {
+  for (const std::string& n : names) {
+    if (n == name) return true;
+  }
+  return false;
+}
+
+std::vector<std::pair<std::string, std::string>> ChildEnvironment(const RunOptions& options,
+                                                                  const std::string& folder,
+                                                                  const std::string& printer_path) {
+  std::vector<std::pair<std::string, std::string>> env = {
+      {"PATH", "/usr/bin:/bin"},
+      {"HOME", folder},
+      {"LANG", "C"},
+      {"PEOPLEX_VIDEO", "headless"},
+      {"PEOPLEX_TRACE", "/dev/fd/" + std::to_string(kTraceFd)},
+      {"PEOPLEX_LPT1", printer_path},
+  };
+  if (options.screenshots) env.emplace_back("PEOPLEX_SCREENSHOTS", folder + "/shots");
+  for (const auto& [name, value] : options.extra_env) {
+    bool replaced = false;
+    for (auto& entry : env) {
+      if (entry.first == name) {
+        entry.second = value;
+        replaced = true;
+      }
+    }
+    if (!replaced) env.emplace_back(name, value);
+  }
+  return env;
+}
+
+// Everything here runs between fork and exec: no allocation, no locks.
+[[noreturn]] void StartChild(const char* binary, const char* folder, char* const* envp, int in_fd, int out_fd,
+                             int err_fd, int trace_fd, const RunOptions& options) {
+  dup2(in_fd, STDIN_FILENO);
+  dup2(out_fd, STDOUT_FILENO);
+  dup2(err_fd, STDERR_FILENO);
+  dup2(trace_fd, kTraceFd);
+  for (int fd = kTraceFd + 1; fd < 1024; ++fd) close(fd);
+  signal(SIGPIPE, SIG_DFL);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  if (chdir(folder) != 0) _exit(126);
+  if (options.file_size_limit_bytes) {
+    const rlimit limit = {static_cast<rlim_t>(*options.file_size_limit_bytes),
+                          static_cast<rlim_t>(*options.file_size_limit_bytes)};
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  if (options.run_as_nobody) {
+    if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(126);
+  }
+  char* const argv[] = {const_cast<char*>("peoplex"), nullptr};
+  execve(binary, argv, envp);
+  static constexpr char kFailed[] = "program run: exec failed\n";
+  if (write(STDERR_FILENO, kFailed, sizeof kFailed - 1) < 0) _exit(127);
+  _exit(127);
+}
+
+void Drain(int& fd, std::string& into) {
+  if (fd < 0) return;
+  char buffer[65536];
+  const ssize_t n = read(fd, buffer, sizeof buffer);
+  if (n > 0) {
+    into.append(buffer, static_cast<size_t>(n));
+  } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+    close(fd);
+    fd = -1;
+  }
+}
+
+int CountCompleteLinesContaining(const std::string& text, const std::string& needle) {
+  int count = 0;
+  size_t start = 0;
+  for (size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', start)) {
+    if (std::string_view(text).substr(start, end - start).find(needle) != std::string_view::npos) ++count;
+    start = end + 1;
+  }
+  return count;
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream stream(text);
+  for (std::string line; std::getline(stream, line);) lines.push_back(line);
+  return lines;
+}
+
+}  // namespace
+
+std::string ReadFileBytes(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return {};
+  std::ostringstream bytes;
+  bytes << file.rdbuf();
+  return bytes.str();
+}
+
+RunResult RunPeoplex(const RunOptions& options) {
+  RunResult result;
+  char folder_template[] = "/tmp/peoplex-run-XXXXXX";
+  if (mkdtemp(folder_template) == nullptr) {
+    ADD_FAILURE() << "cannot make a folder under /tmp: " << std::strerror(errno);
+    return result;
+  }
+  const std::string folder = folder_template;
+  result.folder = folder;
+  result.keeper = std::make_shared<RunFolder>(folder);
+  if (options.run_as_nobody) chmod(folder.c_str(), 0755);
+
+  for (const char* name : kSupportFiles) {
+    if (Contains(options.missing_files, name)) continue;
+    std::error_code error;
+    fs::copy_file(std::string(PEOPLEX_DIST_DIR) + "/" + name, folder + "/" + name, error);
+    if (error) ADD_FAILURE() << "cannot copy " << name << " from " << PEOPLEX_DIST_DIR << ": " << error.message();
+  }
+  for (const auto& [name, bytes] : options.replaced_files) WriteFileBytes(folder + "/" + name, bytes, 0644);
+  if (options.data_file) WriteFileBytes(folder + "/peoplex.dat", *options.data_file, 0644);
+  const std::string printer_path = options.printer_path.empty() ? folder + "/printer.txt" : options.printer_path;
+  if (options.run_as_nobody && options.printer_path.empty()) WriteFileBytes(printer_path, "", 0666);
+  if (options.screenshots) {
+    result.screenshots_dir = folder + "/shots";
+    mkdir(result.screenshots_dir.c_str(), options.run_as_nobody ? 0777 : 0755);
+    chmod(result.screenshots_dir.c_str(), options.run_as_nobody ? 0777 : 0755);
+  }
+  if (options.prepare) options.prepare(folder);
+
+  const auto env = ChildEnvironment(options, folder, printer_path);
+  std::vector<std::string> env_strings;
+  for (const auto& [name, value] : env) env_strings.push_back(name + "=" + value);
+  std::vector<char*> envp;
+  for (std::string& entry : env_strings) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  const std::string binary = std::string(PEOPLEX_DIST_DIR) + "/peoplex";
+
+  int in_pipe[2], out_pipe[2], err_pipe[2], trace_pipe[2];
+  if (pipe2(in_pipe, O_CLOEXEC) != 0 || pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0 ||
+      pipe2(trace_pipe, O_CLOEXEC) != 0) {
+    ADD_FAILURE() << "pipe: " << std::strerror(errno);
+    return result;
+  }
+  // The program reopens the trace pipe by its /dev/fd name, which checks the pipe's permission bits.
+  fchmod(trace_pipe[1], 0666);
+  signal(SIGPIPE, SIG_IGN);
+
+  const pid_t pid = fork();
+  if (pid < 0) {
+    ADD_FAILURE() << "fork: " << std::strerror(errno);
+    return result;
+  }
+  if (pid == 0) {
+    StartChild(binary.c_str(), folder.c_str(), envp.data(), in_pipe[0], out_pipe[1], err_pipe[1], trace_pipe[1],
+               options);
+  }
+  close(in_pipe[0]);
+  close(out_pipe[1]);
+  close(err_pipe[1]);
+  close(trace_pipe[1]);
+  int in_fd = in_pipe[1];
+  int out_fd = out_pipe[0];
+  int err_fd = err_pipe[0];
+  int trace_fd = trace_pipe[0];
+  fcntl(in_fd, F_SETFL, O_NONBLOCK);
+
+  std::string trace_text;
+  size_t keys_written = 0;
+  bool signal_sent = false;
+  bool exited = false;
+  int status = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeout_s);
+  while (!exited || out_fd >= 0 || err_fd >= 0 || trace_fd >= 0) {
+    if (in_fd >= 0 && keys_written == options.keys.size() && !options.signal) {
+      close(in_fd);
+      in_fd = -1;
+    }
+    pollfd watched[4];
+    int count = 0;
+    for (int fd : {out_fd, err_fd, trace_fd}) {
+      if (fd >= 0) watched[count++] = {fd, POLLIN, 0};
+    }
+    if (in_fd >= 0 && keys_written < options.keys.size()) watched[count++] = {in_fd, POLLOUT, 0};
+    poll(watched, static_cast<nfds_t>(count), exited ? 100 : 10);
+    Drain(out_fd, result.out);
+    Drain(err_fd, result.err);
+    Drain(trace_fd, trace_text);
+    if (in_fd >= 0 && keys_written < options.keys.size()) {
+      const ssize_t n = write(in_fd, options.keys.data() + keys_written, options.keys.size() - keys_written);
+      if (n > 0) {
+        keys_written += static_cast<size_t>(n);
+      } else if (n < 0 && errno == EPIPE) {
+        keys_written = options.keys.size();
+      }
+    }
+    if (!exited && waitpid(pid, &status, WNOHANG) == pid) exited = true;
+    if (!exited && options.signal && !signal_sent &&
+        CountCompleteLinesContaining(trace_text, options.signal->trace_contains) >= options.signal->occurrences) {
+      kill(pid, options.signal->signal_number);
+      signal_sent = true;
+    }
+    if (std::chrono::steady_clock::now() > deadline) {
+      if (!exited) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        exited = true;
+        result.timed_out = true;
+        ADD_FAILURE() << "the program did not end within " << options.timeout_s << " s and was killed";
+      }
+      break;
+    }
+  }
+  for (int fd : {in_fd, out_fd, err_fd, trace_fd}) {
+    if (fd >= 0) close(fd);
+  }
+  if (options.signal && !signal_sent && !result.timed_out) {
+    ADD_FAILURE() << "the trace never held " << options.signal->occurrences << " lines containing \""
+                  << options.signal->trace_contains << "\", so no signal was sent";
+  }
+
+  if (WIFEXITED(status)) result.exit_status = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) result.term_signal = WTERMSIG(status);
+  WriteFileBytes(folder + "/trace.txt", trace_text, 0644);
+  WriteFileBytes(folder + "/stdout.txt", result.out, 0644);
+  WriteFileBytes(folder + "/stderr.txt", result.err, 0644);
+  result.trace = SplitLines(trace_text);
+  const std::string data_path = folder + "/peoplex.dat";
+  std::error_code error;
+  result.data_file_exists = fs::exists(fs::symlink_status(data_path, error));
+  if (fs::is_regular_file(data_path, error)) result.data_file = ReadFileBytes(data_path);
+  if (fs::is_regular_file(printer_path, error)) result.printer = ReadFileBytes(printer_path);
+  return result;
+}
+
+// ---- Data file records ----
+
+namespace {
+
+constexpr int kFieldMax[4] = {28, 22, 35, 15};
+constexpr size_t kRecordBytes = 104;
+
+}  // namespace
+
+std::string Record(std::string_view name, std::string_view city, std::string_view address, std::string_view tel) {
+  const std::string_view fields[4] = {name, city, address, tel};
+  std::string record;
+  for (int i = 0; i < 4; ++i) {
+    const std::string_view field = fields[i].substr(0, static_cast<size_t>(kFieldMax[i]));
+    record.push_back(static_cast<char>(field.size()));
+    record.append(field);
+    record.append(static_cast<size_t>(kFieldMax[i]) - field.size(), '\0');
+  }
+  return record;
+}
+
+std::string Record(const TestContact& contact) {
+  return Record(contact.name, contact.city, contact.address, contact.tel);
+}
+
+std::vector<TestContact> DecodeDataFile(std::string_view bytes) {
+  std::vector<TestContact> contacts;
+  for (size_t start = 0; start + kRecordBytes <= bytes.size(); start += kRecordBytes) {
+    std::string fields[4];
+    size_t offset = start;
+    for (int i = 0; i < 4; ++i) {
+      const size_t length = std::min<size_t>(static_cast<unsigned char>(bytes[offset]), static_cast<size_t>(kFieldMax[i]));
+      fields[i] = std::string(bytes.substr(offset + 1, length));
+      offset += 1 + static_cast<size_t>(kFieldMax[i]);
+    }
+    contacts.push_back({fields[0], fields[1], fields[2], fields[3]});
+  }
+  return contacts;
+}
+
+// ---- Trace lines ----
+
+std::string Quoted(std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string quoted = "\"";
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 32 || byte > 126 || byte == '"' || byte == '\\') {
+      quoted += "\\x";
+      quoted += kHex[byte >> 4];
+      quoted += kHex[byte & 15];
+    } else {
+      quoted += c;
+    }
+  }
+  return quoted + "\"";
+}
+
+std::string TextLine(int x, int y, int colour, int font, int size, int horizontal, int vertical,
+                     std::string_view text) {
+  char prefix[96];
+  std::snprintf(prefix, sizeof prefix, "text %d %d %d %d %d %d %d ", x, y, colour, font, size, horizontal, vertical);
+  return prefix + Quoted(text);
+}
+
+namespace {
+
+bool StartsWith(std::string_view line, std::string_view prefix) { return line.substr(0, prefix.size()) == prefix; }
+
+}  // namespace
+
+std::vector<size_t> KeyLineIndices(const std::vector<std::string>& trace) {
+  std::vector<size_t> indices;
+  for (size_t i = 0; i < trace.size(); ++i) {
+    if (StartsWith(trace[i], "key ")) indices.push_back(i);
+  }
+  return indices;
+}
+
+std::vector<std::string> LinesAfterKey(const std::vector<std::string>& trace, int n) {
+  const std::vector<size_t> keys = KeyLineIndices(trace);
+  if (n < 0 || static_cast<size_t>(n) > keys.size()) {
+    ADD_FAILURE() << "the trace has " << keys.size() << " key lines, not " << n;
+    return {};
+  }
+  const size_t begin = n == 0 ? 0 : keys[static_cast<size_t>(n) - 1] + 1;
+  const size_t end = static_cast<size_t>(n) < keys.size() ? keys[static_cast<size_t>(n)] : trace.size();
+  return {trace.begin() + static_cast<std::ptrdiff_t>(begin), trace.begin() + static_cast<std::ptrdiff_t>(end)};
+}
+
+std::vector<std::string> LinesFrom(const std::vector<std::string>& trace, std::string_view first) {
+  std::vector<std::string> lines;
+  bool inside = false;
+  for (const std::string& line : trace) {
+    if (!inside && line == first) inside = true;
+    if (inside && StartsWith(line, "key ")) break;
+    if (inside) lines.push_back(line);
+  }
+  return lines;
+}
+
+int CountTextLines(const std::vector<std::string>& lines, std::string_view text) {
+  const std::string suffix = " " + Quoted(text);
+  int count = 0;
+  for (const std::string& line : lines) {
+    if (StartsWith(line, "text ") && line.size() >= suffix.size() &&
+        std::string_view(line).substr(line.size() - suffix.size()) == suffix) {
+      ++count;
+    }
+  }
+  return count;
+}
+
+int CountLinesStartingWith(const std::vector<std::string>& lines, std::string_view prefix) {
+  int count = 0;
+  for (const std::string& line : lines) {
+    if (StartsWith(line, prefix)) ++count;
+  }
+  return count;
+}
+
+std::vector<int> KeysRead(const std::vector<std::string>& trace) {
+  std::vector<int> keys;
+  for (size_t index : KeyLineIndices(trace)) keys.push_back(std::atoi(trace[index].c_str() + 4));
+  return keys;
+}

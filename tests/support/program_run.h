@@ -1,0 +1,136 @@
+// End-to-end harness: runs the built program headless in a fresh folder under /tmp with a key
+// script on standard input, and hands back what it left behind. It does not judge the run.
+//
+// Usage:
+//   RunOptions options;
+//   options.keys = "9y";                              // key notation, see below
+//   options.data_file = Record("Novak Ana", "Ljubljana", "Presernova 1", "01 234");
+//   RunResult run = RunPeoplex(options);
+//   EXPECT_EQ(run.exit_status, 0);
+//   EXPECT_EQ(DecodeDataFile(run.data_file).size(), 1u);
+//
+// The folder holds copies of EGAVGA.BGI, TRIP.CHR and LITT.CHR from the build's dist folder (each
+// can be left out or replaced), peoplex.dat when `data_file` is set, printer.txt (PEOPLEX_LPT1, unless
+// `printer_path` names another path) and shots/ when `screenshots` is on. The program runs with
+// PEOPLEX_VIDEO=headless in that folder as its current directory, a clean environment (PATH, HOME,
+// LANG=C, the PEOPLEX_ variables, then `extra_env`).
+//
+// Key notation (read by the program): every byte is one key, so "\r" is Enter; "{{" is "{"; named
+// keys in braces: {Enter} {Esc} {Backspace} {Tab} {F1}..{F12} {Home} {End} {PgUp} {PgDn} {Ins} {Del}
+// {Up} {Down} {Left} {Right} {Ctrl-A}..{Ctrl-Z} {Alt-A}..{Alt-Z} {Break}. The end of the input is
+// Ctrl-Break (exit status 255), unless `signal` holds the input open (see SignalWhen).
+//
+// The trace (PEOPLEX_TRACE) goes through a pipe, so a file-size limit set with `file_size_limit_bytes`
+// cuts neither the trace nor standard output; it also lands in the folder as trace.txt. A run that
+// has not ended after `timeout_s` seconds is killed and reported as a test failure.
+//
+// The folder is removed when the last RunResult copy goes away, unless the current test has failed:
+// then it stays and its path is printed.
+#pragma once
+
+#include <signal.h>
+#include <sys/types.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+// Sends `signal_number` to the child once the trace holds `occurrences` lines containing
+// `trace_contains`. Until then (and after) standard input stays open, so the program waits for keys
+// instead of taking the end of the script as Ctrl-Break.
+struct SignalWhen {
+  std::string trace_contains;
+  int occurrences = 1;
+  int signal_number = SIGTERM;
+};
+
+struct RunOptions {
+  std::string keys;
+  // Initial peoplex.dat; none when unset.
+  std::optional<std::string> data_file;
+  // Support files not copied into the folder ("EGAVGA.BGI", "TRIP.CHR", "LITT.CHR").
+  std::vector<std::string> missing_files;
+  // Support files written with these bytes instead of the built ones: {name, bytes}.
+  std::vector<std::pair<std::string, std::string>> replaced_files;
+  // PEOPLEX_LPT1; empty means <folder>/printer.txt.
+  std::string printer_path;
+  // PEOPLEX_SCREENSHOTS=<folder>/shots.
+  bool screenshots = false;
+  // Added after the harness's own variables: {name, value}. A later entry wins.
+  std::vector<std::pair<std::string, std::string>> extra_env;
+  // RLIMIT_FSIZE of the child; none when unset.
+  std::optional<long> file_size_limit_bytes;
+  // Runs the child as uid/gid 65534 (nobody). The folder is then made 0755 and the harness's own
+  // files in it writable by all; peoplex.dat stays 0644 root, so the program cannot open it for writing.
+  bool run_as_nobody = false;
+  std::optional<SignalWhen> signal;
+  // Called with the folder path after it is filled and before the program starts.
+  std::function<void(const std::string& folder)> prepare;
+  int timeout_s = 20;
+};
+
+class RunFolder;
+
+struct RunResult {
+  // Exit status when the program exited; -1 when it was ended by a signal (see `term_signal`).
+  int exit_status = -1;
+  int term_signal = 0;
+  bool timed_out = false;
+  std::string out;
+  std::string err;
+  std::vector<std::string> trace;
+  bool data_file_exists = false;
+  std::string data_file;
+  std::string printer;
+  std::string folder;
+  std::string screenshots_dir;
+  std::shared_ptr<RunFolder> keeper;
+};
+
+RunResult RunPeoplex(const RunOptions& options);
+
+// Reads a whole file; empty when it cannot be read.
+std::string ReadFileBytes(const std::string& path);
+
+// ---- Data file records ----
+
+struct TestContact {
+  std::string name;
+  std::string city;
+  std::string address;
+  std::string tel;
+  bool operator==(const TestContact&) const = default;
+};
+
+// One 104-byte record: each field as a length byte and its characters, zero-filled to its maximum
+// (28, 22, 35, 15). Longer strings are cut to the maximum.
+std::string Record(std::string_view name, std::string_view city, std::string_view address, std::string_view tel);
+std::string Record(const TestContact& contact);
+// Whole records in file order; a trailing partial record is ignored, a length above the maximum
+// reads as the maximum.
+std::vector<TestContact> DecodeDataFile(std::string_view bytes);
+
+// ---- Trace lines ----
+
+// The text as the trace quotes it: in double quotes, '"', '\' and bytes outside 32..126 as \xHH.
+std::string Quoted(std::string_view text);
+// `text X Y C F S H V "T"` as DrawText traces it.
+std::string TextLine(int x, int y, int colour, int font, int size, int horizontal, int vertical,
+                     std::string_view text);
+// Indices of the `key K` lines.
+std::vector<size_t> KeyLineIndices(const std::vector<std::string>& trace);
+// The lines after the n-th `key` line (from 1) up to the next `key` line or the end. With n = 0, the
+// lines before the first `key` line.
+std::vector<std::string> LinesAfterKey(const std::vector<std::string>& trace, int n);
+// The lines from the first one equal to `first` up to (not including) the next `key` line.
+std::vector<std::string> LinesFrom(const std::vector<std::string>& trace, std::string_view first);
+// How many `text ... "T"` lines draw exactly `text`.
+int CountTextLines(const std::vector<std::string>& lines, std::string_view text);
+// How many lines start with `prefix`.
+int CountLinesStartingWith(const std::vector<std::string>& lines, std::string_view prefix);
+// The `key K` values in order.
+std::vector<int> KeysRead(const std::vector<std::string>& trace);
