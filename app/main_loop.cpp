@@ -1,2 +1,242 @@
-// Placeholder until the shell lands.
-int RunProgram() { return 0; }
+// The program's run: start-up, the main menu loop with its dispatch table, the Quit confirmation
+// and the shutdown, plus what a checked stop or a quit request from the platform does on the way
+// out. The screens themselves live in screens/ and print/; this file only calls them.
+#include <cstdint>
+
+#include "app/frame.h"
+#include "app/program_state.h"
+#include "platform/console.h"
+#include "platform/graphics.h"
+#include "platform/io_status.h"
+#include "platform/keyboard.h"
+#include "platform/printer_channel.h"
+#include "platform/program.h"
+#include "platform/signals.h"
+#include "print/print_menu.h"
+#include "screens/add_screen.h"
+#include "screens/edit_screen.h"
+#include "screens/list_screen.h"
+#include "screens/search_screens.h"
+#include "store/contact_table.h"
+#include "store/data_file.h"
+
+namespace {
+
+// Starting: the table is not (yet) a copy of the file, so nothing may be saved. Running: the
+// table holds the user's contacts and must survive any stop but Ctrl-Break. Stopping: the
+// shutdown's own save is under way.
+enum class Phase { Starting, Running, Stopping };
+
+// When start-up refuses the data file, how the program ends once the user has read why.
+enum class Refusal { None, CannotOpen, TooManyRecords };
+
+struct RunState {
+  Phase phase = Phase::Starting;
+  Refusal refusal = Refusal::None;
+  int refusal_code = 0;
+};
+
+RunState Run;
+
+constexpr int kCentreXPx = 320;
+constexpr const char* kClosingLine = "Peoplex v2.0 - goodbye !";
+constexpr const char* kEndPrompt = "Press ENTER to end the program !";
+
+struct MenuChoice {
+  uint8_t key;
+  void (*screen)();
+};
+
+void QuitConfirmation();
+
+constexpr MenuChoice kMenuChoices[] = {
+    {'1', AddContactScreen}, {'2', SearchByNameScreen}, {'3', SearchByAddressScreen},
+    {'4', SearchByTelScreen}, {'5', EditScreen},        {'6', ListScreen},
+    {'7', PrintMenu},        {'9', QuitConfirmation},
+};
+
+void QuitConfirmation() {
+  DrawFrame();
+  SelectFont(FontId::Triplex, 2);
+  SetTextAlignment(Horizontal::Centre, Vertical::Centre);
+  SetDrawColor(10);
+  DrawText(kCentreXPx, 150, "Are you sure ? (y/n)");
+  const uint8_t answer = ReadKey();
+  MenuKey = (answer == 'y' || answer == 'Y') ? '9' : '0';
+  DrawMainMenu();
+}
+
+[[noreturn]] void ShutDown() {
+  Run.phase = Phase::Stopping;
+  SaveContacts();
+  CloseDataFile();
+  CheckIo();
+  CloseGraphics();
+  SetTextColor(14);
+  WriteLine(kClosingLine);
+  CheckIo();
+  HaltProgram(0);
+}
+
+// A start-up screen in the layout of the missing-file notice: two lines in light green, the
+// prompt at the bottom in light red, then a wait for Enter.
+void ShowStartupNotice(const char* first_line, const char* second_line, const char* prompt) {
+  DrawFrame();
+  SelectFont(FontId::Triplex, 2);
+  SetTextAlignment(Horizontal::Centre, Vertical::Centre);
+  SetDrawColor(10);
+  DrawText(kCentreXPx, 200, first_line);
+  DrawText(kCentreXPx, 230, second_line);
+  SelectFont(FontId::Triplex, 2);
+  SetTextAlignment(Horizontal::Centre, Vertical::Centre);
+  SetDrawColor(12);
+  DrawText(kCentreXPx, 460, prompt);
+}
+
+// The file exists but cannot be opened: stop with the open's code, touching nothing. The data
+// file was never opened, so there is nothing to close.
+[[noreturn]] void EndCannotOpen() {
+  SetIoStatus(Run.refusal_code);
+  CheckIo();
+  HaltProgram(Run.refusal_code);
+}
+
+// The file holds more persons than the table can keep: leave it as it is, back to the text
+// screen with a line that says why, exit status 1 (the file could not be used, as after the
+// graphics failure). The file was only read, so closing it changes nothing.
+[[noreturn]] void EndTooManyRecords() {
+  CloseDataFile();
+  ProbeIo();
+  CloseGraphics();
+  SetTextColor(12);
+  WriteLine("Peoplex v2.0 - 'peoplex.dat' holds more than 300 persons, nothing has been changed !");
+  CheckIo();
+  HaltProgram(1);
+}
+
+[[noreturn]] void EndRefused() {
+  if (Run.refusal == Refusal::CannotOpen) EndCannotOpen();
+  EndTooManyRecords();
+}
+
+// The platform asks the program to end (window closed, SIGTERM, SIGHUP): as a confirmed Quit,
+// minus the contact the add form was still typing.
+void OnQuitRequest() {
+  if (Run.phase == Phase::Starting) {
+    if (Run.refusal != Refusal::None) EndRefused();
+    // Only the missing-file notice waits during start-up; the new file is empty and the table
+    // was never loaded, so there is nothing to save.
+    CloseDataFile();
+    ProbeIo();
+    CloseGraphics();
+    SetTextColor(14);
+    WriteLine(kClosingLine);
+    CheckIo();
+    HaltProgram(0);
+  }
+  if (AddFormOpen) {
+    AddFormOpen = false;
+    Count -= 1;
+  }
+  ShutDown();
+}
+
+// Before the report of a checked stop: once loaded, the table is saved the safe way so that a
+// failing printer or a pending code loses no contact. The save's own failure changes nothing
+// in the report, which keeps the code that caused the stop.
+void OnCheckedStop() {
+  if (Run.phase != Phase::Running) return;
+  if (AddFormOpen) {
+    AddFormOpen = false;
+    Count -= 1;
+  }
+  SaveContacts();
+}
+
+[[noreturn]] void EndAfterGraphicsFailure() {
+  SetTextColor(4 + 128);
+  WriteLine("Graphics initialization error !!!");
+  CheckIo();
+  WriteLine("Program terminated !!!");
+  CheckIo();
+  SetTextColor(0);
+  // With graphics not started this request ends the program with the library's own line and
+  // status 1; the halt below only stands guard should it ever return.
+  ClearScreen();
+  HaltProgram(1);
+}
+
+void OpenOrCreateDataFile() {
+  OpenDataFile();
+  const int open_code = ProbeIo();
+  if (open_code == 0) return;
+  if (DataFileExists()) {
+    Run.refusal = Refusal::CannotOpen;
+    Run.refusal_code = open_code;
+    ShowStartupNotice("File 'peoplex.dat' cannot be opened !", "Nothing has been changed", kEndPrompt);
+    WaitForEnter();
+    EndCannotOpen();
+  }
+  DrawFrame();
+  SelectFont(FontId::Triplex, 2);
+  SetTextAlignment(Horizontal::Centre, Vertical::Centre);
+  SetDrawColor(10);
+  DrawText(kCentreXPx, 200, "File 'peoplex.dat' not found !");
+  DrawText(kCentreXPx, 230, "I have created the new one");
+  CreateDataFile();
+  SelectFont(FontId::Triplex, 2);
+  SetTextAlignment(Horizontal::Centre, Vertical::Centre);
+  SetDrawColor(12);
+  DrawText(kCentreXPx, 460, "Press ENTER to return to main menu !");
+  WaitForEnter();
+}
+
+void LoadTable() {
+  const int32_t records = DataFileRecordCount();
+  CheckIo();
+  if (records > kMaxContacts) {
+    Run.refusal = Refusal::TooManyRecords;
+    ShowStartupNotice("File 'peoplex.dat' holds more than 300 persons !", "Nothing has been changed",
+                      kEndPrompt);
+    WaitForEnter();
+    EndTooManyRecords();
+  }
+  LoadContacts(records);
+  Run.phase = Phase::Running;
+}
+
+void StartUp() {
+  OpenPrinterChannel();
+  ProbeIo();
+  ClearTextScreen();
+  Count = 0;
+  if (InitGraph() != 0) EndAfterGraphicsFailure();
+  ClearScreen();
+  OpenOrCreateDataFile();
+  LoadTable();
+  DrawMainMenu();
+  SortByName();
+}
+
+void Dispatch(uint8_t key) {
+  for (const MenuChoice& choice : kMenuChoices) {
+    if (choice.key == key) {
+      choice.screen();
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+int RunProgram() {
+  InstallSignalHandlers();
+  SetQuitHandler(OnQuitRequest);
+  SetCheckedStopHook(OnCheckedStop);
+  StartUp();
+  do {
+    MenuKey = ReadKey();
+    Dispatch(MenuKey);
+  } while (MenuKey != '9');
+  ShutDown();
+}
