@@ -1,1 +1,401 @@
-// Placeholder until the window backend lands.
+// The desktop window: shows the framebuffer in a window scaled to fit, and turns the window's key,
+// text and close events into the program's keys and quit requests.
+// It draws nothing of its own and keeps no state the program could see; only this file knows SDL.
+#include <SDL.h>
+
+#include <algorithm>
+#include <array>
+#include <cassert>
+#include <cstdint>
+#include <cstring>
+
+#include "glyph_tables.h"
+#include "platform/display_backend.h"
+#include "platform/key_codes.h"
+#include "platform/palette.h"
+#include "platform/signals.h"
+
+namespace {
+
+constexpr const char* kWindowTitle = "Peoplex v2.0";
+// The wait for an event sleeps in slices this long so that a signal is seen soon after it lands.
+constexpr uint32_t kWaitSliceMs = 100;
+constexpr int kMinimumWindowWidthPx = kScreenWidthPx / 4;
+constexpr int kMinimumWindowHeightPx = kScreenHeightPx / 4;
+
+// One text input event carries at most 32 bytes of UTF-8, so at most 32 characters.
+constexpr int kMaxEventsPerSdlEvent = 32;
+
+struct TranslatedEvents {
+  std::array<InputEvent, kMaxEventsPerSdlEvent> events{};
+  int count = 0;
+};
+
+// Code page 437 from Unicode: the page's 128 upper characters sorted by code point, built once.
+struct UnicodeEntry {
+  uint16_t code_point = 0;
+  uint8_t byte = 0;
+};
+
+struct WindowState {
+  SDL_Window* window = nullptr;
+  bool open = false;
+  bool fullscreen = false;
+  // The frame last presented, shown again when the window is exposed or resized.
+  const Framebuffer* shown_frame = nullptr;
+  // A key pressed with Ctrl or the left Alt is taken from its key event; the text event that the
+  // same key may bring next must then be dropped.
+  bool drop_next_text = false;
+  std::array<UnicodeEntry, 128> upper_half{};
+  bool upper_half_ready = false;
+  TranslatedEvents pending{};
+  int pending_next = 0;
+};
+
+WindowState State;
+
+void PrepareUnicodeTable() {
+  if (State.upper_half_ready) return;
+  for (int byte = 128; byte < 256; ++byte) {
+    State.upper_half[byte - 128] = {kCp437ToUnicode[byte], static_cast<uint8_t>(byte)};
+  }
+  std::sort(State.upper_half.begin(), State.upper_half.end(),
+            [](const UnicodeEntry& a, const UnicodeEntry& b) { return a.code_point < b.code_point; });
+  State.upper_half_ready = true;
+}
+
+// The code page 437 byte of a typed character, or 0 when the page lacks it (control characters
+// from text input are not keys either).
+uint8_t Cp437FromUnicode(uint32_t code_point) {
+  if (code_point >= 32 && code_point <= 126) return static_cast<uint8_t>(code_point);
+  const auto found = std::lower_bound(
+      State.upper_half.begin(), State.upper_half.end(), code_point,
+      [](const UnicodeEntry& entry, uint32_t wanted) { return entry.code_point < wanted; });
+  if (found == State.upper_half.end() || found->code_point != code_point) return 0;
+  return found->byte;
+}
+
+// Decodes one UTF-8 character at `text[*at]` and advances `*at` past it. A malformed sequence
+// yields 0xFFFD (which code page 437 lacks) and skips one byte; the zero byte ends the text.
+uint32_t NextCodePoint(const char* text, int size_bytes, int* at) {
+  const auto lead = static_cast<uint8_t>(text[*at]);
+  int length = 0;
+  uint32_t code_point = 0;
+  if (lead < 0x80) {
+    length = 1;
+    code_point = lead;
+  } else if ((lead & 0xE0) == 0xC0) {
+    length = 2;
+    code_point = lead & 0x1F;
+  } else if ((lead & 0xF0) == 0xE0) {
+    length = 3;
+    code_point = lead & 0x0F;
+  } else if ((lead & 0xF8) == 0xF0) {
+    length = 4;
+    code_point = lead & 0x07;
+  } else {
+    *at += 1;
+    return 0xFFFD;
+  }
+  if (*at + length > size_bytes) {
+    *at += 1;
+    return 0xFFFD;
+  }
+  for (int index = 1; index < length; ++index) {
+    const auto follower = static_cast<uint8_t>(text[*at + index]);
+    if ((follower & 0xC0) != 0x80) {
+      *at += 1;
+      return 0xFFFD;
+    }
+    code_point = (code_point << 6) | (follower & 0x3F);
+  }
+  *at += length;
+  return code_point;
+}
+
+void AddKey(TranslatedEvents& out, uint8_t first, uint8_t second, int byte_count) {
+  if (out.count >= kMaxEventsPerSdlEvent) return;
+  InputEvent& event = out.events[out.count++];
+  event.kind = InputEvent::Kind::Key;
+  event.bytes[0] = first;
+  event.bytes[1] = second;
+  event.byte_count = byte_count;
+}
+
+void AddCharacter(TranslatedEvents& out, uint8_t character) { AddKey(out, character, 0, 1); }
+void AddScanCode(TranslatedEvents& out, uint8_t scan_code) { AddKey(out, kKeyExtendedPrefix, scan_code, 2); }
+
+void AddKind(TranslatedEvents& out, InputEvent::Kind kind) {
+  if (out.count >= kMaxEventsPerSdlEvent) return;
+  out.events[out.count++].kind = kind;
+}
+
+// The scan code of a key without a character, or 0 when the key is none of those. The keypad's
+// digits act as the cursor keys printed on them while Num Lock is off.
+uint8_t ScanCodeOf(SDL_Keycode key, uint16_t modifiers) {
+  if (key >= SDLK_F1 && key <= SDLK_F10) return FunctionKeyScanCode(1 + (key - SDLK_F1));
+  const bool keypad_moves = (modifiers & KMOD_NUM) == 0;
+  switch (key) {
+    case SDLK_F11: return kScanF11;
+    case SDLK_F12: return kScanF12;
+    case SDLK_HOME: return kScanHome;
+    case SDLK_UP: return kScanUp;
+    case SDLK_PAGEUP: return kScanPgUp;
+    case SDLK_LEFT: return kScanLeft;
+    case SDLK_RIGHT: return kScanRight;
+    case SDLK_END: return kScanEnd;
+    case SDLK_DOWN: return kScanDown;
+    case SDLK_PAGEDOWN: return kScanPgDn;
+    case SDLK_INSERT: return kScanIns;
+    case SDLK_DELETE: return kScanDel;
+    case SDLK_KP_7: return keypad_moves ? kScanHome : 0;
+    case SDLK_KP_8: return keypad_moves ? kScanUp : 0;
+    case SDLK_KP_9: return keypad_moves ? kScanPgUp : 0;
+    case SDLK_KP_4: return keypad_moves ? kScanLeft : 0;
+    case SDLK_KP_6: return keypad_moves ? kScanRight : 0;
+    case SDLK_KP_1: return keypad_moves ? kScanEnd : 0;
+    case SDLK_KP_2: return keypad_moves ? kScanDown : 0;
+    case SDLK_KP_3: return keypad_moves ? kScanPgDn : 0;
+    case SDLK_KP_0: return keypad_moves ? kScanIns : 0;
+    case SDLK_KP_PERIOD: return keypad_moves ? kScanDel : 0;
+    default: return 0;
+  }
+}
+
+// The control character of a key that has one whatever the modifiers say, or 0.
+uint8_t ControlCharacterOf(SDL_Keycode key) {
+  switch (key) {
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return kKeyEnter;
+    case SDLK_BACKSPACE: return kKeyBackspace;
+    case SDLK_TAB: return kKeyTab;
+    case SDLK_ESCAPE: return kKeyEsc;
+    default: return 0;
+  }
+}
+
+void ToggleFullscreen() {
+  const uint32_t flags = State.fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP;
+  if (SDL_SetWindowFullscreen(State.window, flags) == 0) State.fullscreen = !State.fullscreen;
+}
+
+void ShowFrame(const Framebuffer& frame);
+
+// The one translation from window events to the program's input. Typed characters come from text
+// events; keys without a character, control characters and Ctrl/Alt combinations come from key
+// events. The right Alt key is left to the keyboard layout (it is AltGr on many), so only the left
+// Alt makes Alt+letter.
+TranslatedEvents Translate(const SDL_Event& event) {
+  TranslatedEvents out;
+  switch (event.type) {
+    case SDL_QUIT: AddKind(out, InputEvent::Kind::Quit); break;
+    case SDL_WINDOWEVENT:
+      switch (event.window.event) {
+        case SDL_WINDOWEVENT_CLOSE: AddKind(out, InputEvent::Kind::Quit); break;
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+          if (State.shown_frame != nullptr) ShowFrame(*State.shown_frame);
+          break;
+        default: break;
+      }
+      break;
+    case SDL_KEYDOWN: {
+      const SDL_Keycode key = event.key.keysym.sym;
+      const SDL_Scancode place = event.key.keysym.scancode;
+      const uint16_t modifiers = event.key.keysym.mod;
+      const bool ctrl = (modifiers & KMOD_CTRL) != 0;
+      const bool left_alt = (modifiers & KMOD_LALT) != 0;
+      State.drop_next_text = ctrl || left_alt;
+      const bool is_pause = key == SDLK_PAUSE || place == SDL_SCANCODE_PAUSE;
+      const bool is_scroll_lock = key == SDLK_SCROLLLOCK || place == SDL_SCANCODE_SCROLLLOCK;
+      if (ctrl && (is_pause || is_scroll_lock)) {
+        AddKind(out, InputEvent::Kind::Break);
+        break;
+      }
+      const bool is_enter = key == SDLK_RETURN || key == SDLK_KP_ENTER;
+      if ((modifiers & KMOD_ALT) != 0 && is_enter) {
+        if (event.key.repeat == 0) ToggleFullscreen();
+        break;
+      }
+      if (const uint8_t control = ControlCharacterOf(key); control != 0) {
+        AddCharacter(out, control);
+        break;
+      }
+      if (const uint8_t scan_code = ScanCodeOf(key, modifiers); scan_code != 0) {
+        AddScanCode(out, scan_code);
+        break;
+      }
+      if (key >= SDLK_a && key <= SDLK_z) {
+        const int letter = key - SDLK_a;
+        if (ctrl) {
+          AddCharacter(out, CtrlLetterKey(static_cast<char>('A' + letter)));
+        } else if (left_alt) {
+          AddScanCode(out, kAltLetterScanCodes[letter]);
+        }
+      }
+      break;
+    }
+    case SDL_TEXTINPUT: {
+      if (State.drop_next_text) {
+        State.drop_next_text = false;
+        break;
+      }
+      const char* text = event.text.text;
+      const int size_bytes = static_cast<int>(strnlen(text, sizeof event.text.text));
+      int at = 0;
+      while (at < size_bytes) {
+        const uint8_t character = Cp437FromUnicode(NextCodePoint(text, size_bytes, &at));
+        if (character != 0) AddCharacter(out, character);
+      }
+      break;
+    }
+    default: break;
+  }
+  return out;
+}
+
+// The largest whole-number scale at which the framebuffer fits the desktop's usable area.
+int StartScale() {
+  SDL_Rect usable;
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 1;
+  const int scale = std::min(usable.w / kScreenWidthPx, usable.h / kScreenHeightPx);
+  return std::max(scale, 1);
+}
+
+// Where the picture goes in a window of this size: the largest 4:3 rectangle that fits, centred,
+// the rest left black.
+SDL_Rect PictureRectangle(int window_width_px, int window_height_px) {
+  SDL_Rect picture;
+  if (window_width_px * kScreenHeightPx <= window_height_px * kScreenWidthPx) {
+    picture.w = window_width_px;
+    picture.h = window_width_px * kScreenHeightPx / kScreenWidthPx;
+  } else {
+    picture.h = window_height_px;
+    picture.w = window_height_px * kScreenWidthPx / kScreenHeightPx;
+  }
+  picture.x = (window_width_px - picture.w) / 2;
+  picture.y = (window_height_px - picture.h) / 2;
+  return picture;
+}
+
+void StorePixel(uint8_t* at, int bytes_per_pixel, uint32_t value) {
+  if (bytes_per_pixel == 4) {
+    std::memcpy(at, &value, 4);
+  } else {
+    // The surface's pixel value in its lowest bytes, as the host stores it (little-endian).
+    std::memcpy(at, &value, static_cast<size_t>(bytes_per_pixel));
+  }
+}
+
+// Nearest-neighbour scaling: each window pixel takes the framebuffer pixel it falls on, so at a
+// whole-number scale every framebuffer pixel becomes an exact square of window pixels.
+void ShowFrame(const Framebuffer& frame) {
+  SDL_Surface* surface = SDL_GetWindowSurface(State.window);
+  if (surface == nullptr) return;
+  std::array<uint32_t, kColourCount> mapped{};
+  for (int colour = 0; colour < kColourCount; ++colour) {
+    const Rgb& rgb = kPalette[colour];
+    mapped[colour] = SDL_MapRGB(surface->format, rgb.red, rgb.green, rgb.blue);
+  }
+  const SDL_Rect picture = PictureRectangle(surface->w, surface->h);
+  SDL_FillRect(surface, nullptr, mapped[0]);
+  if (picture.w > 0 && picture.h > 0) {
+    if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+    const int bytes_per_pixel = surface->format->BytesPerPixel;
+    auto* pixels = static_cast<uint8_t*>(surface->pixels);
+    for (int row = 0; row < picture.h; ++row) {
+      const int source_y = row * kScreenHeightPx / picture.h;
+      const uint8_t* source_row = &frame.pixels[static_cast<size_t>(source_y) * kScreenWidthPx];
+      uint8_t* target = pixels + static_cast<ptrdiff_t>(picture.y + row) * surface->pitch +
+                        static_cast<ptrdiff_t>(picture.x) * bytes_per_pixel;
+      for (int column = 0; column < picture.w; ++column) {
+        const int source_x = column * kScreenWidthPx / picture.w;
+        StorePixel(target, bytes_per_pixel, mapped[source_row[source_x] & 0x0F]);
+        target += bytes_per_pixel;
+      }
+    }
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  }
+  SDL_UpdateWindowSurface(State.window);
+}
+
+void TakePending(InputEvent* event) {
+  *event = State.pending.events[State.pending_next++];
+  if (State.pending_next >= State.pending.count) {
+    State.pending.count = 0;
+    State.pending_next = 0;
+  }
+}
+
+class Window final : public DisplayBackend {
+ public:
+  bool Open() override {
+    if (State.open) return true;
+    // Signals belong to the program (signals.h); the screensaver belongs to the user.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    const int scale = StartScale();
+    State.window = SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                    kScreenWidthPx * scale, kScreenHeightPx * scale, SDL_WINDOW_RESIZABLE);
+    if (State.window == nullptr) {
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      return false;
+    }
+    SDL_SetWindowMinimumSize(State.window, kMinimumWindowWidthPx, kMinimumWindowHeightPx);
+    PrepareUnicodeTable();
+    SDL_StartTextInput();
+    State.open = true;
+    State.fullscreen = false;
+    State.drop_next_text = false;
+    State.pending = {};
+    State.pending_next = 0;
+    return true;
+  }
+
+  void Close() override {
+    if (!State.open) return;
+    SDL_StopTextInput();
+    SDL_DestroyWindow(State.window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    State.window = nullptr;
+    State.shown_frame = nullptr;
+    State.open = false;
+  }
+
+  void Present(const Framebuffer& frame) override {
+    if (!State.open) return;
+    State.shown_frame = &frame;
+    ShowFrame(frame);
+  }
+
+  InputEvent NextInput(bool wait) override {
+    assert(State.open && "keys come from the window: start graphics (InitGraph) before reading keys");
+    InputEvent event;
+    for (;;) {
+      if (State.pending_next < State.pending.count) {
+        TakePending(&event);
+        return event;
+      }
+      if (const InputEvent::Kind signal = TakeSignalEvent(); signal != InputEvent::Kind::None) {
+        event.kind = signal;
+        return event;
+      }
+      SDL_Event sdl_event;
+      const bool got = wait ? SDL_WaitEventTimeout(&sdl_event, kWaitSliceMs) != 0 : SDL_PollEvent(&sdl_event) != 0;
+      if (got) {
+        State.pending = Translate(sdl_event);
+        State.pending_next = 0;
+      } else if (!wait) {
+        return event;
+      }
+    }
+  }
+};
+
+}  // namespace
+
+DisplayBackend& WindowBackend() {
+  static Window window;
+  return window;
+}
