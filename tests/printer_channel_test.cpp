@@ -1,0 +1,212 @@
+// The printer channel against real files and devices of this host: the binding, the codes a refused
+// write leaves in IoStatus, the skipping while a code is pending, and raw mode on a terminal.
+#include "platform/printer_channel.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "platform/io_status.h"
+
+namespace {
+
+std::string ReadAll(const std::string& path) {
+  std::string bytes;
+  FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return bytes;
+  char buffer[4096];
+  size_t n = 0;
+  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, n);
+  std::fclose(file);
+  return bytes;
+}
+
+class PrinterChannel : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/printer-channel-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    folder_ = pattern;
+    signal(SIGPIPE, SIG_IGN);
+    signal(SIGXFSZ, SIG_IGN);
+    ProbeIo();
+  }
+  void TearDown() override {
+    ProbeIo();
+    std::string command = "rm -rf '" + folder_ + "'";
+    if (std::system(command.c_str()) != 0) ADD_FAILURE() << "could not remove " << folder_;
+  }
+  // Binds the channel to `path` and opens it; returns the probed result of the open.
+  int Open(const std::string& path) {
+    setenv("PEOPLEX_LPT1", path.c_str(), 1);
+    OpenPrinterChannel();
+    return ProbeIo();
+  }
+  std::string folder_;
+};
+
+TEST_F(PrinterChannel, CreatesOrEmptiesAFileAndHandsOverEveryWriteAtOnce) {
+  const std::string path = folder_ + "/printer.txt";
+  {
+    FILE* old = std::fopen(path.c_str(), "wb");
+    std::fputs("left from yesterday", old);
+    std::fclose(old);
+  }
+  ASSERT_EQ(Open(path), 0);
+  EXPECT_EQ(ReadAll(path), "");
+
+  // Each write is in the file before the call returns: nothing waits in a buffer of ours.
+  PrinterWriteText("Name       : ");
+  EXPECT_EQ(ReadAll(path), "Name       : ");
+  PrinterWriteText("Novak");
+  PrinterEndLine();
+  EXPECT_EQ(ReadAll(path), "Name       : Novak\r\n");
+  PrinterEndLine("---");
+  EXPECT_EQ(ReadAll(path), "Name       : Novak\r\n---\r\n");
+  // Bytes go out as they are: no translation of line ends or of bytes above 127.
+  PrinterWriteText(std::string_view("a\nb\x81\0c", 6));
+  EXPECT_EQ(ReadAll(path), std::string("Name       : Novak\r\n---\r\na\nb\x81\0c", 31));
+  EXPECT_EQ(PendingIoStatus(), 0);
+}
+
+TEST_F(PrinterChannel, NewFileGetsOrdinaryPermissions) {
+  const mode_t old_mask = umask(022);
+  const std::string path = folder_ + "/fresh.txt";
+  ASSERT_EQ(Open(path), 0);
+  umask(old_mask);
+  struct stat info = {};
+  ASSERT_EQ(stat(path.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISREG(info.st_mode));
+  EXPECT_EQ(info.st_mode & 0777, 0644u);
+}
+
+TEST_F(PrinterChannel, ChannelWhoseOpenFailedRefusesEveryWriteWith105) {
+  EXPECT_EQ(Open(folder_ + "/no-such-folder/printer.txt"), 2);
+  PrinterEndLine();
+  EXPECT_EQ(ProbeIo(), kIoChannelNotOpen);
+  PrinterWriteText("x");
+  EXPECT_EQ(ProbeIo(), kIoChannelNotOpen);
+}
+
+TEST_F(PrinterChannel, WritesAreSkippedWhileACodeIsPending) {
+  const std::string path = folder_ + "/printer.txt";
+  ASSERT_EQ(Open(path), 0);
+  SetIoStatus(kIoOutOfPaper);
+  PrinterWriteText("lost");
+  PrinterEndLine("lost too");
+  EXPECT_EQ(ReadAll(path), "");
+  EXPECT_EQ(ProbeIo(), kIoOutOfPaper);
+  // A closed channel is skipped in the same way: the pending code is not replaced by 105.
+  Open(folder_ + "/no-such-folder/printer.txt");
+  SetIoStatus(kIoNotReady);
+  PrinterEndLine();
+  EXPECT_EQ(ProbeIo(), kIoNotReady);
+}
+
+// Each case binds the channel to something that takes `accepted` and then refuses.
+struct RefusalCase {
+  const char* what;
+  std::function<std::string(const std::string& folder, int& keep_fd)> bind;
+  std::string accepted;
+  int code;
+};
+
+TEST_F(PrinterChannel, RefusedWriteLeavesTheDeviceFaultCode) {
+  const RefusalCase cases[] = {
+      {"a device that is always full (out of paper)", [](const std::string&, int&) { return std::string("/dev/full"); },
+       "", kIoOutOfPaper},
+      {"a pipe whose reader has gone",
+       [](const std::string& folder, int& keep_fd) {
+         const std::string path = folder + "/gone.fifo";
+         mkfifo(path.c_str(), 0600);
+         keep_fd = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+         return path;
+       },
+       "", kIoGeneralFailure},
+      {"a file at its size limit", [](const std::string& folder, int&) { return folder + "/limited.txt"; },
+       "0123456789", kIoGeneralFailure},
+  };
+  for (const RefusalCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    int keep_fd = -1;
+    const std::string path = c.bind(folder_, keep_fd);
+    ASSERT_EQ(Open(path), 0);
+    if (keep_fd >= 0) close(keep_fd);  // the reader goes after the channel has opened
+    rlimit old_limit = {};
+    getrlimit(RLIMIT_FSIZE, &old_limit);
+    if (!c.accepted.empty()) {
+      rlimit limit = old_limit;
+      limit.rlim_cur = c.accepted.size();
+      setrlimit(RLIMIT_FSIZE, &limit);
+      PrinterWriteText(c.accepted);
+      EXPECT_EQ(PendingIoStatus(), 0);
+    }
+    PrinterEndLine("refused");
+    setrlimit(RLIMIT_FSIZE, &old_limit);
+    EXPECT_EQ(ProbeIo(), c.code);
+    if (!c.accepted.empty()) {
+      EXPECT_EQ(ReadAll(path), c.accepted);
+    }
+  }
+}
+
+// A reader that keeps the pipe open but never reads: once the pipe is full no write may hang.
+TEST_F(PrinterChannel, WriteThatCannotBeHandedOverGivesUpAsNotReady) {
+  const std::string path = folder_ + "/stuck.fifo";
+  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+  const int reader = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  ASSERT_EQ(Open(path), 0);
+  const std::string line(200, 'x');
+  int lines_taken = 0;
+  while (PendingIoStatus() == 0 && lines_taken < 100000) {
+    PrinterEndLine(line);
+    ++lines_taken;
+  }
+  EXPECT_EQ(ProbeIo(), kIoNotReady);
+  EXPECT_GT(lines_taken, 1);
+  close(reader);
+}
+
+TEST_F(PrinterChannel, TerminalLineIsSetRawSoBytesPassUnchanged) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const std::string slave = ptsname(master);
+  // Hold the line open ourselves so its settings survive between the checks.
+  const int watcher = open(slave.c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(watcher, 0);
+  ASSERT_EQ(Open(slave), 0);
+
+  termios settings = {};
+  ASSERT_EQ(tcgetattr(watcher, &settings), 0);
+  EXPECT_EQ(settings.c_oflag & OPOST, 0u);
+  EXPECT_EQ(settings.c_lflag & (ICANON | ECHO), 0u);
+  EXPECT_EQ(settings.c_iflag & (IXON | ICRNL), 0u);
+
+  PrinterWriteText("a\nb");
+  PrinterEndLine();
+  std::string received;
+  while (received.size() < 5) {
+    char buffer[16];
+    const ssize_t n = read(master, buffer, sizeof buffer);
+    if (n <= 0) break;
+    received.append(buffer, static_cast<size_t>(n));
+  }
+  EXPECT_EQ(received, "a\nb\r\n");
+  EXPECT_EQ(PendingIoStatus(), 0);
+  close(watcher);
+  close(master);
+}
+
+}  // namespace
