@@ -22,14 +22,14 @@ struct DriverFile {
 
 enum class DriverFileResult {
   Valid,
-  Missing,         // the file cannot be opened
-  Unreadable,      // reading it failed
-  Truncated,       // shorter than kDriverFileBytes
-  Oversized,       // longer than kDriverFileBytes
+  Missing,     // the file cannot be opened
+  Unreadable,  // reading it failed
+  Truncated,   // shorter than kDriverFileBytes
+  Oversized,   // longer than kDriverFileBytes
   WrongSignature,
   WrongVersion,
-  WrongMode,       // not 640 x 480 in 16 colours, the one mode this display has
-  WrongPalette,    // not the display's palette (palette.h)
+  WrongMode,     // not 640 x 480 in 16 colours, the one mode this display has
+  WrongPalette,  // not the display's palette (palette.h)
 };
 
 // Checks `bytes` (exactly `size_bytes` long) and fills `driver` when Valid.

@@ -93,17 +93,33 @@ void DrawClippedLine(int64_t x1, int64_t y1, int64_t x2, int64_t y2, uint8_t col
     const int code = code_a != 0 ? code_a : code_b;
     double x = 0;
     double y = 0;
-    if (code & 1) { y = ay + (by - ay) * (low_x - ax) / (bx - ax); x = low_x; }
-    else if (code & 2) { y = ay + (by - ay) * (high_x - ax) / (bx - ax); x = high_x; }
-    else if (code & 4) { x = ax + (bx - ax) * (low_y - ay) / (by - ay); y = low_y; }
-    else { x = ax + (bx - ax) * (high_y - ay) / (by - ay); y = high_y; }
-    if (code == code_a) { ax = x; ay = y; } else { bx = x; by = y; }
+    if (code & 1) {
+      y = ay + (by - ay) * (low_x - ax) / (bx - ax);
+      x = low_x;
+    } else if (code & 2) {
+      y = ay + (by - ay) * (high_x - ax) / (bx - ax);
+      x = high_x;
+    } else if (code & 4) {
+      x = ax + (bx - ax) * (low_y - ay) / (by - ay);
+      y = low_y;
+    } else {
+      x = ax + (bx - ax) * (high_y - ay) / (by - ay);
+      y = high_y;
+    }
+    if (code == code_a) {
+      ax = x;
+      ay = y;
+    } else {
+      bx = x;
+      by = y;
+    }
   }
   const auto guard = [](double v, int64_t low, int64_t high) {
     return Clamp64(static_cast<int64_t>(v < 0 ? v - 0.5 : v + 0.5), low, high);
   };
   DrawLinePixels(Screen(), guard(ax, -kGuardPx, kScreenWidthPx + kGuardPx),
-                 guard(ay, -kGuardPx, kScreenHeightPx + kGuardPx), guard(bx, -kGuardPx, kScreenWidthPx + kGuardPx),
+                 guard(ay, -kGuardPx, kScreenHeightPx + kGuardPx),
+                 guard(bx, -kGuardPx, kScreenWidthPx + kGuardPx),
                  guard(by, -kGuardPx, kScreenHeightPx + kGuardPx), colour);
 }
 
@@ -143,7 +159,8 @@ void DrawStrokeText(const StrokeFont& font, int size, int64_t x, int64_t y, std:
       const int64_t point_x = left + ScaleUnits(pen_units + point.x, scale.x);
       const int64_t point_y = baseline + ScaleUnits(point.y, scale.y);
       // A stroke's first point is drawn on its own too, so that a one-point stroke shows as a dot.
-      DrawClippedLine(pen_down ? last_x : point_x, pen_down ? last_y : point_y, point_x, point_y, state.colour);
+      DrawClippedLine(pen_down ? last_x : point_x, pen_down ? last_y : point_y, point_x, point_y,
+                      state.colour);
       pen_down = true;
       last_x = point_x;
       last_y = point_y;
@@ -154,11 +171,12 @@ void DrawStrokeText(const StrokeFont& font, int size, int64_t x, int64_t y, std:
 
 void DrawBitmapText(int64_t x, int64_t y, std::string_view text) {
   const GraphicsState& state = State();
-  const int64_t left = x + HorizontalShift(state.horizontal, static_cast<int64_t>(text.size()) * kBitmapCellPx);
+  const int64_t left =
+      x + HorizontalShift(state.horizontal, static_cast<int64_t>(text.size()) * kBitmapCellPx);
   // Bottom puts the cell's last row on y, top its first row; centre the middle between them.
-  const int64_t top = state.vertical == Vertical::Top ? y
+  const int64_t top = state.vertical == Vertical::Top      ? y
                       : state.vertical == Vertical::Bottom ? y - (kBitmapCellPx - 1)
-                                                            : y - kBitmapCellPx / 2;
+                                                           : y - kBitmapCellPx / 2;
   if (top >= kScreenHeightPx || top + kBitmapCellPx <= 0) return;
   for (size_t i = 0; i < text.size(); ++i) {
     const int64_t cell_x = left + static_cast<int64_t>(i) * kBitmapCellPx;
@@ -261,7 +279,7 @@ void SelectFont(FontId font, int size) {
   if (loaded.state == FontFile::NotRead) {
     const char* path = font == FontId::Triplex ? "TRIP.CHR" : "LITT.CHR";
     loaded.state = ReadStrokeFontFile(path, loaded.font) == StrokeFontResult::Valid ? FontFile::Valid
-                                                                                       : FontFile::Refused;
+                                                                                    : FontFile::Refused;
   }
 }
 

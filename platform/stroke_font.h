@@ -57,13 +57,13 @@ struct StrokeFont {
 
 enum class StrokeFontResult {
   Valid,
-  Missing,         // the file cannot be opened
-  Unreadable,      // reading it failed
-  Truncated,       // shorter than its header and tables say
-  Oversized,       // longer than its tables say, or over kStrokeFontMaxBytes
+  Missing,     // the file cannot be opened
+  Unreadable,  // reading it failed
+  Truncated,   // shorter than its header and tables say
+  Oversized,   // longer than its tables say, or over kStrokeFontMaxBytes
   WrongSignature,
   WrongVersion,
-  Malformed,       // counts, scales or point ranges that do not fit together
+  Malformed,  // counts, scales or point ranges that do not fit together
 };
 
 // Checks `bytes` (exactly `size_bytes` long) and fills `font`. On any result but Valid the font's

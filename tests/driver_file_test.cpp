@@ -1,5 +1,9 @@
 // The driver file EGAVGA.BGI: the built one is valid and names the display's mode and palette;
 // every damaged or foreign file is refused, each decode reading only the bytes it was given.
+#include "platform/driver_file.h"
+
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -8,9 +12,6 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
-#include "platform/driver_file.h"
 #include "platform/palette.h"
 
 namespace {
@@ -99,8 +100,8 @@ TEST(DriverFile, ReadingReportsWhatIsWrongWithTheFile) {
   {
     std::vector<uint8_t> bytes = BuiltDriver();
     bytes.resize(1 << 20, 0xAA);
-    std::ofstream(big, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(big, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   }
   EXPECT_EQ(ReadDriverFile(big.c_str(), driver), DriverFileResult::Oversized);
   std::filesystem::remove(big);

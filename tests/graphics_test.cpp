@@ -1,7 +1,10 @@
 // The graphics operations through the headless backend: pixels of lines, outlines, clipping and
 // text alignment, the proportions the screens rely on, the fallback font, the trace and screenshots.
 // Each test runs in a fresh folder holding copies of the built driver and font files.
+#include "platform/graphics.h"
+
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <png.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,10 +18,7 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "platform/framebuffer.h"
-#include "platform/graphics.h"
 #include "platform/palette.h"
 #include "platform/screenshot.h"
 
@@ -138,9 +138,9 @@ TEST_F(Graphics, LinesIncludeBothEndPointsInEitherDirection) {
     int pixels;
   };
   const LineCase cases[] = {
-      {10, 10, 10, 10, 1},   {10, 20, 30, 20, 21},  {30, 20, 10, 20, 21}, {50, 5, 50, 45, 41},
-      {50, 45, 50, 5, 41},   {0, 0, 99, 99, 100},   {99, 0, 0, 99, 100},  {10, 10, 40, 20, 31},
-      {40, 20, 10, 10, 31},  {5, 100, 8, 200, 101},
+      {10, 10, 10, 10, 1},  {10, 20, 30, 20, 21},  {30, 20, 10, 20, 21}, {50, 5, 50, 45, 41},
+      {50, 45, 50, 5, 41},  {0, 0, 99, 99, 100},   {99, 0, 0, 99, 100},  {10, 10, 40, 20, 31},
+      {40, 20, 10, 10, 31}, {5, 100, 8, 200, 101},
   };
   for (const LineCase& line : cases) {
     ClearScreen();
@@ -166,8 +166,10 @@ TEST_F(Graphics, RectangleIsTheSameOutlineForEveryCornerOrder) {
   DrawRectangle(100, 50, 160, 90);
   const Framebuffer first = Screen();
   EXPECT_EQ(CountColour(12), 2 * 61 + 2 * 41 - 4);
-  for (int x = 100; x <= 160; ++x) EXPECT_TRUE(PixelAt(first, x, 50) == 12 && PixelAt(first, x, 90) == 12) << x;
-  for (int y = 50; y <= 90; ++y) EXPECT_TRUE(PixelAt(first, 100, y) == 12 && PixelAt(first, 160, y) == 12) << y;
+  for (int x = 100; x <= 160; ++x)
+    EXPECT_TRUE(PixelAt(first, x, 50) == 12 && PixelAt(first, x, 90) == 12) << x;
+  for (int y = 50; y <= 90; ++y)
+    EXPECT_TRUE(PixelAt(first, 100, y) == 12 && PixelAt(first, 160, y) == 12) << y;
   EXPECT_EQ(PixelAt(first, 130, 70), 0) << "an outline, not filled";
   for (const auto& c : corners) {
     ClearScreen();
@@ -257,7 +259,8 @@ TEST_F(Graphics, TextAlignmentPlacesTheInkAroundTheReferencePoint) {
     EXPECT_EQ(top.top, 240) << "top is the cap top";
     EXPECT_EQ(top.Height(), left.Height());
     const Ink middle = InkOfText({font, 4, Horizontal::Left, Vertical::Centre, 320, 240, "HH"});
-    EXPECT_NEAR((middle.top + middle.bottom) / 2.0, 240, 1.0) << "centre is the middle of cap top and baseline";
+    EXPECT_NEAR((middle.top + middle.bottom) / 2.0, 240, 1.0)
+        << "centre is the middle of cap top and baseline";
     EXPECT_EQ(middle.bottom - 240, cap_px - cap_px / 2);
   }
 }
@@ -285,7 +288,8 @@ TEST_F(Graphics, TextDrawsOnlyItsStrokes) {
   }
   const int strokes = CountColour(14);
   EXPECT_GT(strokes, 300);
-  EXPECT_EQ(CountColour(1) + strokes, kScreenWidthPx * kScreenHeightPx) << "nothing behind the text was cleared";
+  EXPECT_EQ(CountColour(1) + strokes, kScreenWidthPx * kScreenHeightPx)
+      << "nothing behind the text was cleared";
 }
 
 TEST_F(Graphics, BytesWithoutAGlyphAdvanceLikeASpace) {
@@ -302,7 +306,8 @@ TEST_F(Graphics, BytesWithoutAGlyphAdvanceLikeASpace) {
 // ---- Proportions the screens rely on ----
 
 TEST_F(Graphics, TheTitleFitsTheTitleBand) {
-  const Ink title = InkOfText({FontId::Triplex, 4, Horizontal::Centre, Vertical::Centre, 320, 15, "Peoplex v2.0"});
+  const Ink title =
+      InkOfText({FontId::Triplex, 4, Horizontal::Centre, Vertical::Centre, 320, 15, "Peoplex v2.0"});
   EXPECT_GE(title.top, 1);
   EXPECT_LE(title.bottom, 59);
   EXPECT_GE(title.Height(), 18);
@@ -310,9 +315,9 @@ TEST_F(Graphics, TheTitleFitsTheTitleBand) {
 }
 
 TEST_F(Graphics, MainMenuLinesDoNotTouchEachOther) {
-  const char* lines[] = {"1.....Add data",    "2.....Search name",        "3.....Search address",
-                         "4.....Search tel. number", "5.....Edit data", "6.....List data",
-                         "7.....Print data",  "9.....Quit"};
+  const char* lines[] = {"1.....Add data",           "2.....Search name", "3.....Search address",
+                         "4.....Search tel. number", "5.....Edit data",   "6.....List data",
+                         "7.....Print data",         "9.....Quit"};
   const int ys[] = {150, 180, 210, 240, 270, 300, 330, 390};
   std::vector<Ink> inks;
   for (int i = 0; i < 8; ++i) {
@@ -327,7 +332,8 @@ TEST_F(Graphics, MainMenuLinesDoNotTouchEachOther) {
 }
 
 TEST_F(Graphics, SmallFontFitsTableRowsAndColumns) {
-  const Ink name = InkOfText({FontId::Small, 4, Horizontal::Left, Vertical::Bottom, 5, 90, "Potocnik-Zupancic Ana Marija"});
+  const Ink name = InkOfText(
+      {FontId::Small, 4, Horizontal::Left, Vertical::Bottom, 5, 90, "Potocnik-Zupancic Ana Marija"});
   EXPECT_LE(name.Width(), 178);
   EXPECT_LE(name.Height(), 12);
   // Row 2 stands at y 90 between the lines under rows 1 and 2 (y 80 and 95).
@@ -357,8 +363,10 @@ TEST_F(Graphics, SizesGrowMonotonically) {
 
 TEST_F(Graphics, TheLongestTextsFitTheScreen) {
   const TextCase cases[] = {
-      {FontId::Triplex, 2, Horizontal::Centre, Vertical::Centre, 320, 200, "Person with such an address already exists !"},
-      {FontId::Triplex, 2, Horizontal::Centre, Vertical::Centre, 320, 460, "Press ENTER to return to main menu !"},
+      {FontId::Triplex, 2, Horizontal::Centre, Vertical::Centre, 320, 200,
+       "Person with such an address already exists !"},
+      {FontId::Triplex, 2, Horizontal::Centre, Vertical::Centre, 320, 460,
+       "Press ENTER to return to main menu !"},
       {FontId::Triplex, 3, Horizontal::Centre, Vertical::Centre, 320, 200, "Printer is not ready !!!"},
       {FontId::Triplex, 3, Horizontal::Centre, Vertical::Centre, 320, 100, "Enter surname & name !"},
   };
@@ -390,7 +398,8 @@ TEST_F(Graphics, FieldLabelsAreReadableAndFitBesideTheirCells) {
   }
   for (size_t i = 0; i + 1 < inks.size(); ++i) EXPECT_LT(inks[i].bottom, inks[i + 1].top);
   // The frame's subtitle at size 1 stays inside the title band.
-  const Ink subtitle = InkOfText({FontId::Triplex, 1, Horizontal::Centre, Vertical::Centre, 320, 43, "Your contacts"});
+  const Ink subtitle =
+      InkOfText({FontId::Triplex, 1, Horizontal::Centre, Vertical::Centre, 320, 43, "Your contacts"});
   EXPECT_LT(subtitle.bottom, 60);
 }
 
@@ -434,9 +443,9 @@ TEST_F(GraphicsFallback, BitmapFontFollowsTheAlignment) {
     int cell_top;
   };
   const AlignCase cases[] = {
-      {Horizontal::Left, Vertical::Top, 200, 100},     {Horizontal::Centre, Vertical::Top, 192, 100},
-      {Horizontal::Right, Vertical::Top, 184, 100},    {Horizontal::Left, Vertical::Bottom, 200, 93},
-      {Horizontal::Left, Vertical::Centre, 200, 96},   {Horizontal::Right, Vertical::Centre, 184, 96},
+      {Horizontal::Left, Vertical::Top, 200, 100},   {Horizontal::Centre, Vertical::Top, 192, 100},
+      {Horizontal::Right, Vertical::Top, 184, 100},  {Horizontal::Left, Vertical::Bottom, 200, 93},
+      {Horizontal::Left, Vertical::Centre, 200, 96}, {Horizontal::Right, Vertical::Centre, 184, 96},
   };
   ClearScreen();
   SetDrawColor(15);
@@ -451,7 +460,8 @@ TEST_F(GraphicsFallback, BitmapFontFollowsTheAlignment) {
     for (int y = 0; y < 8; ++y) {
       for (int x = 0; x < 16; ++x) {
         ASSERT_EQ(PixelAt(Screen(), align.cell_left + x, align.cell_top + y), PixelAt(reference, x, y))
-            << static_cast<int>(align.horizontal) << "/" << static_cast<int>(align.vertical) << " at " << x << "," << y;
+            << static_cast<int>(align.horizontal) << "/" << static_cast<int>(align.vertical) << " at " << x
+            << "," << y;
       }
     }
   }
@@ -635,8 +645,9 @@ TEST_F(Graphics, SamplePicturesOfBothFonts) {
   SetDrawColor(10);
   SetTextAlignment(Horizontal::Left, Vertical::Bottom);
   SelectFont(FontId::Triplex, 3);
-  const char* menu[] = {"1.....Add data", "2.....Search name", "3.....Search address", "4.....Search tel. number",
-                        "5.....Edit data", "6.....List data", "7.....Print data"};
+  const char* menu[] = {"1.....Add data",           "2.....Search name", "3.....Search address",
+                        "4.....Search tel. number", "5.....Edit data",   "6.....List data",
+                        "7.....Print data"};
   for (int i = 0; i < 7; ++i) DrawText(200, 150 + 30 * i, menu[i]);
   DrawText(200, 390, "9.....Quit");
   EXPECT_TRUE(WritePng(Screen(), (out / "fonts-triplex.png").c_str()));
@@ -646,9 +657,15 @@ TEST_F(Graphics, SamplePicturesOfBothFonts) {
   const char* rows[][4] = {
       {"Potocnik-Zupancic Ana Marija", "Ljubljana", "Presernova cesta 12", "01 234 56 78"},
       {"M\x81ller J\x81rgen", "K\x94ln", "Domkloster 4", "0221 998877"},
-      {"Fran\x87ois L\x82on", "Orl\x82" "ans", "Rue de la Paix 3", "02 38 11 22 33"},
+      {"Fran\x87ois L\x82on",
+       "Orl\x82"
+       "ans",
+       "Rue de la Paix 3", "02 38 11 22 33"},
       {"\x8fngstr\x94m \x8fsa", "G\x94teborg", "Kungsgatan 9", "031 12 34 56"},
-      {"Pe\xa4" "a N\xa3\xa4" "ez Jos\x82", "M\xa0laga", "Calle Larios 5", "952 00 11 22"},
+      {"Pe\xa4"
+       "a N\xa3\xa4"
+       "ez Jos\x82",
+       "M\xa0laga", "Calle Larios 5", "952 00 11 22"},
   };
   for (int k = 1; k <= 5; ++k) {
     SetDrawColor(10);

@@ -1,6 +1,10 @@
 // The stroked font files: the built TRIP.CHR and LITT.CHR decode and hold what the screens need,
 // and damaged files are refused without reading past their bytes. Every decode gets a buffer of
 // exactly the file's size, so an over-read shows under a memory checker.
+#include "platform/stroke_font.h"
+
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -10,10 +14,6 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
-#include "platform/stroke_font.h"
-
 namespace {
 
 std::vector<uint8_t> ReadBytes(const std::string& path) {
@@ -21,7 +21,9 @@ std::vector<uint8_t> ReadBytes(const std::string& path) {
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
-std::vector<uint8_t> DistFont(const char* name) { return ReadBytes(std::string(PEOPLEX_DIST_DIR) + "/" + name); }
+std::vector<uint8_t> DistFont(const char* name) {
+  return ReadBytes(std::string(PEOPLEX_DIST_DIR) + "/" + name);
+}
 
 StrokeFontResult Decode(const std::vector<uint8_t>& bytes, StrokeFont& font) {
   // A copy on the heap of exactly this size: nothing past the end is addressable.
@@ -116,7 +118,8 @@ TEST_P(BuiltFont, AccentedLettersAreTheBaseLetterWithAMark) {
       EXPECT_GT(RowsOf(font, letter.byte).bottom, 0);
     } else {
       EXPECT_LT(RowsOf(font, letter.byte).top, RowsOf(font, letter.base).top);
-      EXPECT_GE(RowsOf(font, letter.byte).top, -font.cap_height_units - 4) << "marks stay close to the letter";
+      EXPECT_GE(RowsOf(font, letter.byte).top, -font.cap_height_units - 4)
+          << "marks stay close to the letter";
     }
   }
   // The i's lose their dot: no stroke of "i" that lies wholly above the x-height appears in
@@ -180,24 +183,26 @@ TEST(StrokeFontFile, DamagedFilesAreRefused) {
   };
   cases.push_back({"empty", {}, StrokeFontResult::Truncated});
   cases.push_back({"text", {'h', 'e', 'l', 'l', 'o'}, StrokeFontResult::Truncated});
-  for (const size_t length : {size_t{7}, size_t{8}, size_t{23}, kScalesAt + 3, kGlyphsAt + 5, kPointsAt,
-                              good.size() - 1}) {
-    cases.push_back({"cut short", std::vector<uint8_t>(good.begin(), good.begin() + static_cast<long>(length)),
+  for (const size_t length :
+       {size_t{7}, size_t{8}, size_t{23}, kScalesAt + 3, kGlyphsAt + 5, kPointsAt, good.size() - 1}) {
+    cases.push_back({"cut short",
+                     std::vector<uint8_t>(good.begin(), good.begin() + static_cast<long>(length)),
                      StrokeFontResult::Truncated});
   }
   changed("one byte too many", StrokeFontResult::Oversized, [](auto& b) { b.push_back(0); });
-  changed("over the size limit", StrokeFontResult::Oversized, [](auto& b) { b.resize(kStrokeFontMaxBytes + 1); });
+  changed("over the size limit", StrokeFontResult::Oversized,
+          [](auto& b) { b.resize(kStrokeFontMaxBytes + 1); });
   changed("wrong signature", StrokeFontResult::WrongSignature, [](auto& b) { b[0] = 'Q'; });
-  changed("garbage signature", StrokeFontResult::WrongSignature, [](auto& b) { std::fill(b.begin(), b.begin() + 8, 0xFF); });
+  changed("garbage signature", StrokeFontResult::WrongSignature,
+          [](auto& b) { std::fill(b.begin(), b.begin() + 8, 0xFF); });
   changed("next version", StrokeFontResult::WrongVersion, [](auto& b) { PutUint16(b, 8, 2); });
   changed("no cap height", StrokeFontResult::Malformed, [](auto& b) { PutUint16(b, 10, 0); });
   changed("nine sizes", StrokeFontResult::Malformed, [](auto& b) { PutUint16(b, 14, 9); });
   changed("128 glyphs", StrokeFontResult::Malformed, [](auto& b) { PutUint16(b, 16, 128); });
   changed("point count over the limit", StrokeFontResult::Malformed,
           [](auto& b) { PutUint32(b, 20, kStrokeFontMaxPoints + 1); });
-  changed("point count larger than the file", StrokeFontResult::Truncated, [](auto& b) {
-    PutUint32(b, 20, (b[20] | (b[21] << 8)) + 1);
-  });
+  changed("point count larger than the file", StrokeFontResult::Truncated,
+          [](auto& b) { PutUint32(b, 20, (b[20] | (b[21] << 8)) + 1); });
   changed("zero scale", StrokeFontResult::Malformed, [](auto& b) { PutUint16(b, kScalesAt + 2, 0); });
   changed("huge scale", StrokeFontResult::Malformed, [](auto& b) { PutUint16(b, kScalesAt, 0xFFFF); });
   changed("glyph past the last point", StrokeFontResult::Malformed,
@@ -208,10 +213,14 @@ TEST(StrokeFontFile, DamagedFilesAreRefused) {
           [](auto& b) { PutUint16(b, kGlyphsAt + 255 * kStrokeFontGlyphBytes + 2, 0xFFFF); });
   changed("huge advance", StrokeFontResult::Malformed,
           [](auto& b) { PutUint16(b, kGlyphsAt + 'A' * kStrokeFontGlyphBytes, 0x1000); });
-  changed("half a pen-up mark", StrokeFontResult::Malformed, [](auto& b) { b[kPointsAt] = 0x80; b[kPointsAt + 1] = 0; });
+  changed("half a pen-up mark", StrokeFontResult::Malformed, [](auto& b) {
+    b[kPointsAt] = 0x80;
+    b[kPointsAt + 1] = 0;
+  });
 
   for (const Damage& damage : cases) {
-    EXPECT_EQ(Decode(damage.bytes, Font()), damage.result) << damage.what << " (" << damage.bytes.size() << " bytes)";
+    EXPECT_EQ(Decode(damage.bytes, Font()), damage.result)
+        << damage.what << " (" << damage.bytes.size() << " bytes)";
   }
 }
 
@@ -245,8 +254,8 @@ TEST(StrokeFontFile, ReadingReportsMissingUnreadableAndOversizedFiles) {
   {
     std::vector<uint8_t> bytes = DistFont("TRIP.CHR");
     bytes.resize(4 * kStrokeFontMaxBytes, 0);
-    std::ofstream(big, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(big, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   }
   EXPECT_EQ(ReadStrokeFontFile(big.c_str(), Font()), StrokeFontResult::Oversized);
   std::filesystem::remove(big);

@@ -29,17 +29,20 @@ constexpr uint16_t kHouse = 0x2302;
 // Shapes some fonts list under a near twin of the code point (black right/left pointer).
 uint16_t Twin(uint16_t code_point) {
   switch (code_point) {
-    case 0x25BA: return 0x25B6;
-    case 0x25C4: return 0x25C0;
-    default: return 0;
+    case 0x25BA:
+      return 0x25B6;
+    case 0x25C4:
+      return 0x25C0;
+    default:
+      return 0;
   }
 }
 
 struct CellFont {
   std::string path;
   int height_px = 0;
-  std::vector<uint8_t> glyphs;            // glyph_count * height_px bytes
-  std::map<uint16_t, int> glyph_of;       // code point -> glyph index
+  std::vector<uint8_t> glyphs;       // glyph_count * height_px bytes
+  std::map<uint16_t, int> glyph_of;  // code point -> glyph index
 };
 
 bool ReadGzip(const std::string& path, std::vector<uint8_t>& bytes) {
@@ -163,8 +166,14 @@ int main(int argc, char** argv) {
   std::vector<CellFont> fonts8;
   std::vector<CellFont>* list = nullptr;
   for (int i = 2; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--cell16") == 0) { list = &fonts16; continue; }
-    if (std::strcmp(argv[i], "--cell8") == 0) { list = &fonts8; continue; }
+    if (std::strcmp(argv[i], "--cell16") == 0) {
+      list = &fonts16;
+      continue;
+    }
+    if (std::strcmp(argv[i], "--cell8") == 0) {
+      list = &fonts8;
+      continue;
+    }
     CellFont font;
     if (list == nullptr || !LoadPsf1(argv[i], font)) return 1;
     const int wanted_px = list == &fonts16 ? 16 : 8;

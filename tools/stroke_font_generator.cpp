@@ -73,16 +73,16 @@ struct Composite {
 
 // The accented Latin letters of code page 437.
 constexpr Composite kComposites[] = {
-    {128, 'C', Accent::Cedilla},    {129, 'u', Accent::Diaeresis},  {130, 'e', Accent::Acute},
-    {131, 'a', Accent::Circumflex}, {132, 'a', Accent::Diaeresis},  {133, 'a', Accent::Grave},
-    {134, 'a', Accent::Ring},       {135, 'c', Accent::Cedilla},    {136, 'e', Accent::Circumflex},
-    {137, 'e', Accent::Diaeresis},  {138, 'e', Accent::Grave},      {139, 'I', Accent::Diaeresis},
-    {140, 'I', Accent::Circumflex}, {141, 'I', Accent::Grave},      {142, 'A', Accent::Diaeresis},
-    {143, 'A', Accent::Ring},       {144, 'E', Accent::Acute},      {147, 'o', Accent::Circumflex},
-    {148, 'o', Accent::Diaeresis},  {149, 'o', Accent::Grave},      {150, 'u', Accent::Circumflex},
-    {151, 'u', Accent::Grave},      {152, 'y', Accent::Diaeresis},  {153, 'O', Accent::Diaeresis},
-    {154, 'U', Accent::Diaeresis},  {160, 'a', Accent::Acute},      {161, 'I', Accent::Acute},
-    {162, 'o', Accent::Acute},      {163, 'u', Accent::Acute},      {164, 'n', Accent::Tilde},
+    {128, 'C', Accent::Cedilla},    {129, 'u', Accent::Diaeresis}, {130, 'e', Accent::Acute},
+    {131, 'a', Accent::Circumflex}, {132, 'a', Accent::Diaeresis}, {133, 'a', Accent::Grave},
+    {134, 'a', Accent::Ring},       {135, 'c', Accent::Cedilla},   {136, 'e', Accent::Circumflex},
+    {137, 'e', Accent::Diaeresis},  {138, 'e', Accent::Grave},     {139, 'I', Accent::Diaeresis},
+    {140, 'I', Accent::Circumflex}, {141, 'I', Accent::Grave},     {142, 'A', Accent::Diaeresis},
+    {143, 'A', Accent::Ring},       {144, 'E', Accent::Acute},     {147, 'o', Accent::Circumflex},
+    {148, 'o', Accent::Diaeresis},  {149, 'o', Accent::Grave},     {150, 'u', Accent::Circumflex},
+    {151, 'u', Accent::Grave},      {152, 'y', Accent::Diaeresis}, {153, 'O', Accent::Diaeresis},
+    {154, 'U', Accent::Diaeresis},  {160, 'a', Accent::Acute},     {161, 'I', Accent::Acute},
+    {162, 'o', Accent::Acute},      {163, 'u', Accent::Acute},     {164, 'n', Accent::Tilde},
     {165, 'N', Accent::Tilde},
 };
 
@@ -93,21 +93,40 @@ constexpr int kHersheyRing = 127;
 // The accent mark's strokes, centred on x = `centre`, between the rows `top` and `bottom`.
 std::vector<Stroke> AccentStrokes(Accent accent, int centre, int top, int bottom) {
   const int middle = (top + bottom) / 2;
-  auto dot = [](int x, int y) { return Stroke{{x - 1, y - 1}, {x + 1, y - 1}, {x + 1, y + 1}, {x - 1, y + 1}, {x - 1, y - 1}}; };
+  auto dot = [](int x, int y) {
+    return Stroke{{x - 1, y - 1}, {x + 1, y - 1}, {x + 1, y + 1}, {x - 1, y + 1}, {x - 1, y - 1}};
+  };
   switch (accent) {
-    case Accent::Acute: return {{{centre - 1, bottom}, {centre + 2, top}}};
-    case Accent::Grave: return {{{centre + 1, bottom}, {centre - 2, top}}};
-    case Accent::Circumflex: return {{{centre - 3, bottom}, {centre, top}, {centre + 3, bottom}}};
-    case Accent::Diaeresis: return {dot(centre - 3, middle), dot(centre + 3, middle)};
+    case Accent::Acute:
+      return {{{centre - 1, bottom}, {centre + 2, top}}};
+    case Accent::Grave:
+      return {{{centre + 1, bottom}, {centre - 2, top}}};
+    case Accent::Circumflex:
+      return {{{centre - 3, bottom}, {centre, top}, {centre + 3, bottom}}};
+    case Accent::Diaeresis:
+      return {dot(centre - 3, middle), dot(centre + 3, middle)};
     case Accent::Ring:
-      return {{{centre - 1, top}, {centre + 1, top}, {centre + 2, top + 1}, {centre + 2, bottom - 1},
-               {centre + 1, bottom}, {centre - 1, bottom}, {centre - 2, bottom - 1}, {centre - 2, top + 1},
+      return {{{centre - 1, top},
+               {centre + 1, top},
+               {centre + 2, top + 1},
+               {centre + 2, bottom - 1},
+               {centre + 1, bottom},
+               {centre - 1, bottom},
+               {centre - 2, bottom - 1},
+               {centre - 2, top + 1},
                {centre - 1, top}}};
     case Accent::Tilde:
-      return {{{centre - 4, bottom}, {centre - 3, top}, {centre - 1, top}, {centre + 1, bottom}, {centre + 3, bottom},
+      return {{{centre - 4, bottom},
+               {centre - 3, top},
+               {centre - 1, top},
+               {centre + 1, bottom},
+               {centre + 3, bottom},
                {centre + 4, top}}};
     case Accent::Cedilla:
-      return {{{centre, kBaseline}, {centre, kBaseline + 2}, {centre + 2, kBaseline + 3}, {centre + 1, kBaseline + 5},
+      return {{{centre, kBaseline},
+               {centre, kBaseline + 2},
+               {centre + 2, kBaseline + 3},
+               {centre + 1, kBaseline + 5},
                {centre - 2, kBaseline + 5}}};
   }
   return {};
@@ -178,7 +197,8 @@ void PutUint32(std::string& out, uint32_t value) {
 
 int main(int argc, char** argv) {
   if (argc < 5 || std::strcmp(argv[3], "--cap-px") != 0) {
-    std::fprintf(stderr, "usage: %s IN.jhf OUT.CHR --cap-px P1,...,P10 [--width-percent N] [--accent-weight N]\n",
+    std::fprintf(stderr,
+                 "usage: %s IN.jhf OUT.CHR --cap-px P1,...,P10 [--width-percent N] [--accent-weight N]\n",
                  argv[0]);
     return 2;
   }
@@ -190,8 +210,10 @@ int main(int argc, char** argv) {
   int width_percent = 100;
   int accent_weight = 1;
   for (int i = 5; i + 1 < argc; i += 2) {
-    if (std::strcmp(argv[i], "--width-percent") == 0) width_percent = std::atoi(argv[i + 1]);
-    else if (std::strcmp(argv[i], "--accent-weight") == 0) accent_weight = std::atoi(argv[i + 1]);
+    if (std::strcmp(argv[i], "--width-percent") == 0)
+      width_percent = std::atoi(argv[i + 1]);
+    else if (std::strcmp(argv[i], "--accent-weight") == 0)
+      accent_weight = std::atoi(argv[i + 1]);
     else {
       std::fprintf(stderr, "unknown option %s\n", argv[i]);
       return 2;
@@ -222,7 +244,8 @@ int main(int argc, char** argv) {
   }
   for (int byte = 32; byte < 127; ++byte) glyphs[byte] = ascii[byte - 32];
   glyphs[kDegreeByte] = ascii[kHersheyRing - 32];
-  for (const Composite& composite : kComposites) glyphs[composite.byte] = Compose(ascii, composite, accent_weight);
+  for (const Composite& composite : kComposites)
+    glyphs[composite.byte] = Compose(ascii, composite, accent_weight);
 
   const int cap_units = kBaseline - kCapTop;
   std::string points;
@@ -257,10 +280,10 @@ int main(int argc, char** argv) {
   std::string out(kStrokeFontSignature, sizeof kStrokeFontSignature);
   PutUint16(out, kStrokeFontVersion);
   PutUint16(out, cap_units);
-  PutUint16(out, kLowestDescender - kBaseline);    // descent
+  PutUint16(out, kLowestDescender - kBaseline);  // descent
   PutUint16(out, kSizeCount);
   PutUint16(out, kStrokeFontGlyphCount);
-  PutUint16(out, 0);                               // reserved
+  PutUint16(out, 0);  // reserved
   PutUint32(out, point_count);
   for (int size = 0; size < kSizeCount; ++size) {
     const int y_scale = (cap_px[size] * kStrokeScaleOne + cap_units / 2) / cap_units;
