@@ -67,7 +67,7 @@ enum class StrokeFontResult {
 };
 
 // Checks `bytes` (exactly `size_bytes` long) and fills `font`. On any result but Valid the font's
-// contents are unspecified and must not be used.
+// contents mean nothing and must not be used.
 StrokeFontResult DecodeStrokeFont(const uint8_t* bytes, size_t size_bytes, StrokeFont& font);
 // Reads and decodes the file at `path`, through one fixed static buffer.
 StrokeFontResult ReadStrokeFontFile(const char* path, StrokeFont& font);
