@@ -23,6 +23,10 @@ int ReadLine(uint8_t* target, int max_chars);
 // The text and a line end, in the current text colour. Skipped while an I/O code is pending.
 void WriteLine(std::string_view text);
 
+// Ctrl-Break's mark: "^C" and a line end at the cursor, written whatever IoStatus holds.
+void WriteBreakMark();
+
+// The text colour as set: 0..15, plus 16 when blinking.
 int TextColor();
 int CursorColumn();
 int CursorRow();

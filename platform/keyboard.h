@@ -10,6 +10,11 @@
 uint8_t ReadKey();
 // True when a key is waiting (Ctrl-Break counts as one); never waits, never takes the key.
 bool KeyPressed();
+// A key for line input: taken like ReadKey, but not traced on its own (the line is traced whole).
+// The second byte of a key without a character is taken with BeforeKey::Nothing, so one key gives
+// one screenshot.
+enum class BeforeKey { ShowScreen, Nothing };
+uint8_t ReadLineKey(BeforeKey before);
 // Blocks until KeyPressed() would be true, without taking the key and without spinning.
 void AwaitKey();
 
