@@ -19,9 +19,9 @@ struct MenuLine {
 
 // y 360 stays empty: the gap sets Quit apart from the working choices.
 constexpr MenuLine kMenuLines[] = {
-    {150, "1.....Add data"},    {180, "2.....Search name"},         {210, "3.....Search address"},
+    {150, "1.....Add data"},           {180, "2.....Search name"}, {210, "3.....Search address"},
     {240, "4.....Search tel. number"}, {270, "5.....Edit data"},   {300, "6.....List data"},
-    {330, "7.....Print data"},  {390, "9.....Quit"},
+    {330, "7.....Print data"},         {390, "9.....Quit"},
 };
 
 }  // namespace

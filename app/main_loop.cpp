@@ -50,9 +50,9 @@ struct MenuChoice {
 void QuitConfirmation();
 
 constexpr MenuChoice kMenuChoices[] = {
-    {'1', AddContactScreen}, {'2', SearchByNameScreen}, {'3', SearchByAddressScreen},
-    {'4', SearchByTelScreen}, {'5', EditScreen},        {'6', ListScreen},
-    {'7', PrintMenu},        {'9', QuitConfirmation},
+    {'1', AddContactScreen},  {'2', SearchByNameScreen}, {'3', SearchByAddressScreen},
+    {'4', SearchByTelScreen}, {'5', EditScreen},         {'6', ListScreen},
+    {'7', PrintMenu},         {'9', QuitConfirmation},
 };
 
 void QuitConfirmation() {

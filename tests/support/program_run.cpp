@@ -169,11 +169,13 @@ RunResult RunPeoplex(const RunOptions& options) {
     if (Contains(options.missing_files, name)) continue;
     std::error_code error;
     fs::copy_file(std::string(PEOPLEX_DIST_DIR) + "/" + name, folder + "/" + name, error);
-    if (error) ADD_FAILURE() << "cannot copy " << name << " from " << PEOPLEX_DIST_DIR << ": " << error.message();
+    if (error)
+      ADD_FAILURE() << "cannot copy " << name << " from " << PEOPLEX_DIST_DIR << ": " << error.message();
   }
   for (const auto& [name, bytes] : options.replaced_files) WriteFileBytes(folder + "/" + name, bytes, 0644);
   if (options.data_file) WriteFileBytes(folder + "/peoplex.dat", *options.data_file, 0644);
-  const std::string printer_path = options.printer_path.empty() ? folder + "/printer.txt" : options.printer_path;
+  const std::string printer_path =
+      options.printer_path.empty() ? folder + "/printer.txt" : options.printer_path;
   if (options.run_as_nobody && options.printer_path.empty()) WriteFileBytes(printer_path, "", 0666);
   if (options.screenshots) {
     result.screenshots_dir = folder + "/shots";
@@ -206,8 +208,8 @@ RunResult RunPeoplex(const RunOptions& options) {
     return result;
   }
   if (pid == 0) {
-    StartChild(binary.c_str(), folder.c_str(), envp.data(), in_pipe[0], out_pipe[1], err_pipe[1], trace_pipe[1],
-               options);
+    StartChild(binary.c_str(), folder.c_str(), envp.data(), in_pipe[0], out_pipe[1], err_pipe[1],
+               trace_pipe[1], options);
   }
   close(in_pipe[0]);
   close(out_pipe[1]);
@@ -217,7 +219,8 @@ RunResult RunPeoplex(const RunOptions& options) {
   int out_fd = out_pipe[0];
   int err_fd = err_pipe[0];
   int trace_fd = trace_pipe[0];
-  fcntl(in_fd, F_SETFL, O_NONBLOCK);
+  // Nothing in the loop below may block: it alone keeps the deadline.
+  for (int fd : {in_fd, out_fd, err_fd, trace_fd}) fcntl(fd, F_SETFL, O_NONBLOCK);
 
   std::string trace_text;
   size_t keys_written = 0;
@@ -250,7 +253,8 @@ RunResult RunPeoplex(const RunOptions& options) {
     }
     if (!exited && waitpid(pid, &status, WNOHANG) == pid) exited = true;
     if (!exited && options.signal && !signal_sent &&
-        CountCompleteLinesContaining(trace_text, options.signal->trace_contains) >= options.signal->occurrences) {
+        CountCompleteLinesContaining(trace_text, options.signal->trace_contains) >=
+            options.signal->occurrences) {
       kill(pid, options.signal->signal_number);
       signal_sent = true;
     }
@@ -296,7 +300,8 @@ constexpr size_t kRecordBytes = 104;
 
 }  // namespace
 
-std::string Record(std::string_view name, std::string_view city, std::string_view address, std::string_view tel) {
+std::string Record(std::string_view name, std::string_view city, std::string_view address,
+                   std::string_view tel) {
   const std::string_view fields[4] = {name, city, address, tel};
   std::string record;
   for (int i = 0; i < 4; ++i) {
@@ -318,7 +323,8 @@ std::vector<TestContact> DecodeDataFile(std::string_view bytes) {
     std::string fields[4];
     size_t offset = start;
     for (int i = 0; i < 4; ++i) {
-      const size_t length = std::min<size_t>(static_cast<unsigned char>(bytes[offset]), static_cast<size_t>(kFieldMax[i]));
+      const size_t length =
+          std::min<size_t>(static_cast<unsigned char>(bytes[offset]), static_cast<size_t>(kFieldMax[i]));
       fields[i] = std::string(bytes.substr(offset + 1, length));
       offset += 1 + static_cast<size_t>(kFieldMax[i]);
     }
@@ -348,13 +354,16 @@ std::string Quoted(std::string_view text) {
 std::string TextLine(int x, int y, int colour, int font, int size, int horizontal, int vertical,
                      std::string_view text) {
   char prefix[96];
-  std::snprintf(prefix, sizeof prefix, "text %d %d %d %d %d %d %d ", x, y, colour, font, size, horizontal, vertical);
+  std::snprintf(prefix, sizeof prefix, "text %d %d %d %d %d %d %d ", x, y, colour, font, size, horizontal,
+                vertical);
   return prefix + Quoted(text);
 }
 
 namespace {
 
-bool StartsWith(std::string_view line, std::string_view prefix) { return line.substr(0, prefix.size()) == prefix; }
+bool StartsWith(std::string_view line, std::string_view prefix) {
+  return line.substr(0, prefix.size()) == prefix;
+}
 
 }  // namespace
 
@@ -374,7 +383,8 @@ std::vector<std::string> LinesAfterKey(const std::vector<std::string>& trace, in
   }
   const size_t begin = n == 0 ? 0 : keys[static_cast<size_t>(n) - 1] + 1;
   const size_t end = static_cast<size_t>(n) < keys.size() ? keys[static_cast<size_t>(n)] : trace.size();
-  return {trace.begin() + static_cast<std::ptrdiff_t>(begin), trace.begin() + static_cast<std::ptrdiff_t>(end)};
+  return {trace.begin() + static_cast<std::ptrdiff_t>(begin),
+          trace.begin() + static_cast<std::ptrdiff_t>(end)};
 }
 
 std::vector<std::string> LinesFrom(const std::vector<std::string>& trace, std::string_view first) {

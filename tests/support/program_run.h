@@ -108,7 +108,8 @@ struct TestContact {
 
 // One 104-byte record: each field as a length byte and its characters, zero-filled to its maximum
 // (28, 22, 35, 15). Longer strings are cut to the maximum.
-std::string Record(std::string_view name, std::string_view city, std::string_view address, std::string_view tel);
+std::string Record(std::string_view name, std::string_view city, std::string_view address,
+                   std::string_view tel);
 std::string Record(const TestContact& contact);
 // Whole records in file order; a trailing partial record is ignored, a length above the maximum
 // reads as the maximum.
