@@ -122,8 +122,8 @@ struct RefusalCase {
 
 TEST_F(PrinterChannel, RefusedWriteLeavesTheDeviceFaultCode) {
   const RefusalCase cases[] = {
-      {"a device that is always full (out of paper)", [](const std::string&, int&) { return std::string("/dev/full"); },
-       "", kIoOutOfPaper},
+      {"a device that is always full (out of paper)",
+       [](const std::string&, int&) { return std::string("/dev/full"); }, "", kIoOutOfPaper},
       {"a pipe whose reader has gone",
        [](const std::string& folder, int& keep_fd) {
          const std::string path = folder + "/gone.fifo";
