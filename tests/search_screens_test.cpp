@@ -1,0 +1,217 @@
+// The three searches end to end: their prompts, exact matching, the rows of the result screen in
+// table order, the not-found lines, and the key that ends the screen left for the main menu.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tests/support/program_run.h"
+
+namespace {
+
+std::string DataFile(const std::vector<TestContact>& contacts) {
+  std::string bytes;
+  for (const TestContact& contact : contacts) bytes += Record(contact);
+  return bytes;
+}
+
+RunResult RunWith(const std::vector<TestContact>& contacts, const std::string& keys) {
+  RunOptions options;
+  options.data_file = DataFile(contacts);
+  options.keys = keys;
+  return RunPeoplex(options);
+}
+
+bool ContainsInOrder(const std::vector<std::string>& lines, const std::vector<std::string>& wanted) {
+  size_t next = 0;
+  for (const std::string& line : lines) {
+    if (next < wanted.size() && line == wanted[next]) ++next;
+  }
+  return next == wanted.size();
+}
+
+constexpr int kFrameLineCount = 5;
+const std::string kMoment = TextLine(320, 100, 14, 2, 5, 2, 1, "Moment...");
+const std::string kFrameTitle = TextLine(320, 15, 12, 1, 4, 1, 1, "Peoplex v2.0");
+const std::string kReturnLine = TextLine(320, 460, 12, 1, 2, 1, 1, "Press ENTER to return to main menu !");
+const std::string kMainMenuFirstLine = TextLine(200, 150, 10, 1, 3, 0, 0, "1.....Add data");
+
+// Each result screen of the run: the lines after the frame that follows "Moment..." up to the
+// bottom line. The "Moment..." line itself must come straight after a frame.
+std::vector<std::vector<std::string>> ResultScreens(const std::vector<std::string>& trace) {
+  std::vector<std::vector<std::string>> screens;
+  for (size_t i = 0; i < trace.size(); ++i) {
+    if (trace[i] != kMoment) continue;
+    EXPECT_TRUE(i >= 2 && trace[i - 2] == kFrameTitle) << "\"Moment...\" is not drawn right after the frame";
+    std::vector<std::string> screen;
+    size_t j = i + 1 + kFrameLineCount;
+    for (; j < trace.size() && trace[j] != kReturnLine; ++j) screen.push_back(trace[j]);
+    EXPECT_LT(j, trace.size()) << "a result screen without its bottom line";
+    screens.push_back(screen);
+  }
+  return screens;
+}
+
+std::vector<std::string> ResultRow(int k, const TestContact& contact) {
+  const int y = 15 * k + 60;
+  return {TextLine(5, y, 10, 2, 4, 0, 0, contact.name), TextLine(185, y, 10, 2, 4, 0, 0, contact.city),
+          TextLine(325, y, 10, 2, 4, 0, 0, contact.address), TextLine(530, y, 10, 2, 4, 0, 0, contact.tel),
+          "line 0 " + std::to_string(y + 5) + " 639 " + std::to_string(y + 5) + " 12"};
+}
+
+std::vector<std::string> Rows(const std::vector<TestContact>& contacts) {
+  std::vector<std::string> lines;
+  for (size_t k = 1; k <= contacts.size(); ++k) {
+    const std::vector<std::string> row = ResultRow(static_cast<int>(k), contacts[k - 1]);
+    lines.insert(lines.end(), row.begin(), row.end());
+  }
+  return lines;
+}
+
+std::string Large(int y, int colour, const std::string& text) { return TextLine(320, y, colour, 1, 2, 1, 1, text); }
+
+const TestContact kNovak{"Novak", "Praha", "Dlouha 5", "111"};
+const TestContact kNovakJan{"Novak Jan", "Brno", "Dlouha 5", "222"};
+const TestContact kSvoboda{"Svoboda", "Brno", "Kratka 1", "333"};
+const TestContact kVesela{"Vesela", "Brno", "Kratka 1", "444"};
+const std::vector<TestContact> kPeople = {kVesela, kSvoboda, kNovakJan, kNovak};
+// As start-up loads and sorts them, and as Quit saves them again.
+const std::vector<TestContact> kPeopleSorted = {kNovak, kNovakJan, kSvoboda, kVesela};
+
+TEST(SearchScreens, EachSearchAsksForItsQuery) {
+  struct Case {
+    std::string keys;
+    std::vector<std::string> ask;  // after the frame, up to the frame of "Moment..."
+  };
+  const Case cases[] = {
+      {"2Novak\r",
+       {"textcolor 14", TextLine(320, 100, 10, 1, 3, 1, 1, "Enter surname & name !"), "cursor 34 14",
+        "readline 34 14 14 \"Novak\"", "textcolor 0"}},
+      {"3Brno\rKratka 1\r",
+       {"textcolor 14", TextLine(168, 209, 10, 1, 1, 1, 1, "City :"), "cursor 34 14", "readline 34 14 14 \"Brno\"",
+        TextLine(154, 225, 10, 1, 1, 1, 1, "Address :"), "cursor 34 15", "readline 34 15 14 \"Kratka 1\"",
+        "textcolor 0"}},
+      {"4111\r",
+       {"textcolor 14", TextLine(320, 100, 10, 1, 3, 1, 1, "Enter tel. number !"), "cursor 34 14",
+        "readline 34 14 14 \"111\"", "textcolor 0"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    const RunResult run = RunWith(kPeople, c.keys + "\r9y");
+    EXPECT_EQ(run.exit_status, 0);
+    const std::vector<std::string> screen = LinesAfterKey(run.trace, 1);
+    ASSERT_GE(screen.size(), kFrameLineCount + c.ask.size() + kFrameLineCount + 1);
+    EXPECT_EQ(screen[3], kFrameTitle);
+    const std::vector<std::string> ask(screen.begin() + kFrameLineCount,
+                                       screen.begin() + kFrameLineCount + static_cast<std::ptrdiff_t>(c.ask.size()));
+    EXPECT_EQ(ask, c.ask);
+    EXPECT_EQ(screen[kFrameLineCount + c.ask.size() + 3], kFrameTitle);
+    EXPECT_EQ(screen[kFrameLineCount + c.ask.size() + kFrameLineCount], kMoment);
+  }
+}
+
+TEST(SearchScreens, MatchesAreExactAndShownInTableOrder) {
+  struct Case {
+    const char* what;
+    std::vector<TestContact> contacts;
+    std::string keys;
+    std::vector<std::string> shown;
+  };
+  const Case cases[] = {
+      {"name, not the longer name it begins", kPeople, "2Novak\r", Rows({kNovak})},
+      {"name, the longer one", kPeople, "2Novak Jan\r", Rows({kNovakJan})},
+      {"name in another case", kPeople, "2novak\r", {Large(200, 10, "novak"), Large(250, 12, "Not found !")}},
+      {"name, a prefix only", kPeople, "2Nov\r", {Large(200, 10, "Nov"), Large(250, 12, "Not found !")}},
+      {"name in an empty table", {}, "2Novak\r", {Large(200, 10, "Novak"), Large(250, 12, "Not found !")}},
+      {"empty name query matches no named contact", kPeople, "2\r", {Large(200, 10, ""), Large(250, 12, "Not found !")}},
+      {"address, both in one city", kPeople, "3Brno\rKratka 1\r", Rows({kSvoboda, kVesela})},
+      {"address of two cities, only the city asked", kPeople, "3Brno\rDlouha 5\r", Rows({kNovakJan})},
+      {"address of two cities, the other one", kPeople, "3Praha\rDlouha 5\r", Rows({kNovak})},
+      {"address right, city wrong", kPeople, "3Ostrava\rDlouha 5\r",
+       {Large(200, 10, "Dlouha 5"), Large(220, 10, "in"), Large(240, 10, "Ostrava"), Large(270, 12, "No such address !")}},
+      {"city right, address wrong", kPeople, "3Praha\rKratka 1\r",
+       {Large(200, 10, "Kratka 1"), Large(220, 10, "in"), Large(240, 10, "Praha"), Large(270, 12, "No such address !")}},
+      {"city and address swapped", kPeople, "3Dlouha 5\rPraha\r",
+       {Large(200, 10, "Praha"), Large(220, 10, "in"), Large(240, 10, "Dlouha 5"), Large(270, 12, "No such address !")}},
+      {"address in an empty table", {}, "3Brno\rKratka 1\r",
+       {Large(200, 10, "Kratka 1"), Large(220, 10, "in"), Large(240, 10, "Brno"), Large(270, 12, "No such address !")}},
+      {"number", kPeople, "4333\r", Rows({kSvoboda})},
+      {"number with a trailing space", kPeople, "4333 \r", {Large(200, 10, "333 "), Large(250, 12, "No such number !")}},
+      {"number in an empty table", {}, "4333\r", {Large(200, 10, "333"), Large(250, 12, "No such number !")}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const RunResult run = RunWith(c.contacts, c.keys + "\r9y");
+    EXPECT_EQ(run.exit_status, 0);
+    const std::vector<std::vector<std::string>> screens = ResultScreens(run.trace);
+    ASSERT_EQ(screens.size(), 1u);
+    EXPECT_EQ(screens[0], c.shown);
+    // The bottom line, then the main menu: the Enter that ended the wait was read there.
+    EXPECT_TRUE(ContainsInOrder(run.trace, {kReturnLine, kFrameTitle, kMainMenuFirstLine, "key 13"}));
+    EXPECT_EQ(DecodeDataFile(run.data_file), c.contacts.empty() ? c.contacts : kPeopleSorted);
+  }
+}
+
+TEST(SearchScreens, MoreMatchesThanFitAreAllDrawnBeforeTheBottomLine) {
+  std::vector<TestContact> contacts;
+  for (int i = 1; i <= 30; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "Name %02d", i);
+    contacts.push_back({name, "Brno", "Kratka 1", std::to_string(100 + i)});
+  }
+  const RunResult run = RunWith(contacts, "3Brno\rKratka 1\r\r9y");
+  const std::vector<std::vector<std::string>> screens = ResultScreens(run.trace);
+  ASSERT_EQ(screens.size(), 1u);
+  // Row 28 stands at y 480, below the last pixel line; row 30 at 510 with its line at 515.
+  EXPECT_EQ(screens[0], Rows(contacts));
+  EXPECT_EQ(screens[0].back(), "line 0 515 639 515 12");
+}
+
+TEST(SearchScreens, TheKeyThatEndsTheResultScreenIsTheNextMenuChoice) {
+  struct Case {
+    const char* what;
+    std::string keys;
+    std::vector<int> keys_read;
+    std::vector<std::string> then;  // in order after the result screen's bottom line
+  };
+  const std::string list_row = TextLine(185, 75, 10, 2, 4, 0, 0, "Dlouha 5");  // the listing puts the address second
+  const Case cases[] = {
+      {"Enter returns to the main menu only", "2Novak\r\r9y", {'2', 13, '9', 'y'}, {kFrameTitle, kMainMenuFirstLine}},
+      {"6 starts the listing at once", "2Novak\r6\r9y", {'2', '6', '9', 'y'},
+       {kFrameTitle, kMainMenuFirstLine, kFrameTitle, list_row}},
+      {"4 starts a search by number at once", "2Novak\r4222\r\r9y", {'2', '4', 13, '9', 'y'},
+       {kFrameTitle, kMainMenuFirstLine, TextLine(320, 100, 10, 1, 3, 1, 1, "Enter tel. number !"),
+        TextLine(5, 75, 10, 2, 4, 0, 0, "Novak Jan")}},
+      {"a key without a character arrives as two menu keys", "2Novak\r{F1}9y", {'2', 0, 59, '9', 'y'},
+       {kFrameTitle, kMainMenuFirstLine}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const RunResult run = RunWith(kPeople, c.keys);
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(KeysRead(run.trace), c.keys_read);
+    const std::vector<std::string> after = LinesFrom(run.trace, kReturnLine);
+    ASSERT_FALSE(after.empty());
+    std::vector<std::string> rest(std::find(run.trace.begin(), run.trace.end(), kReturnLine), run.trace.end());
+    EXPECT_TRUE(ContainsInOrder(rest, c.then));
+    // The wait takes no key and reads no line: the main menu follows the bottom line directly.
+    EXPECT_EQ(after[1], "clear");
+    EXPECT_EQ(CountLinesStartingWith(after, "readline "), 0);
+  }
+}
+
+TEST(SearchScreens, ANewContactShowsLastUntilTheNextSort) {
+  const TestContact abel{"Abel", "Brno", "Kratka 1", "555"};
+  const std::string search = "3Brno\rKratka 1\r\r";
+  const std::string add = "1Abel\rBrno\rKratka 1\r555\r";
+  const RunResult run = RunWith(kPeople, add + search + "6\r" + search + "9y");
+  EXPECT_EQ(run.exit_status, 0);
+  const std::vector<std::vector<std::string>> screens = ResultScreens(run.trace);
+  ASSERT_EQ(screens.size(), 2u);
+  EXPECT_EQ(screens[0], Rows({kSvoboda, kVesela, abel}));
+  EXPECT_EQ(screens[1], Rows({abel, kSvoboda, kVesela}));
+}
+
+}  // namespace
