@@ -19,7 +19,7 @@ struct BoundedText {
 
   void Assign(const uint8_t* bytes, int count) {
     length = static_cast<uint8_t>(std::clamp(count, 0, N));
-    std::memcpy(chars.data(), bytes, length);
+    std::memmove(chars.data(), bytes, length);
   }
   void Assign(std::string_view text) {
     Assign(reinterpret_cast<const uint8_t*>(text.data()), static_cast<int>(text.size()));

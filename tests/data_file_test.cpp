@@ -1,0 +1,386 @@
+#include "store/data_file.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/io_status.h"
+#include "store/contact_table.h"
+#include "tests/support/contact_rows.h"
+#include "tests/support/scratch_folder.h"
+
+namespace {
+
+constexpr uid_t kNobody = 65534;
+
+std::vector<uint8_t> Fixture(const std::string& name) {
+  return FileBytes(std::string(PEOPLEX_TEST_DATA_DIR) + "/" + name);
+}
+
+std::vector<Row> NumberedRows(int count) {
+  std::vector<Row> rows;
+  for (int i = 1; i <= count; ++i) {
+    const std::string n = std::to_string(i);
+    rows.push_back("Person " + n + "|City " + n + "|Street " + n + "|" + n);
+  }
+  return rows;
+}
+
+std::vector<uint8_t> FileOf(const std::vector<Row>& rows) {
+  const std::vector<Row> kept = TableRows();
+  std::vector<uint8_t> bytes;
+  for (const Row& row : rows) {
+    SetPosition(1, row);
+    uint8_t record[kRecordSizeBytes];
+    EncodeRecord(1, record);
+    bytes.insert(bytes.end(), record, record + kRecordSizeBytes);
+  }
+  FillTable(kept);
+  return bytes;
+}
+
+std::string Code(const char* what, int code) { return std::string(what) + "=" + std::to_string(code); }
+
+// Every test starts in an empty folder with the data file closed and no code pending.
+class DataFile : public testing::Test {
+ protected:
+  void TearDown() override {
+    CloseDataFile();
+    ProbeIo();
+    Count = 0;
+  }
+  ScratchFolder folder_;
+};
+
+TEST_F(DataFile, LoadsRecordsLastFirstAndIgnoresWhatIsNotAWholeRecord) {
+  struct Case {
+    const char* fixture;  // nullptr: a file of 0 bytes
+    std::vector<Row> table;
+  };
+  const Case cases[] = {
+      {nullptr, {}},
+      {"two_records_stale_tails.dat", {"B|Btown|2 B Road|222", "A|Aville|1 A Street|111"}},
+      {"trailing_partial_record.dat", {"Solo|Tiny|3 Lone Lane|333"}},
+      {"lengths_above_maximum.dat",
+       {"ABCDEFGHIJKLMNOPQRSTUVWXYZab|abcdefghijklmnopqrstuv|AAAAAAAAAAAAAAAAABBBBBBBBBBBBBBBBBB|"
+        "0123456789abcde"}},
+  };
+  for (const Case& c : cases) {
+    const std::string what = c.fixture == nullptr ? "empty file" : c.fixture;
+    PutFileBytes(kDataFileName, c.fixture == nullptr ? std::vector<uint8_t>{} : Fixture(c.fixture));
+    OpenDataFile();
+    ASSERT_EQ(ProbeIo(), 0) << what;
+    const int32_t records = DataFileRecordCount();
+    EXPECT_EQ(ProbeIo(), 0) << what;
+    LoadContacts(records);
+    EXPECT_EQ(TableRows(), c.table) << what;
+    CloseDataFile();
+    EXPECT_EQ(ProbeIo(), 0) << what;
+  }
+}
+
+TEST_F(DataFile, SaveAfterATrailingPartialRecordWritesWholeRecordsOnly) {
+  const std::vector<uint8_t> old_bytes = Fixture("trailing_partial_record.dat");
+  PutFileBytes(kDataFileName, old_bytes);
+  OpenDataFile();
+  LoadContacts(DataFileRecordCount());
+  SaveContacts();
+  EXPECT_EQ(ProbeIo(), 0);
+  // The fixture's record has zeros behind its texts, as the save writes them.
+  EXPECT_EQ(FileBytes(kDataFileName), std::vector<uint8_t>(old_bytes.begin(), old_bytes.begin() + 104));
+}
+
+TEST_F(DataFile, RecordLayoutWithZerosBehindTheTexts) {
+  SetPosition(3, "Novak Ana Maria Kovac|Kranjska Gora|Main Street 1234|0038641555");
+  SetPosition(3, "Novak Ana|Kranj|Main 1|555");
+  uint8_t record[kRecordSizeBytes];
+  EncodeRecord(3, record);
+  std::vector<uint8_t> expected(kRecordSizeBytes, 0);
+  const auto put = [&expected](int offset, const std::string& text) {
+    expected[offset] = static_cast<uint8_t>(text.size());
+    std::copy(text.begin(), text.end(), expected.begin() + offset + 1);
+  };
+  put(0, "Novak Ana");
+  put(29, "Kranj");
+  put(52, "Main 1");
+  put(88, "555");
+  EXPECT_EQ(std::vector<uint8_t>(record, record + kRecordSizeBytes), expected);
+}
+
+TEST_F(DataFile, EverySaveWritesTheTableInOrderAndLoadsBackReversed) {
+  for (const int count : {0, 1, 2, kMaxContacts}) {
+    const std::vector<Row> rows = NumberedRows(count);
+    FillTable(rows);
+    SaveContacts();
+    EXPECT_EQ(ProbeIo(), 0) << count;
+    EXPECT_EQ(FileBytes(kDataFileName).size(), static_cast<size_t>(kRecordSizeBytes * count)) << count;
+    EXPECT_EQ(FileRows(), rows) << count;
+    EXPECT_EQ(FolderEntries("."), std::vector<std::string>{kDataFileName}) << count;
+
+    // The save leaves the new file open.
+    CloseDataFile();
+    EXPECT_EQ(ProbeIo(), 0) << count;
+    OpenDataFile();
+    LoadContacts(DataFileRecordCount());
+    EXPECT_EQ(ProbeIo(), 0) << count;
+    EXPECT_EQ(TableRows(), std::vector<Row>(rows.rbegin(), rows.rend())) << count;
+    CloseDataFile();
+  }
+}
+
+TEST_F(DataFile, MissingFileIsCreatedEmptyAndStaysEmpty) {
+  EXPECT_FALSE(DataFileExists());
+  OpenDataFile();
+  EXPECT_EQ(ProbeIo(), 2);
+  CreateDataFile();
+  EXPECT_EQ(ProbeIo(), 0);
+  LoadContacts(DataFileRecordCount());
+  EXPECT_EQ(Count, 0);
+  SaveContacts();
+  CloseDataFile();
+  EXPECT_EQ(ProbeIo(), 0);
+  EXPECT_TRUE(DataFileExists());
+  EXPECT_EQ(FileBytes(kDataFileName).size(), 0u);
+}
+
+TEST_F(DataFile, WhatExistsAndWhatOpens) {
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    bool exists;
+    int open_code;
+  };
+  const Case cases[] = {
+      {"nothing", [] {}, false, 2},
+      {"a regular file", [] { PutFileBytes(kDataFileName, {}); }, true, 0},
+      {"a folder", [] { mkdir(kDataFileName, 0755); }, true, 5},
+      {"a pipe", [] { mkfifo(kDataFileName, 0644); }, true, 5},
+      {"a dangling link", [] { EXPECT_EQ(symlink("gone.dat", kDataFileName), 0); }, true, 2},
+      {"a link to a file",
+       [] {
+         PutFileBytes("real.dat", {});
+         EXPECT_EQ(symlink("real.dat", kDataFileName), 0);
+       },
+       true, 0},
+  };
+  for (const Case& c : cases) {
+    ScratchFolder inner;
+    c.make();
+    EXPECT_EQ(DataFileExists(), c.exists) << c.what;
+    OpenDataFile();
+    EXPECT_EQ(ProbeIo(), c.open_code) << c.what;
+    if (c.open_code == 0) CloseDataFile();
+  }
+}
+
+TEST_F(DataFile, OperationsOnAClosedFileGive103) {
+  EXPECT_EQ(DataFileRecordCount(), 0);
+  EXPECT_EQ(ProbeIo(), 103);
+  CloseDataFile();
+  EXPECT_EQ(ProbeIo(), 103);
+}
+
+TEST_F(DataFile, LoadFailureIsACheckedStop) {
+  struct Case {
+    const char* what;
+    std::function<void()> prepare;
+    int32_t records;
+    int exit_status;
+  };
+  const Case cases[] = {
+      {"file not open", [] {}, 1, 103},
+      {"file shrank to one and a half records",
+       [] {
+         PutFileBytes(kDataFileName, Fixture("two_records_stale_tails.dat"));
+         OpenDataFile();
+         EXPECT_EQ(truncate(kDataFileName, 150), 0);
+       },
+       2, 100},
+  };
+  for (const Case& c : cases) {
+    const ForkedResult child = RunForked([&c] {
+      const int quiet = open("/dev/null", O_WRONLY);
+      dup2(quiet, STDOUT_FILENO);
+      c.prepare();
+      LoadContacts(c.records);
+      return std::string("not stopped");
+    });
+    EXPECT_EQ(child.exit_status, c.exit_status) << c.what;
+    EXPECT_EQ(child.report, "") << c.what;
+  }
+}
+
+TEST_F(DataFile, SaveFailingHalfWayKeepsTheOldFileAndLeavesTheCodePending) {
+  const std::vector<uint8_t> old_bytes = FileOf(NumberedRows(3));
+  PutFileBytes(kDataFileName, old_bytes);
+  const ForkedResult child = RunForked([&old_bytes] {
+    signal(SIGXFSZ, SIG_IGN);
+    OpenDataFile();
+    FillTable(NumberedRows(5));
+    rlimit limit;
+    getrlimit(RLIMIT_FSIZE, &limit);
+    const rlimit small = {300, limit.rlim_max};
+    setrlimit(RLIMIT_FSIZE, &small);
+    SaveContacts();
+    std::string report = Code("save", ProbeIo());
+    report += FileBytes(kDataFileName) == old_bytes ? " intact" : " changed";
+    for (const std::string& name : FolderEntries(".")) report += " " + name;
+    // The old file is still the open data file, so a later save can succeed.
+    setrlimit(RLIMIT_FSIZE, &limit);
+    SaveContacts();
+    report += " " + Code("retry", ProbeIo()) + " " +
+              Code("size", static_cast<int>(FileBytes(kDataFileName).size()));
+    CloseDataFile();
+    return report + " " + Code("close", ProbeIo());
+  });
+  EXPECT_EQ(child.report, "save=101 intact peoplex.dat retry=0 size=520 close=0");
+}
+
+TEST_F(DataFile, SaveThatCannotMakeItsNewFileLeavesTheDataFileClosed) {
+  // The data file was opened, then replaced by a link into a folder that does not exist.
+  const std::vector<uint8_t> old_bytes = FileOf(NumberedRows(1));
+  PutFileBytes(kDataFileName, old_bytes);
+  OpenDataFile();
+  ASSERT_EQ(rename(kDataFileName, "kept.dat"), 0);
+  ASSERT_EQ(symlink("missing/peoplex.dat", kDataFileName), 0);
+  struct Case {
+    int count;
+    int code;  // the create's own code, or 103 once a record was written to the closed file
+  };
+  for (const Case& c : {Case{0, 2}, Case{2, 103}}) {
+    FillTable(NumberedRows(c.count));
+    SaveContacts();
+    EXPECT_EQ(ProbeIo(), c.code) << c.count;
+    DataFileRecordCount();
+    EXPECT_EQ(ProbeIo(), 103) << c.count;
+  }
+  EXPECT_EQ(FileBytes("kept.dat"), old_bytes);
+  EXPECT_EQ(FolderEntries("."), (std::vector<std::string>{"kept.dat", kDataFileName}));
+}
+
+TEST_F(DataFile, SaveThroughALinkReplacesTheTargetAndKeepsTheLink) {
+  struct Link {
+    std::string name;
+    std::string points_to;
+    bool absolute;  // points_to is then taken from the scratch folder
+  };
+  struct Case {
+    const char* what;
+    std::vector<Link> links;  // made in this order
+    std::vector<std::string> sub_entries;
+  };
+  const Case cases[] = {
+      {"relative", {{kDataFileName, "sub/real.dat", false}}, {"real.dat"}},
+      {"absolute", {{kDataFileName, "sub/real.dat", true}}, {"real.dat"}},
+      {"chain, each relative to its own folder",
+       {{"sub/hop", "real.dat", false}, {kDataFileName, "sub/hop", false}},
+       {"hop", "real.dat"}},
+  };
+  for (const Case& c : cases) {
+    ScratchFolder inner;
+    mkdir("sub", 0755);
+    PutFileBytes("sub/real.dat", FileOf(NumberedRows(3)));
+    for (const Link& link : c.links) {
+      const std::string points_to = link.absolute ? inner.Path() + "/" + link.points_to : link.points_to;
+      ASSERT_EQ(symlink(points_to.c_str(), link.name.c_str()), 0) << c.what;
+    }
+    OpenDataFile();
+    LoadContacts(DataFileRecordCount());
+    DeleteContact(1);
+    EXPECT_EQ(ProbeIo(), 0) << c.what;
+    struct stat info;
+    ASSERT_EQ(lstat(kDataFileName, &info), 0) << c.what;
+    EXPECT_TRUE(S_ISLNK(info.st_mode)) << c.what;
+    EXPECT_EQ(FileBytes("sub/real.dat"), FileOf(TableRows())) << c.what;
+    EXPECT_EQ(FolderEntries("sub"), c.sub_entries) << c.what;
+    EXPECT_EQ(FolderEntries("."), (std::vector<std::string>{kDataFileName, "sub"})) << c.what;
+    CloseDataFile();
+  }
+}
+
+TEST_F(DataFile, SaveKeepsThePermissionBits) {
+  for (const mode_t mode : {0600, 0640, 0664, 0606, 0660}) {
+    PutFileBytes(kDataFileName, {});
+    chmod(kDataFileName, mode);
+    OpenDataFile();
+    FillTable(NumberedRows(1));
+    SaveContacts();
+    EXPECT_EQ(ProbeIo(), 0);
+    struct stat info;
+    stat(kDataFileName, &info);
+    EXPECT_EQ(info.st_mode & 07777, mode) << std::oct << mode;
+    CloseDataFile();
+  }
+  // With no old file the new one gets what a plain create would give.
+  unlink(kDataFileName);
+  const mode_t mask = umask(027);
+  SaveContacts();
+  umask(mask);
+  struct stat info;
+  stat(kDataFileName, &info);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+}
+
+// Folders and files that refuse writing only refuse an unprivileged user, so these run in a child
+// that has become "nobody".
+TEST_F(DataFile, SaveInAFolderThatRefusesNewFiles) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to set up files for another user";
+  struct Case {
+    const char* what;
+    mode_t folder_mode;
+    bool read_only_after_open;  // the file is the user's, who makes it read-only during the run
+    int count;
+    std::string report;
+    bool replaced;
+  };
+  const Case cases[] = {
+      {"writable file: rewritten in place", 0555, false, 2, "save=0 close=0 peoplex.dat", true},
+      {"writable file, empty table", 0555, false, 0, "save=0 close=0 peoplex.dat", true},
+      {"read-only file: left closed", 0555, true, 2, "save=103 close=103 peoplex.dat", false},
+      {"read-only file, empty table", 0555, true, 0, "save=5 close=103 peoplex.dat", false},
+      {"read-only file in a writable folder", 0777, true, 2, "save=103 close=103 peoplex.dat", false},
+  };
+  for (const Case& c : cases) {
+    ScratchFolder inner;
+    const std::vector<uint8_t> old_bytes = FileOf(NumberedRows(3));
+    PutFileBytes(kDataFileName, old_bytes);
+    if (c.read_only_after_open) {
+      ASSERT_EQ(chown(kDataFileName, kNobody, kNobody), 0);
+      chmod(kDataFileName, 0644);
+    } else {
+      chmod(kDataFileName, 0666);
+    }
+    chmod(".", c.folder_mode);
+    const std::vector<Row> rows = {"Zed|z||", "Amy|a||"};
+    const ForkedResult child = RunForked([&c, &rows] {
+      if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)
+        return std::string("skip");
+      OpenDataFile();
+      if (const int code = ProbeIo(); code != 0) return Code("open", code);
+      if (c.read_only_after_open) chmod(kDataFileName, 0444);
+      FillTable(std::vector<Row>(rows.begin(), rows.begin() + c.count));
+      SaveContacts();
+      std::string report = Code("save", PendingIoStatus());
+      CloseDataFile();
+      report += " " + Code("close", PendingIoStatus());
+      for (const std::string& name : FolderEntries(".")) report += " " + name;
+      return report;
+    });
+    if (child.report == "skip") GTEST_SKIP() << "cannot switch to user nobody here";
+    EXPECT_EQ(child.report, c.report) << c.what;
+    const std::vector<Row> expected(rows.begin(), rows.begin() + c.count);
+    EXPECT_EQ(FileBytes(kDataFileName), c.replaced ? FileOf(expected) : old_bytes) << c.what;
+    chmod(".", 0700);
+  }
+}
+
+}  // namespace
