@@ -43,6 +43,7 @@ class RunFolder {
 namespace {
 
 constexpr int kTraceFd = 3;
+constexpr std::chrono::milliseconds kSignalRepeat{500};
 constexpr uid_t kNobody = 65534;
 constexpr const char* kSupportFiles[] = {"EGAVGA.BGI", "TRIP.CHR", "LITT.CHR"};
 
@@ -225,6 +226,7 @@ RunResult RunPeoplex(const RunOptions& options) {
   std::string trace_text;
   size_t keys_written = 0;
   bool signal_sent = false;
+  std::chrono::steady_clock::time_point last_signal;
   bool exited = false;
   int status = 0;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeout_s);
@@ -257,6 +259,15 @@ RunResult RunPeoplex(const RunOptions& options) {
             options.signal->occurrences) {
       kill(pid, options.signal->signal_number);
       signal_sent = true;
+      result.signals_sent = 1;
+      last_signal = std::chrono::steady_clock::now();
+    }
+    // A signal that lands between the program's last look at its signals and its blocking read
+    // of the keys is only seen at the next one, so it is sent again while the program runs.
+    if (!exited && signal_sent && std::chrono::steady_clock::now() - last_signal > kSignalRepeat) {
+      kill(pid, options.signal->signal_number);
+      ++result.signals_sent;
+      last_signal = std::chrono::steady_clock::now();
     }
     if (std::chrono::steady_clock::now() > deadline) {
       if (!exited) {

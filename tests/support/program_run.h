@@ -41,7 +41,9 @@
 
 // Sends `signal_number` to the child once the trace holds `occurrences` lines containing
 // `trace_contains`. Until then (and after) standard input stays open, so the program waits for keys
-// instead of taking the end of the script as Ctrl-Break.
+// instead of taking the end of the script as Ctrl-Break. While the program runs on, the signal is
+// sent again every 500 ms (RunResult::signals_sent says how often it went out): one that arrives just
+// before the program blocks on its input is otherwise noticed only at the next key.
 struct SignalWhen {
   std::string trace_contains;
   int occurrences = 1;
@@ -80,6 +82,7 @@ struct RunResult {
   int exit_status = -1;
   int term_signal = 0;
   bool timed_out = false;
+  int signals_sent = 0;
   std::string out;
   std::string err;
   std::vector<std::string> trace;
