@@ -125,9 +125,10 @@ void OnQuitRequest() {
   if (Run.phase == Phase::Starting) {
     if (Run.refusal != Refusal::None) EndRefused();
     // Only the missing-file notice waits during start-up; the new file is empty and the table
-    // was never loaded, so there is nothing to save.
+    // was never loaded, so there is nothing to save. A Create that failed is reported as the
+    // start-up would have reported it.
     CloseDataFile();
-    ProbeIo();
+    CheckIo();
     CloseGraphics();
     SetTextColor(14);
     WriteLine(kClosingLine);

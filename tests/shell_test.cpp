@@ -196,6 +196,29 @@ TEST(MissingDataFile, FileIsCreatedBeforeTheWait) {
   EXPECT_EQ(run.data_file, "");
 }
 
+// When the folder refuses the new file, the notice still shows; the Create's failure stays pending
+// and the file count reports "file not open", also when the notice is ended by a quit request.
+TEST(MissingDataFile, CreateThatFailsIsReportedAfterTheNotice) {
+  for (const bool quit_request : {false, true}) {
+    SCOPED_TRACE(quit_request ? "quit request at the notice" : "Enter at the notice");
+    RunOptions options;
+    options.run_as_nobody = true;
+    if (quit_request) {
+      options.signal = SignalWhen{"Press ENTER to return to main menu !", 1, SIGTERM};
+    } else {
+      options.keys = "\r";
+    }
+    const RunResult run = RunPeoplex(options);
+    EXPECT_EQ(CountTextLines(run.trace, "File 'peoplex.dat' not found !"), 1);
+    EXPECT_EQ(CountTextLines(run.trace, "9.....Quit"), 0);
+    EXPECT_EQ(run.exit_status, 103);
+    std::smatch match;
+    EXPECT_TRUE(std::regex_match(run.out, match, kRuntimeErrorLine)) << run.out;
+    EXPECT_EQ(match[1], "103");
+    EXPECT_FALSE(run.data_file_exists);
+  }
+}
+
 // A data file the program may not open for writing is never emptied or replaced: a screen says
 // so, then the program stops with the open's code.
 TEST(UnopenableDataFile, IsLeftUntouchedAndTheOpensCodeReported) {
