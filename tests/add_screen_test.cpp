@@ -35,8 +35,9 @@ bool ContainsInOrder(const std::vector<std::string>& lines, const std::vector<st
 std::vector<std::string> Frame(const std::vector<std::string>& trace) {
   const std::string title = TextLine(320, 15, 12, 1, 4, 1, 1, "Peoplex v2.0");
   for (size_t i = 3; i + 1 < trace.size(); ++i) {
-    if (trace[i] == title) return {trace.begin() + static_cast<std::ptrdiff_t>(i) - 3,
-                                   trace.begin() + static_cast<std::ptrdiff_t>(i) + 2};
+    if (trace[i] == title)
+      return {trace.begin() + static_cast<std::ptrdiff_t>(i) - 3,
+              trace.begin() + static_cast<std::ptrdiff_t>(i) + 2};
   }
   ADD_FAILURE() << "no frame in the trace";
   return {};
@@ -44,8 +45,9 @@ std::vector<std::string> Frame(const std::vector<std::string>& trace) {
 
 std::vector<std::string> MainMenu(const std::vector<std::string>& trace) {
   std::vector<std::string> lines = Frame(trace);
-  const char* items[] = {"1.....Add data",  "2.....Search name", "3.....Search address", "4.....Search tel. number",
-                         "5.....Edit data", "6.....List data",   "7.....Print data"};
+  const char* items[] = {"1.....Add data",           "2.....Search name", "3.....Search address",
+                         "4.....Search tel. number", "5.....Edit data",   "6.....List data",
+                         "7.....Print data"};
   int y = 150;
   for (const char* item : items) {
     lines.push_back(TextLine(200, y, 10, 1, 3, 0, 0, item));
@@ -56,7 +58,9 @@ std::vector<std::string> MainMenu(const std::vector<std::string>& trace) {
 }
 
 std::string Label(int x, int y, const char* text) { return TextLine(x, y, 10, 1, 1, 1, 1, text); }
-std::string Field(int row, const std::string& typed) { return "readline 34 " + std::to_string(row) + " 14 " + Quoted(typed); }
+std::string Field(int row, const std::string& typed) {
+  return "readline 34 " + std::to_string(row) + " 14 " + Quoted(typed);
+}
 
 const std::string kDuplicateMessage =
     TextLine(320, 200, 10, 1, 2, 1, 1, "Person with such an address already exists !");
@@ -76,10 +80,18 @@ TEST(AddScreen, EntryFormTypesEachFieldBesideItsLabel) {
   std::vector<std::string> expected = Frame(run.trace);
   const std::vector<std::string> form = {
       "textcolor 14",
-      Label(120, 209, "Surname & name : "), "cursor 34 14", Field(14, kNovak.name),
-      Label(168, 225, "  City :"),          "cursor 34 15", Field(15, kNovak.city),
-      Label(154, 241, "  Address :"),       "cursor 34 16", Field(16, kNovak.address),
-      Label(131, 257, "  Tel. number :"),   "cursor 34 17", Field(17, kNovak.tel),
+      Label(120, 209, "Surname & name : "),
+      "cursor 34 14",
+      Field(14, kNovak.name),
+      Label(168, 225, "  City :"),
+      "cursor 34 15",
+      Field(15, kNovak.city),
+      Label(154, 241, "  Address :"),
+      "cursor 34 16",
+      Field(16, kNovak.address),
+      Label(131, 257, "  Tel. number :"),
+      "cursor 34 17",
+      Field(17, kNovak.tel),
       "textcolor 0",
   };
   expected.insert(expected.end(), form.begin(), form.end());
@@ -115,8 +127,9 @@ TEST(AddScreen, IdenticalContactIsKeptOnceAndTheFileRewrittenAtOnce) {
     EXPECT_EQ(run.data_file.size(), 104 * c.file_after.size());
     EXPECT_EQ(CountTextLines(run.trace, "Person with such an address already exists !"), 1);
     const std::vector<std::string> frame = Frame(run.trace);
-    EXPECT_TRUE(ContainsInOrder(run.trace, {"textcolor 0", frame[0], frame[3], kDuplicateMessage, kReturnLine,
-                                            frame[0], frame[3], TextLine(200, 150, 10, 1, 3, 0, 0, "1.....Add data")}));
+    EXPECT_TRUE(ContainsInOrder(
+        run.trace, {"textcolor 0", frame[0], frame[3], kDuplicateMessage, kReturnLine, frame[0], frame[3],
+                    TextLine(200, 150, 10, 1, 3, 0, 0, "1.....Add data")}));
     // The message screen waits for a line; the Enter typed after the form ends it.
     EXPECT_EQ(CountLinesStartingWith(LinesFrom(run.trace, kReturnLine), "readline "), 1);
   }
@@ -167,8 +180,9 @@ TEST(AddScreen, FullTableAppendsNothingAndLosesNothing) {
   EXPECT_EQ(run.exit_status, 0);
   const std::vector<std::string> frame = Frame(run.trace);
   const std::vector<std::string> screen = LinesAfterKey(run.trace, 1);
-  EXPECT_TRUE(ContainsInOrder(screen, {frame[0], frame[3], TextLine(320, 200, 12, 1, 2, 1, 1, "The directory is full !"),
-                                       kReturnLine, frame[0], frame[3], TextLine(200, 150, 10, 1, 3, 0, 0, "1.....Add data")}));
+  EXPECT_TRUE(ContainsInOrder(
+      screen, {frame[0], frame[3], TextLine(320, 200, 12, 1, 2, 1, 1, "The directory is full !"), kReturnLine,
+               frame[0], frame[3], TextLine(200, 150, 10, 1, 3, 0, 0, "1.....Add data")}));
   // One line read by the wait for Enter, and no field placed.
   const std::vector<std::string> wait = LinesFrom(run.trace, kReturnLine);
   ASSERT_GE(wait.size(), 2u);

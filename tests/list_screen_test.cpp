@@ -27,8 +27,9 @@ RunResult RunWith(const std::vector<TestContact>& contacts, const std::string& k
 std::vector<std::string> Frame(const std::vector<std::string>& trace) {
   const std::string title = TextLine(320, 15, 12, 1, 4, 1, 1, "Peoplex v2.0");
   for (size_t i = 3; i + 1 < trace.size(); ++i) {
-    if (trace[i] == title) return {trace.begin() + static_cast<std::ptrdiff_t>(i) - 3,
-                                   trace.begin() + static_cast<std::ptrdiff_t>(i) + 2};
+    if (trace[i] == title)
+      return {trace.begin() + static_cast<std::ptrdiff_t>(i) - 3,
+              trace.begin() + static_cast<std::ptrdiff_t>(i) + 2};
   }
   ADD_FAILURE() << "no frame in the trace";
   return {};
@@ -51,13 +52,15 @@ const std::string kAnyReadline = "readline *";
 bool LinesMatch(const std::vector<std::string>& actual, const std::vector<std::string>& expected) {
   if (actual.size() != expected.size()) return false;
   for (size_t i = 0; i < actual.size(); ++i) {
-    if (expected[i] == kAnyReadline ? actual[i].rfind("readline ", 0) != 0 : actual[i] != expected[i]) return false;
+    if (expected[i] == kAnyReadline ? actual[i].rfind("readline ", 0) != 0 : actual[i] != expected[i])
+      return false;
   }
   return true;
 }
 
 // What the listing draws for these contacts, already in name order, up to the main menu.
-std::vector<std::string> Listing(const std::vector<std::string>& frame, const std::vector<TestContact>& sorted) {
+std::vector<std::string> Listing(const std::vector<std::string>& frame,
+                                 const std::vector<TestContact>& sorted) {
   std::vector<std::string> lines = frame;
   int row = 0;
   for (const TestContact& contact : sorted) {
@@ -73,8 +76,9 @@ std::vector<std::string> Listing(const std::vector<std::string>& frame, const st
   lines.push_back(TextLine(320, 462, 12, 1, 1, 1, 1, "Press ENTER to return to main menu !"));
   lines.push_back(kAnyReadline);
   Append(lines, frame);
-  const char* items[] = {"1.....Add data",  "2.....Search name", "3.....Search address", "4.....Search tel. number",
-                         "5.....Edit data", "6.....List data",   "7.....Print data"};
+  const char* items[] = {"1.....Add data",           "2.....Search name", "3.....Search address",
+                         "4.....Search tel. number", "5.....Edit data",   "6.....List data",
+                         "7.....Print data"};
   for (int i = 0; i < 7; ++i) lines.push_back(TextLine(200, 150 + 30 * i, 10, 1, 3, 0, 0, items[i]));
   lines.push_back(TextLine(200, 390, 10, 1, 3, 0, 0, "9.....Quit"));
   return lines;
@@ -85,7 +89,8 @@ std::vector<TestContact> People(int count) {
   for (int i = 1; i <= count; ++i) {
     char name[16];
     std::snprintf(name, sizeof name, "Name %03d", i);
-    people.push_back({name, "City " + std::to_string(i), "Street " + std::to_string(i), std::to_string(100 + i)});
+    people.push_back(
+        {name, "City " + std::to_string(i), "Street " + std::to_string(i), std::to_string(100 + i)});
   }
   return people;
 }

@@ -70,7 +70,9 @@ std::vector<std::string> Rows(const std::vector<TestContact>& contacts) {
   return lines;
 }
 
-std::string Large(int y, int colour, const std::string& text) { return TextLine(320, y, colour, 1, 2, 1, 1, text); }
+std::string Large(int y, int colour, const std::string& text) {
+  return TextLine(320, y, colour, 1, 2, 1, 1, text);
+}
 
 const TestContact kNovak{"Novak", "Praha", "Dlouha 5", "111"};
 const TestContact kNovakJan{"Novak Jan", "Brno", "Dlouha 5", "222"};
@@ -90,9 +92,9 @@ TEST(SearchScreens, EachSearchAsksForItsQuery) {
        {"textcolor 14", TextLine(320, 100, 10, 1, 3, 1, 1, "Enter surname & name !"), "cursor 34 14",
         "readline 34 14 14 \"Novak\"", "textcolor 0"}},
       {"3Brno\rKratka 1\r",
-       {"textcolor 14", TextLine(168, 209, 10, 1, 1, 1, 1, "City :"), "cursor 34 14", "readline 34 14 14 \"Brno\"",
-        TextLine(154, 225, 10, 1, 1, 1, 1, "Address :"), "cursor 34 15", "readline 34 15 14 \"Kratka 1\"",
-        "textcolor 0"}},
+       {"textcolor 14", TextLine(168, 209, 10, 1, 1, 1, 1, "City :"), "cursor 34 14",
+        "readline 34 14 14 \"Brno\"", TextLine(154, 225, 10, 1, 1, 1, 1, "Address :"), "cursor 34 15",
+        "readline 34 15 14 \"Kratka 1\"", "textcolor 0"}},
       {"4111\r",
        {"textcolor 14", TextLine(320, 100, 10, 1, 3, 1, 1, "Enter tel. number !"), "cursor 34 14",
         "readline 34 14 14 \"111\"", "textcolor 0"}},
@@ -104,8 +106,9 @@ TEST(SearchScreens, EachSearchAsksForItsQuery) {
     const std::vector<std::string> screen = LinesAfterKey(run.trace, 1);
     ASSERT_GE(screen.size(), kFrameLineCount + c.ask.size() + kFrameLineCount + 1);
     EXPECT_EQ(screen[3], kFrameTitle);
-    const std::vector<std::string> ask(screen.begin() + kFrameLineCount,
-                                       screen.begin() + kFrameLineCount + static_cast<std::ptrdiff_t>(c.ask.size()));
+    const std::vector<std::string> ask(
+        screen.begin() + kFrameLineCount,
+        screen.begin() + kFrameLineCount + static_cast<std::ptrdiff_t>(c.ask.size()));
     EXPECT_EQ(ask, c.ask);
     EXPECT_EQ(screen[kFrameLineCount + c.ask.size() + 3], kFrameTitle);
     EXPECT_EQ(screen[kFrameLineCount + c.ask.size() + kFrameLineCount], kMoment);
@@ -125,20 +128,38 @@ TEST(SearchScreens, MatchesAreExactAndShownInTableOrder) {
       {"name in another case", kPeople, "2novak\r", {Large(200, 10, "novak"), Large(250, 12, "Not found !")}},
       {"name, a prefix only", kPeople, "2Nov\r", {Large(200, 10, "Nov"), Large(250, 12, "Not found !")}},
       {"name in an empty table", {}, "2Novak\r", {Large(200, 10, "Novak"), Large(250, 12, "Not found !")}},
-      {"empty name query matches no named contact", kPeople, "2\r", {Large(200, 10, ""), Large(250, 12, "Not found !")}},
+      {"empty name query matches no named contact",
+       kPeople,
+       "2\r",
+       {Large(200, 10, ""), Large(250, 12, "Not found !")}},
       {"address, both in one city", kPeople, "3Brno\rKratka 1\r", Rows({kSvoboda, kVesela})},
       {"address of two cities, only the city asked", kPeople, "3Brno\rDlouha 5\r", Rows({kNovakJan})},
       {"address of two cities, the other one", kPeople, "3Praha\rDlouha 5\r", Rows({kNovak})},
-      {"address right, city wrong", kPeople, "3Ostrava\rDlouha 5\r",
-       {Large(200, 10, "Dlouha 5"), Large(220, 10, "in"), Large(240, 10, "Ostrava"), Large(270, 12, "No such address !")}},
-      {"city right, address wrong", kPeople, "3Praha\rKratka 1\r",
-       {Large(200, 10, "Kratka 1"), Large(220, 10, "in"), Large(240, 10, "Praha"), Large(270, 12, "No such address !")}},
-      {"city and address swapped", kPeople, "3Dlouha 5\rPraha\r",
-       {Large(200, 10, "Praha"), Large(220, 10, "in"), Large(240, 10, "Dlouha 5"), Large(270, 12, "No such address !")}},
-      {"address in an empty table", {}, "3Brno\rKratka 1\r",
-       {Large(200, 10, "Kratka 1"), Large(220, 10, "in"), Large(240, 10, "Brno"), Large(270, 12, "No such address !")}},
+      {"address right, city wrong",
+       kPeople,
+       "3Ostrava\rDlouha 5\r",
+       {Large(200, 10, "Dlouha 5"), Large(220, 10, "in"), Large(240, 10, "Ostrava"),
+        Large(270, 12, "No such address !")}},
+      {"city right, address wrong",
+       kPeople,
+       "3Praha\rKratka 1\r",
+       {Large(200, 10, "Kratka 1"), Large(220, 10, "in"), Large(240, 10, "Praha"),
+        Large(270, 12, "No such address !")}},
+      {"city and address swapped",
+       kPeople,
+       "3Dlouha 5\rPraha\r",
+       {Large(200, 10, "Praha"), Large(220, 10, "in"), Large(240, 10, "Dlouha 5"),
+        Large(270, 12, "No such address !")}},
+      {"address in an empty table",
+       {},
+       "3Brno\rKratka 1\r",
+       {Large(200, 10, "Kratka 1"), Large(220, 10, "in"), Large(240, 10, "Brno"),
+        Large(270, 12, "No such address !")}},
       {"number", kPeople, "4333\r", Rows({kSvoboda})},
-      {"number with a trailing space", kPeople, "4333 \r", {Large(200, 10, "333 "), Large(250, 12, "No such number !")}},
+      {"number with a trailing space",
+       kPeople,
+       "4333 \r",
+       {Large(200, 10, "333 "), Large(250, 12, "No such number !")}},
       {"number in an empty table", {}, "4333\r", {Large(200, 10, "333"), Large(250, 12, "No such number !")}},
   };
   for (const Case& c : cases) {
@@ -176,15 +197,25 @@ TEST(SearchScreens, TheKeyThatEndsTheResultScreenIsTheNextMenuChoice) {
     std::vector<int> keys_read;
     std::vector<std::string> then;  // in order after the result screen's bottom line
   };
-  const std::string list_row = TextLine(185, 75, 10, 2, 4, 0, 0, "Dlouha 5");  // the listing puts the address second
+  const std::string list_row =
+      TextLine(185, 75, 10, 2, 4, 0, 0, "Dlouha 5");  // the listing puts the address second
   const Case cases[] = {
-      {"Enter returns to the main menu only", "2Novak\r\r9y", {'2', 13, '9', 'y'}, {kFrameTitle, kMainMenuFirstLine}},
-      {"6 starts the listing at once", "2Novak\r6\r9y", {'2', '6', '9', 'y'},
+      {"Enter returns to the main menu only",
+       "2Novak\r\r9y",
+       {'2', 13, '9', 'y'},
+       {kFrameTitle, kMainMenuFirstLine}},
+      {"6 starts the listing at once",
+       "2Novak\r6\r9y",
+       {'2', '6', '9', 'y'},
        {kFrameTitle, kMainMenuFirstLine, kFrameTitle, list_row}},
-      {"4 starts a search by number at once", "2Novak\r4222\r\r9y", {'2', '4', 13, '9', 'y'},
+      {"4 starts a search by number at once",
+       "2Novak\r4222\r\r9y",
+       {'2', '4', 13, '9', 'y'},
        {kFrameTitle, kMainMenuFirstLine, TextLine(320, 100, 10, 1, 3, 1, 1, "Enter tel. number !"),
         TextLine(5, 75, 10, 2, 4, 0, 0, "Novak Jan")}},
-      {"a key without a character arrives as two menu keys", "2Novak\r{F1}9y", {'2', 0, 59, '9', 'y'},
+      {"a key without a character arrives as two menu keys",
+       "2Novak\r{F1}9y",
+       {'2', 0, 59, '9', 'y'},
        {kFrameTitle, kMainMenuFirstLine}},
   };
   for (const Case& c : cases) {
@@ -194,7 +225,8 @@ TEST(SearchScreens, TheKeyThatEndsTheResultScreenIsTheNextMenuChoice) {
     EXPECT_EQ(KeysRead(run.trace), c.keys_read);
     const std::vector<std::string> after = LinesFrom(run.trace, kReturnLine);
     ASSERT_FALSE(after.empty());
-    std::vector<std::string> rest(std::find(run.trace.begin(), run.trace.end(), kReturnLine), run.trace.end());
+    std::vector<std::string> rest(std::find(run.trace.begin(), run.trace.end(), kReturnLine),
+                                  run.trace.end());
     EXPECT_TRUE(ContainsInOrder(rest, c.then));
     // The wait takes no key and reads no line: the main menu follows the bottom line directly.
     EXPECT_EQ(after[1], "clear");
