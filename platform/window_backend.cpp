@@ -287,8 +287,8 @@ void StorePixel(uint8_t* at, int bytes_per_pixel, uint32_t value) {
   }
 }
 
-// Nearest-neighbour scaling: each window pixel takes the framebuffer pixel it falls on, so at a
-// whole-number scale every framebuffer pixel becomes an exact square of window pixels.
+// Nearest-neighbour scaling: each window pixel takes the framebuffer pixel under its centre, so at
+// a whole-number scale every framebuffer pixel becomes an exact square of window pixels.
 void ShowFrame(const Framebuffer& frame) {
   SDL_Surface* surface = SDL_GetWindowSurface(State.window);
   if (surface == nullptr) return;
@@ -304,12 +304,12 @@ void ShowFrame(const Framebuffer& frame) {
     const int bytes_per_pixel = surface->format->BytesPerPixel;
     auto* pixels = static_cast<uint8_t*>(surface->pixels);
     for (int row = 0; row < picture.h; ++row) {
-      const int source_y = row * kScreenHeightPx / picture.h;
+      const int source_y = (2 * row + 1) * kScreenHeightPx / (2 * picture.h);
       const uint8_t* source_row = &frame.pixels[static_cast<size_t>(source_y) * kScreenWidthPx];
       uint8_t* target = pixels + static_cast<ptrdiff_t>(picture.y + row) * surface->pitch +
                         static_cast<ptrdiff_t>(picture.x) * bytes_per_pixel;
       for (int column = 0; column < picture.w; ++column) {
-        const int source_x = column * kScreenWidthPx / picture.w;
+        const int source_x = (2 * column + 1) * kScreenWidthPx / (2 * picture.w);
         StorePixel(target, bytes_per_pixel, mapped[source_row[source_x] & 0x0F]);
         target += bytes_per_pixel;
       }
@@ -317,6 +317,22 @@ void ShowFrame(const Framebuffer& frame) {
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
   }
   SDL_UpdateWindowSurface(State.window);
+}
+
+// Only a desktop counts as a display: left to itself SDL would fall back to an offscreen driver
+// that shows nothing, and the program would wait for keys nobody can type. A driver named in
+// SDL_VIDEODRIVER is the user's explicit choice and is taken as it is.
+bool StartVideo() {
+  const char* requested = SDL_getenv("SDL_VIDEODRIVER");
+  if (requested != nullptr && requested[0] != '\0') return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+  const bool wayland_session = wayland != nullptr && wayland[0] != '\0';
+  for (const char* driver : {"x11", "wayland"}) {
+    if (std::strcmp(driver, "wayland") == 0 && !wayland_session) continue;
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
+  }
+  return false;
 }
 
 void TakePending(InputEvent* event) {
@@ -334,7 +350,7 @@ class Window final : public DisplayBackend {
     // Signals belong to the program (signals.h); the screensaver belongs to the user.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    if (!StartVideo()) return false;
     const int scale = StartScale();
     State.window = SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                     kScreenWidthPx * scale, kScreenHeightPx * scale, SDL_WINDOW_RESIZABLE);

@@ -1,0 +1,67 @@
+// Processes in the background for the tests that drive a real X server: start one with exactly the
+// environment given, wait for it with a bound, and never leave it behind (the destructor kills and
+// reaps it). It does not look at what the child prints; callers read the files they pointed it at.
+#pragma once
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace xtest {
+
+struct ProcessSpec {
+  std::vector<std::string> argv;         // argv[0] is looked up in the PATH of `environment`
+  std::vector<std::string> environment;  // "NAME=value": the whole environment of the child
+  std::string folder;                    // working directory; empty: the current one
+  std::string out_path;                  // standard output; empty: /dev/null
+  std::string err_path;                  // standard error; empty: /dev/null
+  // When not -1, this descriptor of ours becomes the child's descriptor 3.
+  int descriptor_3 = -1;
+};
+
+class BackgroundProcess {
+ public:
+  BackgroundProcess() = default;
+  BackgroundProcess(const BackgroundProcess&) = delete;
+  BackgroundProcess& operator=(const BackgroundProcess&) = delete;
+  ~BackgroundProcess();
+
+  // False when the child could not be started (the reason is in `Failure()`).
+  bool Start(const ProcessSpec& spec);
+  pid_t Pid() const { return pid_; }
+  bool Running();
+  // The exit status once the child has ended, -1 when a signal ended it; nothing when it is still
+  // running after `timeout_ms`.
+  std::optional<int> WaitForExit(int timeout_ms);
+  int TermSignal() const { return term_signal_; }
+  void SendSignal(int signal_number);
+  // SIGKILL and reap; nothing when the child has already ended.
+  void Kill();
+  const std::string& Failure() const { return failure_; }
+
+ private:
+  bool Reap(int options);
+
+  pid_t pid_ = -1;
+  bool ended_ = false;
+  int exit_status_ = -1;
+  int term_signal_ = 0;
+  std::string failure_;
+};
+
+struct ToolResult {
+  int exit_status = -1;  // -1: did not start, was killed, or did not end in time
+  std::string output;    // standard output
+  std::string errors;    // standard error
+};
+
+// Runs a short-lived tool to its end, at most `timeout_ms`, and collects what it printed.
+ToolResult RunTool(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
+                   int timeout_ms);
+
+// The environment a test child starts from: PATH and HOME of the test, and LANG=C.UTF-8.
+std::vector<std::string> BaseEnvironment();
+
+}  // namespace xtest
