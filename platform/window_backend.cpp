@@ -40,7 +40,6 @@ struct UnicodeEntry {
 struct WindowState {
   SDL_Window* window = nullptr;
   bool open = false;
-  bool fullscreen = false;
   // The frame last presented, shown again when the window is exposed or resized.
   const Framebuffer* shown_frame = nullptr;
   // A key pressed with Ctrl or the left Alt is taken from its key event; the text event that the
@@ -68,15 +67,15 @@ void PrepareUnicodeTable() {
 // from text input are not keys either).
 uint8_t Cp437FromUnicode(uint32_t code_point) {
   if (code_point >= 32 && code_point <= 126) return static_cast<uint8_t>(code_point);
-  const auto found = std::lower_bound(
-      State.upper_half.begin(), State.upper_half.end(), code_point,
-      [](const UnicodeEntry& entry, uint32_t wanted) { return entry.code_point < wanted; });
+  const auto found =
+      std::lower_bound(State.upper_half.begin(), State.upper_half.end(), code_point,
+                       [](const UnicodeEntry& entry, uint32_t wanted) { return entry.code_point < wanted; });
   if (found == State.upper_half.end() || found->code_point != code_point) return 0;
   return found->byte;
 }
 
 // Decodes one UTF-8 character at `text[*at]` and advances `*at` past it. A malformed sequence
-// yields 0xFFFD (which code page 437 lacks) and skips one byte; the zero byte ends the text.
+// yields 0xFFFD (which code page 437 lacks) and skips one byte.
 uint32_t NextCodePoint(const char* text, int size_bytes, int* at) {
   const auto lead = static_cast<uint8_t>(text[*at]);
   int length = 0;
@@ -136,29 +135,52 @@ uint8_t ScanCodeOf(SDL_Keycode key, uint16_t modifiers) {
   if (key >= SDLK_F1 && key <= SDLK_F10) return FunctionKeyScanCode(1 + (key - SDLK_F1));
   const bool keypad_moves = (modifiers & KMOD_NUM) == 0;
   switch (key) {
-    case SDLK_F11: return kScanF11;
-    case SDLK_F12: return kScanF12;
-    case SDLK_HOME: return kScanHome;
-    case SDLK_UP: return kScanUp;
-    case SDLK_PAGEUP: return kScanPgUp;
-    case SDLK_LEFT: return kScanLeft;
-    case SDLK_RIGHT: return kScanRight;
-    case SDLK_END: return kScanEnd;
-    case SDLK_DOWN: return kScanDown;
-    case SDLK_PAGEDOWN: return kScanPgDn;
-    case SDLK_INSERT: return kScanIns;
-    case SDLK_DELETE: return kScanDel;
-    case SDLK_KP_7: return keypad_moves ? kScanHome : 0;
-    case SDLK_KP_8: return keypad_moves ? kScanUp : 0;
-    case SDLK_KP_9: return keypad_moves ? kScanPgUp : 0;
-    case SDLK_KP_4: return keypad_moves ? kScanLeft : 0;
-    case SDLK_KP_6: return keypad_moves ? kScanRight : 0;
-    case SDLK_KP_1: return keypad_moves ? kScanEnd : 0;
-    case SDLK_KP_2: return keypad_moves ? kScanDown : 0;
-    case SDLK_KP_3: return keypad_moves ? kScanPgDn : 0;
-    case SDLK_KP_0: return keypad_moves ? kScanIns : 0;
-    case SDLK_KP_PERIOD: return keypad_moves ? kScanDel : 0;
-    default: return 0;
+    case SDLK_F11:
+      return kScanF11;
+    case SDLK_F12:
+      return kScanF12;
+    case SDLK_HOME:
+      return kScanHome;
+    case SDLK_UP:
+      return kScanUp;
+    case SDLK_PAGEUP:
+      return kScanPgUp;
+    case SDLK_LEFT:
+      return kScanLeft;
+    case SDLK_RIGHT:
+      return kScanRight;
+    case SDLK_END:
+      return kScanEnd;
+    case SDLK_DOWN:
+      return kScanDown;
+    case SDLK_PAGEDOWN:
+      return kScanPgDn;
+    case SDLK_INSERT:
+      return kScanIns;
+    case SDLK_DELETE:
+      return kScanDel;
+    case SDLK_KP_7:
+      return keypad_moves ? kScanHome : 0;
+    case SDLK_KP_8:
+      return keypad_moves ? kScanUp : 0;
+    case SDLK_KP_9:
+      return keypad_moves ? kScanPgUp : 0;
+    case SDLK_KP_4:
+      return keypad_moves ? kScanLeft : 0;
+    case SDLK_KP_6:
+      return keypad_moves ? kScanRight : 0;
+    case SDLK_KP_1:
+      return keypad_moves ? kScanEnd : 0;
+    case SDLK_KP_2:
+      return keypad_moves ? kScanDown : 0;
+    case SDLK_KP_3:
+      return keypad_moves ? kScanPgDn : 0;
+    case SDLK_KP_0:
+      return keypad_moves ? kScanIns : 0;
+    case SDLK_KP_PERIOD:
+      return keypad_moves ? kScanDel : 0;
+    default:
+      return 0;
   }
 }
 
@@ -166,17 +188,24 @@ uint8_t ScanCodeOf(SDL_Keycode key, uint16_t modifiers) {
 uint8_t ControlCharacterOf(SDL_Keycode key) {
   switch (key) {
     case SDLK_RETURN:
-    case SDLK_KP_ENTER: return kKeyEnter;
-    case SDLK_BACKSPACE: return kKeyBackspace;
-    case SDLK_TAB: return kKeyTab;
-    case SDLK_ESCAPE: return kKeyEsc;
-    default: return 0;
+    case SDLK_KP_ENTER:
+      return kKeyEnter;
+    case SDLK_BACKSPACE:
+      return kKeyBackspace;
+    case SDLK_TAB:
+      return kKeyTab;
+    case SDLK_ESCAPE:
+      return kKeyEsc;
+    default:
+      return 0;
   }
 }
 
+// The window's own flags say whether it is fullscreen now, so a change made by the window manager
+// is respected.
 void ToggleFullscreen() {
-  const uint32_t flags = State.fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP;
-  if (SDL_SetWindowFullscreen(State.window, flags) == 0) State.fullscreen = !State.fullscreen;
+  const bool fullscreen = (SDL_GetWindowFlags(State.window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  SDL_SetWindowFullscreen(State.window, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
 void ShowFrame(const Framebuffer& frame);
@@ -184,19 +213,25 @@ void ShowFrame(const Framebuffer& frame);
 // The one translation from window events to the program's input. Typed characters come from text
 // events; keys without a character, control characters and Ctrl/Alt combinations come from key
 // events. The right Alt key is left to the keyboard layout (it is AltGr on many), so only the left
-// Alt makes Alt+letter.
+// Alt makes Alt+letter. Changes to the window itself (exposed, resized, Alt+Enter) are carried out
+// here and give no input: the program never learns of them.
 TranslatedEvents Translate(const SDL_Event& event) {
   TranslatedEvents out;
   switch (event.type) {
-    case SDL_QUIT: AddKind(out, InputEvent::Kind::Quit); break;
+    case SDL_QUIT:
+      AddKind(out, InputEvent::Kind::Quit);
+      break;
     case SDL_WINDOWEVENT:
       switch (event.window.event) {
-        case SDL_WINDOWEVENT_CLOSE: AddKind(out, InputEvent::Kind::Quit); break;
+        case SDL_WINDOWEVENT_CLOSE:
+          AddKind(out, InputEvent::Kind::Quit);
+          break;
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
           if (State.shown_frame != nullptr) ShowFrame(*State.shown_frame);
           break;
-        default: break;
+        default:
+          break;
       }
       break;
     case SDL_KEYDOWN: {
@@ -249,7 +284,8 @@ TranslatedEvents Translate(const SDL_Event& event) {
       }
       break;
     }
-    default: break;
+    default:
+      break;
   }
   return out;
 }
@@ -362,7 +398,6 @@ class Window final : public DisplayBackend {
     PrepareUnicodeTable();
     SDL_StartTextInput();
     State.open = true;
-    State.fullscreen = false;
     State.drop_next_text = false;
     State.pending = {};
     State.pending_next = 0;
@@ -398,7 +433,8 @@ class Window final : public DisplayBackend {
         return event;
       }
       SDL_Event sdl_event;
-      const bool got = wait ? SDL_WaitEventTimeout(&sdl_event, kWaitSliceMs) != 0 : SDL_PollEvent(&sdl_event) != 0;
+      const bool got =
+          wait ? SDL_WaitEventTimeout(&sdl_event, kWaitSliceMs) != 0 : SDL_PollEvent(&sdl_event) != 0;
       if (got) {
         State.pending = Translate(sdl_event);
         State.pending_next = 0;

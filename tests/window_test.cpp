@@ -100,8 +100,8 @@ class WindowTest : public ::testing::Test {
 
 std::string SizeComplaint(const RgbImage& shown, int width_px, int height_px) {
   if (shown.width_px == width_px && shown.height_px == height_px) return "";
-  return "window is " + std::to_string(shown.width_px) + "x" + std::to_string(shown.height_px) + ", expected " +
-         std::to_string(width_px) + "x" + std::to_string(height_px);
+  return "window is " + std::to_string(shown.width_px) + "x" + std::to_string(shown.height_px) +
+         ", expected " + std::to_string(width_px) + "x" + std::to_string(height_px);
 }
 
 // ---- Keys ----
@@ -181,7 +181,10 @@ TEST_F(WindowTest, FieldsTypedInTheWindowAreStoredAsCodePage437) {
   ASSERT_TRUE(program_->Type("9y"));
   EXPECT_EQ(program_->WaitForExit(), 0);
   const std::vector<TestContact> saved = DecodeDataFile(program_->DataFile().value_or(""));
-  const TestContact zoe = {"Zo\x89 M\x81ller", "Orl\x82" "ans", "Rue 1", "0123"};
+  const TestContact zoe = {"Zo\x89 M\x81ller",
+                           "Orl\x82"
+                           "ans",
+                           "Rue 1", "0123"};
   EXPECT_EQ(saved, (std::vector<TestContact>{kAbel, zoe}));
 }
 
@@ -199,7 +202,9 @@ TEST_F(WindowTest, CtrlPauseEndsAtOnceAndSavesNothing) {
 enum class QuitRequest { CloseWindow, Sigterm, Sighup };
 
 void PrintTo(QuitRequest request, std::ostream* out) {
-  *out << (request == QuitRequest::CloseWindow ? "close request" : request == QuitRequest::Sigterm ? "SIGTERM" : "SIGHUP");
+  *out << (request == QuitRequest::CloseWindow ? "close request"
+           : request == QuitRequest::Sigterm   ? "SIGTERM"
+                                               : "SIGHUP");
 }
 
 class WindowQuitTest : public WindowTest, public ::testing::WithParamInterface<QuitRequest> {};
@@ -209,9 +214,15 @@ TEST_P(WindowQuitTest, SavesTheTableLikeAConfirmedQuit) {
   StartProgramAtMainMenu();
   AddContact({"Zoe", "Lyon", "Rue 1", "0123"});
   switch (GetParam()) {
-    case QuitRequest::CloseWindow: ASSERT_TRUE(server_->RequestClose(program_->Window())); break;
-    case QuitRequest::Sigterm: program_->SendSignal(SIGTERM); break;
-    case QuitRequest::Sighup: program_->SendSignal(SIGHUP); break;
+    case QuitRequest::CloseWindow:
+      ASSERT_TRUE(server_->RequestClose(program_->Window()));
+      break;
+    case QuitRequest::Sigterm:
+      program_->SendSignal(SIGTERM);
+      break;
+    case QuitRequest::Sighup:
+      program_->SendSignal(SIGHUP);
+      break;
   }
   EXPECT_EQ(program_->WaitForExit(), 0);
   const std::vector<TestContact> saved = DecodeDataFile(program_->DataFile().value_or(""));
@@ -220,12 +231,16 @@ TEST_P(WindowQuitTest, SavesTheTableLikeAConfirmedQuit) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Requests, WindowQuitTest,
-                         ::testing::Values(QuitRequest::CloseWindow, QuitRequest::Sigterm, QuitRequest::Sighup),
+                         ::testing::Values(QuitRequest::CloseWindow, QuitRequest::Sigterm,
+                                           QuitRequest::Sighup),
                          [](const ::testing::TestParamInfo<QuitRequest>& info) {
                            switch (info.param) {
-                             case QuitRequest::CloseWindow: return std::string("CloseWindow");
-                             case QuitRequest::Sigterm: return std::string("Sigterm");
-                             case QuitRequest::Sighup: return std::string("Sighup");
+                             case QuitRequest::CloseWindow:
+                               return std::string("CloseWindow");
+                             case QuitRequest::Sigterm:
+                               return std::string("Sigterm");
+                             case QuitRequest::Sighup:
+                               return std::string("Sighup");
                            }
                            return std::string("Unknown");
                          });
@@ -238,7 +253,8 @@ struct ScaleCase {
 };
 
 void PrintTo(const ScaleCase& scale_case, std::ostream* out) {
-  *out << scale_case.screen.width_px << "x" << scale_case.screen.height_px << " screen, scale " << scale_case.scale;
+  *out << scale_case.screen.width_px << "x" << scale_case.screen.height_px << " screen, scale "
+       << scale_case.scale;
 }
 
 class WindowScaleTest : public WindowTest, public ::testing::WithParamInterface<ScaleCase> {};
@@ -295,8 +311,8 @@ TEST_P(WindowResizeTest, KeepsFourByThreeWithBlackBarsAndTheProgramSeesNoChange)
   StartProgramAtMainMenu();
   const std::optional<RgbImage> menu = ReadPng(program_->ScreenshotPath(1));
   ASSERT_TRUE(menu.has_value());
-  ASSERT_TRUE(server_->Xdotool({"windowsize", std::to_string(program_->Window()), std::to_string(resize.width_px),
-                                std::to_string(resize.height_px)}));
+  ASSERT_TRUE(server_->Xdotool({"windowsize", std::to_string(program_->Window()),
+                                std::to_string(resize.width_px), std::to_string(resize.height_px)}));
   EXPECT_EQ(AwaitPicture([&](const RgbImage& shown) {
               const std::string size = SizeComplaint(shown, resize.width_px, resize.height_px);
               return size.empty() ? DifferenceFromFitted(shown, *menu, resize.picture) : size;
@@ -313,14 +329,15 @@ TEST_P(WindowResizeTest, KeepsFourByThreeWithBlackBarsAndTheProgramSeesNoChange)
   EXPECT_EQ(program_->KeysRead(), std::vector<int>{'x'});
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, WindowResizeTest,
-                         ::testing::Values(ResizeCase{1000, 600, {100, 0, 800, 600}},     // wide: bars left and right
-                                           ResizeCase{700, 800, {0, 137, 700, 525}},     // tall: bars above and below
-                                           ResizeCase{1600, 1000, {133, 0, 1333, 1000}}  // not a whole scale
-                                           ),
-                         [](const ::testing::TestParamInfo<ResizeCase>& info) {
-                           return std::to_string(info.param.width_px) + "x" + std::to_string(info.param.height_px);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, WindowResizeTest,
+    ::testing::Values(ResizeCase{1000, 600, {100, 0, 800, 600}},    // wide: bars left and right
+                      ResizeCase{700, 800, {0, 137, 700, 525}},     // tall: bars above and below
+                      ResizeCase{1600, 1000, {133, 0, 1333, 1000}}  // not a whole scale
+                      ),
+    [](const ::testing::TestParamInfo<ResizeCase>& info) {
+      return std::to_string(info.param.width_px) + "x" + std::to_string(info.param.height_px);
+    });
 
 TEST_F(WindowTest, AltEnterTogglesFullscreenAndBackWithoutAKey) {
   StartServer({1920, 1080}, WindowManager::Openbox);

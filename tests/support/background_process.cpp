@@ -95,7 +95,8 @@ bool BackgroundProcess::Start(const ProcessSpec& spec) {
     signal(SIGHUP, SIG_DFL);
     signal(SIGPIPE, SIG_DFL);
     if (!spec.folder.empty() && chdir(spec.folder.c_str()) != 0) _exit(126);
-    for (const std::string& candidate : candidates) execve(candidate.c_str(), arguments.data(), environment.data());
+    for (const std::string& candidate : candidates)
+      execve(candidate.c_str(), arguments.data(), environment.data());
     _exit(127);
   }
   close(in);

@@ -61,8 +61,8 @@ std::string DifferenceFromScaled(const RgbImage& shown, const RgbImage& frame, i
       const uint32_t actual = shown.At(x, y);
       if (expected != actual) {
         char text[160];
-        std::snprintf(text, sizeof text, "window pixel (%d, %d) is %06X, framebuffer pixel (%d, %d) is %06X", x, y,
-                      actual, x / scale, y / scale, expected);
+        std::snprintf(text, sizeof text, "window pixel (%d, %d) is %06X, framebuffer pixel (%d, %d) is %06X",
+                      x, y, actual, x / scale, y / scale, expected);
         return text;
       }
     }
@@ -70,7 +70,8 @@ std::string DifferenceFromScaled(const RgbImage& shown, const RgbImage& frame, i
   return "";
 }
 
-std::string DifferenceFromFitted(const RgbImage& shown, const RgbImage& frame, const PictureRectangle& picture) {
+std::string DifferenceFromFitted(const RgbImage& shown, const RgbImage& frame,
+                                 const PictureRectangle& picture) {
   char text[200];
   for (int y = 0; y < shown.height_px; ++y) {
     for (int x = 0; x < shown.width_px; ++x) {
@@ -84,12 +85,14 @@ std::string DifferenceFromFitted(const RgbImage& shown, const RgbImage& frame, c
     }
   }
   for (int y = 0; y < frame.height_px; ++y) {
-    const int shown_y = picture.y + static_cast<int>((2LL * y + 1) * picture.height_px / (2LL * frame.height_px));
+    const int shown_y =
+        picture.y + static_cast<int>((2LL * y + 1) * picture.height_px / (2LL * frame.height_px));
     for (int x = 0; x < frame.width_px; ++x) {
-      const int shown_x = picture.x + static_cast<int>((2LL * x + 1) * picture.width_px / (2LL * frame.width_px));
+      const int shown_x =
+          picture.x + static_cast<int>((2LL * x + 1) * picture.width_px / (2LL * frame.width_px));
       if (shown.At(shown_x, shown_y) != frame.At(x, y)) {
-        std::snprintf(text, sizeof text, "window pixel (%d, %d) is %06X, framebuffer pixel (%d, %d) is %06X", shown_x,
-                      shown_y, shown.At(shown_x, shown_y), x, y, frame.At(x, y));
+        std::snprintf(text, sizeof text, "window pixel (%d, %d) is %06X, framebuffer pixel (%d, %d) is %06X",
+                      shown_x, shown_y, shown.At(shown_x, shown_y), x, y, frame.At(x, y));
         return text;
       }
     }

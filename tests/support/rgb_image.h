@@ -37,6 +37,7 @@ struct PictureRectangle {
 // Empty when `shown` is black outside `picture` and, inside it, shows every pixel of `frame` at the
 // place of its centre (a frame pixel x lands at picture.x + (x + 1/2) * picture.width_px / width);
 // otherwise the first place that differs. Meant for enlargements by any factor of at least 1.
-std::string DifferenceFromFitted(const RgbImage& shown, const RgbImage& frame, const PictureRectangle& picture);
+std::string DifferenceFromFitted(const RgbImage& shown, const RgbImage& frame,
+                                 const PictureRectangle& picture);
 
 }  // namespace xtest

@@ -30,7 +30,8 @@ std::string ReadWhole(const std::string& path) { return ReadIfThere(path).value_
 
 }  // namespace
 
-WindowProgram::WindowProgram(const XServer* server, const std::optional<std::string>& data_file) : server_(server) {
+WindowProgram::WindowProgram(const XServer* server, const std::optional<std::string>& data_file)
+    : server_(server) {
   char folder[] = "/tmp/peoplex-window-XXXXXX";
   if (mkdtemp(folder) == nullptr) {
     failure_ = "cannot make the run folder";
@@ -65,9 +66,10 @@ WindowProgram::~WindowProgram() {
   process_.Kill();
   if (folder_.empty()) return;
   if (::testing::Test::HasFailure()) {
-    std::printf("The run folder is kept: %s\n  screenshots: %s/shots (exit.png is the last screen)\n"
-                "  standard output:\n%s\n  standard error:\n%s\n",
-                folder_.c_str(), folder_.c_str(), Out().c_str(), Err().c_str());
+    std::printf(
+        "The run folder is kept: %s\n  screenshots: %s/shots (exit.png is the last screen)\n"
+        "  standard output:\n%s\n  standard error:\n%s\n",
+        folder_.c_str(), folder_.c_str(), Out().c_str(), Err().c_str());
     return;
   }
   std::error_code ignored;

@@ -105,7 +105,10 @@ bool XServer::StartServer(int width_px, int height_px) {
     int ready_pipe[2];
     if (pipe(ready_pipe) != 0) break;
     ProcessSpec spec;
-    spec.argv = {"Xvfb", ":" + std::to_string(number), "-screen", "0", screen, "-nolisten", "tcp", "-noreset",
+    spec.argv = {"Xvfb",       ":" + std::to_string(number),
+                 "-screen",    "0",
+                 screen,       "-nolisten",
+                 "tcp",        "-noreset",
                  "-displayfd", "3"};
     spec.environment = BaseEnvironment();
     spec.err_path = scratch_folder_ + "/xvfb.log";
@@ -125,7 +128,8 @@ bool XServer::StartServer(int width_px, int height_px) {
       return false;
     }
   }
-  failure_ = "Xvfb did not come up on any display tried; its last words: " + ReadWhole(scratch_folder_ + "/xvfb.log");
+  failure_ = "Xvfb did not come up on any display tried; its last words: " +
+             ReadWhole(scratch_folder_ + "/xvfb.log");
   return false;
 }
 
@@ -142,10 +146,12 @@ bool XServer::StartWindowManager() {
     failure_ = "cannot start openbox: " + window_manager_.Failure();
     return false;
   }
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWindowManagerStartTimeoutMs);
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(kWindowManagerStartTimeoutMs);
   while (std::chrono::steady_clock::now() < deadline) {
     if (!window_manager_.Running()) break;
-    if (RunTool({kPython, kClientScript, "window-manager"}, ClientEnvironment(), kToolTimeoutMs).exit_status == 0) {
+    if (RunTool({kPython, kClientScript, "window-manager"}, ClientEnvironment(), kToolTimeoutMs)
+            .exit_status == 0) {
       return true;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(kPollIntervalMs));
@@ -213,8 +219,8 @@ bool XServer::Focus(unsigned long window) const {
 
 std::optional<RgbImage> XServer::Grab(int x, int y, int width_px, int height_px) const {
   const std::string path = scratch_folder_ + "/grab.ppm";
-  if (!Client({"grab", std::to_string(x), std::to_string(y), std::to_string(width_px), std::to_string(height_px),
-               path})
+  if (!Client({"grab", std::to_string(x), std::to_string(y), std::to_string(width_px),
+               std::to_string(height_px), path})
            .has_value()) {
     return std::nullopt;
   }
