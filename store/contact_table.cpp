@@ -27,7 +27,7 @@ void SwapPositions(int p, int q) {
   ContactTable.Tels[q].Assign(SwapScratch.Tel);
 }
 
-bool IsSlot(int slot) { return slot >= 0 && slot < kSlotCount; }
+[[maybe_unused]] bool IsSlot(int slot) { return slot >= 0 && slot < kSlotCount; }
 
 }  // namespace
 

@@ -34,7 +34,7 @@ void TakeText(const uint8_t* at, BoundedText<N>& text) {
   text.Assign(at + 1, at[0]);
 }
 
-void AssertPosition(int position) {
+void AssertPosition([[maybe_unused]] int position) {
   assert(position >= 1 && position <= kMaxContacts && "records map to table positions 1..300");
 }
 
