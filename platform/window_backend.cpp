@@ -14,6 +14,7 @@
 #include "platform/key_codes.h"
 #include "platform/palette.h"
 #include "platform/signals.h"
+#include "platform/x11_connection.h"
 
 namespace {
 
@@ -395,6 +396,7 @@ class Window final : public DisplayBackend {
       return false;
     }
     SDL_SetWindowMinimumSize(State.window, kMinimumWindowWidthPx, kMinimumWindowHeightPx);
+    WatchX11Connection(State.window);
     PrepareUnicodeTable();
     SDL_StartTextInput();
     State.open = true;
@@ -406,16 +408,19 @@ class Window final : public DisplayBackend {
 
   void Close() override {
     if (!State.open) return;
-    SDL_StopTextInput();
-    SDL_DestroyWindow(State.window);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    // A lost display has nothing left to take down; talking to it again would only fail.
+    if (!X11ConnectionLost()) {
+      SDL_StopTextInput();
+      SDL_DestroyWindow(State.window);
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
     State.window = nullptr;
     State.shown_frame = nullptr;
     State.open = false;
   }
 
   void Present(const Framebuffer& frame) override {
-    if (!State.open) return;
+    if (!State.open || X11ConnectionLost()) return;
     State.shown_frame = &frame;
     ShowFrame(frame);
   }
@@ -430,6 +435,12 @@ class Window final : public DisplayBackend {
       }
       if (const InputEvent::Kind signal = TakeSignalEvent(); signal != InputEvent::Kind::None) {
         event.kind = signal;
+        return event;
+      }
+      // The X server went away (the session ended, the server died): ask to quit, so that the
+      // table is saved as a confirmed Quit saves it.
+      if (X11ConnectionLost()) {
+        event.kind = InputEvent::Kind::Quit;
         return event;
       }
       SDL_Event sdl_event;

@@ -18,6 +18,13 @@
 #include "tests/support/window_program.h"
 #include "tests/support/x_server.h"
 
+// Readable failure messages for the contacts found in the data file.
+static void PrintTo(const TestContact& contact, std::ostream* out) {
+  *out << "{" << ::testing::PrintToString(contact.name) << ", " << ::testing::PrintToString(contact.city)
+       << ", " << ::testing::PrintToString(contact.address) << ", " << ::testing::PrintToString(contact.tel)
+       << "}";
+}
+
 namespace {
 
 using xtest::DifferenceFromFitted;
@@ -199,13 +206,25 @@ TEST_F(WindowTest, CtrlPauseEndsAtOnceAndSavesNothing) {
 
 // ---- Quit requests ----
 
-enum class QuitRequest { CloseWindow, Sigterm, Sighup };
+// The window manager's close request, the two termination signals, and the X server going away
+// under the program (a desktop session ending).
+enum class QuitRequest { CloseWindow, Sigterm, Sighup, ServerGone };
 
-void PrintTo(QuitRequest request, std::ostream* out) {
-  *out << (request == QuitRequest::CloseWindow ? "close request"
-           : request == QuitRequest::Sigterm   ? "SIGTERM"
-                                               : "SIGHUP");
+std::string NameOf(QuitRequest request) {
+  switch (request) {
+    case QuitRequest::CloseWindow:
+      return "CloseWindow";
+    case QuitRequest::Sigterm:
+      return "Sigterm";
+    case QuitRequest::Sighup:
+      return "Sighup";
+    case QuitRequest::ServerGone:
+      return "ServerGone";
+  }
+  return "Unknown";
 }
+
+void PrintTo(QuitRequest request, std::ostream* out) { *out << NameOf(request); }
 
 class WindowQuitTest : public WindowTest, public ::testing::WithParamInterface<QuitRequest> {};
 
@@ -223,6 +242,9 @@ TEST_P(WindowQuitTest, SavesTheTableLikeAConfirmedQuit) {
     case QuitRequest::Sighup:
       program_->SendSignal(SIGHUP);
       break;
+    case QuitRequest::ServerGone:
+      server_->Stop();
+      break;
   }
   EXPECT_EQ(program_->WaitForExit(), 0);
   const std::vector<TestContact> saved = DecodeDataFile(program_->DataFile().value_or(""));
@@ -232,17 +254,9 @@ TEST_P(WindowQuitTest, SavesTheTableLikeAConfirmedQuit) {
 
 INSTANTIATE_TEST_SUITE_P(Requests, WindowQuitTest,
                          ::testing::Values(QuitRequest::CloseWindow, QuitRequest::Sigterm,
-                                           QuitRequest::Sighup),
+                                           QuitRequest::Sighup, QuitRequest::ServerGone),
                          [](const ::testing::TestParamInfo<QuitRequest>& info) {
-                           switch (info.param) {
-                             case QuitRequest::CloseWindow:
-                               return std::string("CloseWindow");
-                             case QuitRequest::Sigterm:
-                               return std::string("Sigterm");
-                             case QuitRequest::Sighup:
-                               return std::string("Sighup");
-                           }
-                           return std::string("Unknown");
+                           return NameOf(info.param);
                          });
 
 // ---- The picture ----

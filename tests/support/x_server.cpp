@@ -76,6 +76,14 @@ XServer::XServer(int width_px, int height_px, WindowManager window_manager)
 }
 
 XServer::~XServer() {
+  Stop();
+  if (!scratch_folder_.empty()) {
+    std::error_code ignored;
+    std::filesystem::remove_all(scratch_folder_, ignored);
+  }
+}
+
+void XServer::Stop() {
   window_manager_.SendSignal(SIGTERM);
   if (!window_manager_.WaitForExit(kServerStopTimeoutMs).has_value()) window_manager_.Kill();
   server_.SendSignal(SIGTERM);
@@ -86,10 +94,6 @@ XServer::~XServer() {
       std::remove(("/tmp/.X" + std::to_string(display_number_) + "-lock").c_str());
       std::remove(("/tmp/.X11-unix/X" + std::to_string(display_number_)).c_str());
     }
-  }
-  if (!scratch_folder_.empty()) {
-    std::error_code ignored;
-    std::filesystem::remove_all(scratch_folder_, ignored);
   }
 }
 

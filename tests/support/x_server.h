@@ -52,6 +52,8 @@ class XServer {
   std::optional<RgbImage> Grab(int x, int y, int width_px, int height_px) const;
   // Sends the window manager's close request (WM_DELETE_WINDOW) to the window.
   bool RequestClose(unsigned long window) const;
+  // Ends the server now, as when a desktop session ends under its clients.
+  void Stop();
 
  private:
   bool StartServer(int width_px, int height_px);
