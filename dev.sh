@@ -9,7 +9,7 @@ cd "$(dirname "$0")"
 # Debian packages the build, the program and the tests need.
 PACKAGES=(cmake g++ make pkg-config libsdl2-dev libpng-dev zlib1g-dev googletest libgtest-dev
           libbenchmark-dev hershey-fonts-data console-setup-linux xvfb xdotool x11-utils
-          python3 python3-xlib openbox)
+          python3 python3-xlib openbox libx11-dev)
 
 setup() {
   local missing=()
