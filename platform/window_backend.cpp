@@ -388,14 +388,23 @@ class Window final : public DisplayBackend {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     if (!StartVideo()) return false;
+    // On X11 the picture goes straight into the window's shared-memory image, with no 3D driver in
+    // between, so what the window shows is exactly what ShowFrame wrote.
+    if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0)
+      SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     const int scale = StartScale();
-    State.window = SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                    kScreenWidthPx * scale, kScreenHeightPx * scale, SDL_WINDOW_RESIZABLE);
+    State.window =
+        SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kScreenWidthPx * scale,
+                         kScreenHeightPx * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
     if (State.window == nullptr) {
       SDL_QuitSubSystem(SDL_INIT_VIDEO);
       return false;
     }
     SDL_SetWindowMinimumSize(State.window, kMinimumWindowWidthPx, kMinimumWindowHeightPx);
+    // The window's picture memory is made before the window is shown: making it may replace the
+    // window by a new one, which the desktop would otherwise see come and go.
+    SDL_GetWindowSurface(State.window);
+    SDL_ShowWindow(State.window);
     WatchX11Connection(State.window);
     PrepareUnicodeTable();
     SDL_StartTextInput();
