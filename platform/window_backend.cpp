@@ -315,13 +315,9 @@ SDL_Rect PictureRectangle(int window_width_px, int window_height_px) {
   return picture;
 }
 
+// A surface pixel of 2, 3 or 4 bytes holds the low bytes of its value (the host is little-endian).
 void StorePixel(uint8_t* at, int bytes_per_pixel, uint32_t value) {
-  if (bytes_per_pixel == 4) {
-    std::memcpy(at, &value, 4);
-  } else {
-    // The surface's pixel value in its lowest bytes, as the host stores it (little-endian).
-    std::memcpy(at, &value, static_cast<size_t>(bytes_per_pixel));
-  }
+  std::memcpy(at, &value, static_cast<size_t>(bytes_per_pixel));
 }
 
 // Nearest-neighbour scaling: each window pixel takes the framebuffer pixel under its centre, so at
