@@ -51,6 +51,14 @@ ReadResult ReadMoreInput(HeadlessInput& input) {
     input.begin = 0;
   }
   for (;;) {
+    // Sleep in poll on the keys and the signal wake-up together, so that a quit request or a break
+    // that lands just before the wait is seen at once instead of at the next key.
+    pollfd waits[2] = {{kStandardInputFd, POLLIN, 0}, {SignalWakeFd(), POLLIN, 0}};
+    if (poll(waits, waits[1].fd >= 0 ? 2 : 1, -1) < 0) {
+      if (errno == EINTR) return ReadResult::Interrupted;
+    } else if ((waits[1].revents & POLLIN) != 0 && (waits[0].revents & (POLLIN | POLLHUP)) == 0) {
+      return ReadResult::Interrupted;
+    }
     const ssize_t n = read(kStandardInputFd, input.buffer.data() + input.end,
                            static_cast<size_t>(kInputBufferBytes - input.end));
     if (n > 0) {
@@ -59,12 +67,8 @@ ReadResult ReadMoreInput(HeadlessInput& input) {
     }
     if (n == 0) return ReadResult::Ended;
     if (errno == EINTR) return ReadResult::Interrupted;
-    if (errno == EAGAIN || errno == EWOULDBLOCK) {
-      // Someone left standard input non-blocking: sleep in poll rather than spin.
-      pollfd wait_for_input = {kStandardInputFd, POLLIN, 0};
-      if (poll(&wait_for_input, 1, -1) < 0 && errno == EINTR) return ReadResult::Interrupted;
-      continue;
-    }
+    // Standard input left non-blocking by someone else: the poll above sleeps until it has bytes.
+    if (errno == EAGAIN || errno == EWOULDBLOCK) continue;
     // A closed or broken standard input is the end of the script.
     return ReadResult::Ended;
   }

@@ -1,14 +1,40 @@
 #include "platform/signals.h"
 
+#include <fcntl.h>
+#include <cerrno>
 #include <signal.h>
+#include <unistd.h>
 
 namespace {
 
 volatile sig_atomic_t BreakSignalled = 0;
 volatile sig_atomic_t QuitSignalled = 0;
+// The self-pipe: each signal writes one byte, so a poll on the read end wakes however late it starts.
+int WakePipe[2] = {-1, -1};
 
-void OnBreakSignal(int) { BreakSignalled = 1; }
-void OnQuitSignal(int) { QuitSignalled = 1; }
+void Wake() {
+  const int saved_errno = errno;
+  const char byte = 1;
+  if (write(WakePipe[1], &byte, 1) < 0) {
+    // A full pipe already wakes the reader.
+  }
+  errno = saved_errno;
+}
+
+void OnBreakSignal(int) {
+  BreakSignalled = 1;
+  Wake();
+}
+void OnQuitSignal(int) {
+  QuitSignalled = 1;
+  Wake();
+}
+
+void DrainWakePipe() {
+  char bytes[64];
+  while (read(WakePipe[0], bytes, sizeof bytes) > 0) {
+  }
+}
 
 void Install(int signal_number, void (*handler)(int)) {
   struct sigaction action = {};
@@ -22,6 +48,7 @@ void Install(int signal_number, void (*handler)(int)) {
 }  // namespace
 
 void InstallSignalHandlers() {
+  if (WakePipe[0] < 0 && pipe2(WakePipe, O_NONBLOCK | O_CLOEXEC) != 0) WakePipe[0] = WakePipe[1] = -1;
   Install(SIGINT, OnBreakSignal);
   Install(SIGTERM, OnQuitSignal);
   Install(SIGHUP, OnQuitSignal);
@@ -30,6 +57,9 @@ void InstallSignalHandlers() {
 }
 
 InputEvent::Kind TakeSignalEvent() {
+  // Drained before the flags are read: a signal landing in between leaves a byte behind, which
+  // costs one spurious wake-up, never a lost signal.
+  if (WakePipe[0] >= 0) DrainWakePipe();
   if (BreakSignalled != 0) {
     BreakSignalled = 0;
     return InputEvent::Kind::Break;
@@ -40,3 +70,5 @@ InputEvent::Kind TakeSignalEvent() {
   }
   return InputEvent::Kind::None;
 }
+
+int SignalWakeFd() { return WakePipe[0]; }

@@ -7,3 +7,6 @@
 void InstallSignalHandlers();
 // Break or Quit when a signal has arrived since the last call (Break wins), otherwise None.
 InputEvent::Kind TakeSignalEvent();
+// Readable whenever a signal has arrived that TakeSignalEvent has not yet taken: a wait that polls
+// it together with its input cannot miss a signal that lands just before the wait starts.
+int SignalWakeFd();
