@@ -2,6 +2,7 @@
 // the input is Ctrl-Break, so every scripted run ends. It shows nothing and draws nothing.
 #include <errno.h>
 #include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <array>
@@ -41,37 +42,44 @@ HeadlessInput& Input() {
   HaltProgram(kNotationErrorStatus);
 }
 
-enum class ReadResult { Bytes, Ended, Interrupted };
+enum class ReadResult { Bytes, Ended, Signal, Again };
 
-// Reads what standard input has into the free end of the buffer, waiting until it has something.
-ReadResult ReadMoreInput(HeadlessInput& input) {
+// Waits until standard input has bytes (or has ended) or one of the program's signals arrives, then
+// reads what is there into the free end of the buffer. The signals are held back from the check of
+// the signal flags until the wait itself lets them in, so one that lands just before the wait still
+// ends it instead of leaving the read blocked.
+ReadResult ReadMoreInput(HeadlessInput& input, InputEvent::Kind& signal) {
   if (input.begin > 0) {
     std::memmove(input.buffer.data(), input.buffer.data() + input.begin, static_cast<size_t>(input.end - input.begin));
     input.end -= input.begin;
     input.begin = 0;
   }
-  for (;;) {
-    // Sleep in poll on the keys and the signal wake-up together, so that a quit request or a break
-    // that lands just before the wait is seen at once instead of at the next key.
-    pollfd waits[2] = {{kStandardInputFd, POLLIN, 0}, {SignalWakeFd(), POLLIN, 0}};
-    if (poll(waits, waits[1].fd >= 0 ? 2 : 1, -1) < 0) {
-      if (errno == EINTR) return ReadResult::Interrupted;
-    } else if ((waits[1].revents & POLLIN) != 0 && (waits[0].revents & (POLLIN | POLLHUP)) == 0) {
-      return ReadResult::Interrupted;
-    }
-    const ssize_t n = read(kStandardInputFd, input.buffer.data() + input.end,
-                           static_cast<size_t>(kInputBufferBytes - input.end));
-    if (n > 0) {
-      input.end += static_cast<int>(n);
-      return ReadResult::Bytes;
-    }
-    if (n == 0) return ReadResult::Ended;
-    if (errno == EINTR) return ReadResult::Interrupted;
-    // Standard input left non-blocking by someone else: the poll above sleeps until it has bytes.
-    if (errno == EAGAIN || errno == EWOULDBLOCK) continue;
-    // A closed or broken standard input is the end of the script.
-    return ReadResult::Ended;
+  sigset_t held;
+  sigemptyset(&held);
+  sigaddset(&held, SIGINT);
+  sigaddset(&held, SIGTERM);
+  sigaddset(&held, SIGHUP);
+  sigset_t previous;
+  sigprocmask(SIG_BLOCK, &held, &previous);
+  signal = TakeSignalEvent();
+  int ready = 0;
+  if (signal == InputEvent::Kind::None) {
+    pollfd wait_for_input = {kStandardInputFd, POLLIN, 0};
+    ready = ppoll(&wait_for_input, 1, nullptr, &previous);
+    if (ready < 0) signal = TakeSignalEvent();
   }
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
+  if (signal != InputEvent::Kind::None) return ReadResult::Signal;
+  if (ready <= 0) return ReadResult::Again;  // another signal: wait again
+  const ssize_t n = read(kStandardInputFd, input.buffer.data() + input.end,
+                         static_cast<size_t>(kInputBufferBytes - input.end));
+  if (n > 0) {
+    input.end += static_cast<int>(n);
+    return ReadResult::Bytes;
+  }
+  if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return ReadResult::Again;
+  // The end of the input; a closed or broken standard input counts as its end too.
+  return ReadResult::Ended;
 }
 
 class Headless final : public DisplayBackend {
@@ -110,17 +118,15 @@ class Headless final : public DisplayBackend {
         case NotationStep::NeedMore:
           break;
       }
-      switch (ReadMoreInput(input)) {
+      switch (ReadMoreInput(input, event.kind)) {
         case ReadResult::Bytes:
+        case ReadResult::Again:
           break;
         case ReadResult::Ended:
           input.input_ended = true;
           break;
-        case ReadResult::Interrupted:
-          // A signal: hand it over as input at once; any other signal just resumes the read.
-          event.kind = TakeSignalEvent();
-          if (event.kind != InputEvent::Kind::None) return event;
-          break;
+        case ReadResult::Signal:
+          return event;  // Break or Quit, handed over as input at once
       }
     }
   }

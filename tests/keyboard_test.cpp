@@ -159,17 +159,14 @@ TEST_F(Keyboard, BreakEndsTheProgramAtTheNextReadOrWrite) {
   }
 }
 
-// An interrupt that arrives while the read of standard input is blocked ends that wait. The signal
-// is repeated so that one landing just before the read starts cannot leave the child waiting.
+// An interrupt that arrives while the key wait is blocked on standard input ends that wait.
 TEST_F(Keyboard, InterruptEndsABlockedWait) {
   const ChildRun run = RunInChild(
       [] {
         InstallSignalHandlers();
         std::thread([main_thread = pthread_self()] {
-          for (;;) {
-            usleep(20000);
-            pthread_kill(main_thread, SIGINT);
-          }
+          usleep(50000);
+          pthread_kill(main_thread, SIGINT);
         }).detach();
         AwaitKey();
         ReadKey();
