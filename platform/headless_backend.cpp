@@ -2,7 +2,6 @@
 // the input is Ctrl-Break, so every scripted run ends. It shows nothing and draws nothing.
 #include <errno.h>
 #include <poll.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <array>
@@ -45,38 +44,29 @@ HeadlessInput& Input() {
 enum class ReadResult { Bytes, Ended, Signal, Again };
 
 // Waits until standard input has bytes (or has ended) or one of the program's signals arrives, then
-// reads what is there into the free end of the buffer. The signals are held back from the check of
-// the signal flags until the wait itself lets them in, so one that lands just before the wait still
-// ends it instead of leaving the read blocked.
+// reads what is there into the free end of the buffer. The wait sleeps on the keys and the signal
+// wake-up together, so a signal that lands just before the wait starts still ends it.
 ReadResult ReadMoreInput(HeadlessInput& input, InputEvent::Kind& signal) {
   if (input.begin > 0) {
     std::memmove(input.buffer.data(), input.buffer.data() + input.begin, static_cast<size_t>(input.end - input.begin));
     input.end -= input.begin;
     input.begin = 0;
   }
-  sigset_t held;
-  sigemptyset(&held);
-  sigaddset(&held, SIGINT);
-  sigaddset(&held, SIGTERM);
-  sigaddset(&held, SIGHUP);
-  sigset_t previous;
-  sigprocmask(SIG_BLOCK, &held, &previous);
-  signal = TakeSignalEvent();
-  int ready = 0;
-  if (signal == InputEvent::Kind::None) {
-    pollfd wait_for_input = {kStandardInputFd, POLLIN, 0};
-    ready = ppoll(&wait_for_input, 1, nullptr, &previous);
-    if (ready < 0) signal = TakeSignalEvent();
+  pollfd waits[2] = {{kStandardInputFd, POLLIN, 0}, {SignalWakeFd(), POLLIN, 0}};
+  const int ready = poll(waits, waits[1].fd >= 0 ? 2 : 1, -1);
+  const bool input_waiting = ready > 0 && (waits[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0;
+  if (!input_waiting) {
+    // Interrupted, or woken by a signal: hand it over; a wake-up without one just waits again.
+    signal = TakeSignalEvent();
+    return signal != InputEvent::Kind::None ? ReadResult::Signal : ReadResult::Again;
   }
-  sigprocmask(SIG_SETMASK, &previous, nullptr);
-  if (signal != InputEvent::Kind::None) return ReadResult::Signal;
-  if (ready <= 0) return ReadResult::Again;  // another signal: wait again
   const ssize_t n = read(kStandardInputFd, input.buffer.data() + input.end,
                          static_cast<size_t>(kInputBufferBytes - input.end));
   if (n > 0) {
     input.end += static_cast<int>(n);
     return ReadResult::Bytes;
   }
+  // Standard input left non-blocking by someone else: the poll above sleeps until it has bytes.
   if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return ReadResult::Again;
   // The end of the input; a closed or broken standard input counts as its end too.
   return ReadResult::Ended;
