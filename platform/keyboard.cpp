@@ -16,7 +16,8 @@
 
 namespace {
 
-// Like the keyboard buffer of the machine this program knows: a key that does not fit is lost.
+// A key that does not fit is lost, as when a keyboard buffer is full. Keys are pulled only when the
+// queue runs dry, so it rarely holds more than one.
 constexpr int kKeyQueueBytes = 32;
 constexpr int kBreakExitStatus = 255;
 // KeyPressed takes at most this many events that are not keys (quit requests while one already
