@@ -216,6 +216,29 @@ void ShowFrame(const Framebuffer& frame);
 // events. The right Alt key is left to the keyboard layout (it is AltGr on many), so only the left
 // Alt makes Alt+letter. Changes to the window itself (exposed, resized, Alt+Enter) are carried out
 // here and give no input: the program never learns of them.
+// Ctrl+Pause, and Ctrl+ScrollLock for keyboards without a Pause key.
+bool IsBreakKey(const SDL_Keysym& keysym) {
+  const bool is_pause = keysym.sym == SDLK_PAUSE || keysym.scancode == SDL_SCANCODE_PAUSE;
+  const bool is_scroll_lock = keysym.sym == SDLK_SCROLLLOCK || keysym.scancode == SDL_SCANCODE_SCROLLLOCK;
+  return (keysym.mod & KMOD_CTRL) != 0 && (is_pause || is_scroll_lock);
+}
+
+// Ctrl-Break discards the keys typed ahead of it, so it is looked for among the queued key events
+// before any of them is taken. When it is there, it and every key event queued with it are dropped.
+bool TakeQueuedBreak() {
+  constexpr int kPeekEvents = 128;
+  SDL_PumpEvents();
+  SDL_Event queued[kPeekEvents];
+  const int count = SDL_PeepEvents(queued, kPeekEvents, SDL_PEEKEVENT, SDL_KEYDOWN, SDL_KEYDOWN);
+  for (int i = 0; i < count; ++i) {
+    if (IsBreakKey(queued[i].key.keysym)) {
+      SDL_FlushEvents(SDL_KEYDOWN, SDL_TEXTINPUT);
+      return true;
+    }
+  }
+  return false;
+}
+
 TranslatedEvents Translate(const SDL_Event& event) {
   TranslatedEvents out;
   switch (event.type) {
@@ -237,14 +260,11 @@ TranslatedEvents Translate(const SDL_Event& event) {
       break;
     case SDL_KEYDOWN: {
       const SDL_Keycode key = event.key.keysym.sym;
-      const SDL_Scancode place = event.key.keysym.scancode;
       const uint16_t modifiers = event.key.keysym.mod;
       const bool ctrl = (modifiers & KMOD_CTRL) != 0;
       const bool left_alt = (modifiers & KMOD_LALT) != 0;
       State.drop_next_text = ctrl || left_alt;
-      const bool is_pause = key == SDLK_PAUSE || place == SDL_SCANCODE_PAUSE;
-      const bool is_scroll_lock = key == SDLK_SCROLLLOCK || place == SDL_SCANCODE_SCROLLLOCK;
-      if (ctrl && (is_pause || is_scroll_lock)) {
+      if (IsBreakKey(event.key.keysym)) {
         AddKind(out, InputEvent::Kind::Break);
         break;
       }
@@ -434,6 +454,12 @@ class Window final : public DisplayBackend {
     assert(State.open && "keys come from the window: start graphics (InitGraph) before reading keys");
     InputEvent event;
     for (;;) {
+      if (TakeQueuedBreak()) {
+        State.pending = {};
+        State.pending_next = 0;
+        event.kind = InputEvent::Kind::Break;
+        return event;
+      }
       if (State.pending_next < State.pending.count) {
         TakePending(&event);
         return event;

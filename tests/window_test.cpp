@@ -204,6 +204,19 @@ TEST_F(WindowTest, CtrlPauseEndsAtOnceAndSavesNothing) {
   EXPECT_EQ(program_->DataFile(), Record(kAbel));
 }
 
+TEST_F(WindowTest, CtrlPauseDiscardsTheKeysTypedAheadOfIt) {
+  StartServer({1024, 768});
+  StartProgramAtMainMenu();
+  AddContact({"Zoe", "Lyon", "Rue 1", "0123"});
+  // While the program is stopped its keys queue up: a confirmed Quit, then Ctrl+Pause behind it.
+  program_->SendSignal(SIGSTOP);
+  ASSERT_TRUE(program_->Type("9y"));
+  ASSERT_TRUE(program_->Keys({"ctrl+Pause"}));
+  program_->SendSignal(SIGCONT);
+  EXPECT_EQ(program_->WaitForExit(), 255);
+  EXPECT_EQ(program_->DataFile(), Record(kAbel));
+}
+
 // ---- Quit requests ----
 
 // The window manager's close request, the two termination signals, and the X server going away
