@@ -10,39 +10,6 @@
 
 namespace {
 
-std::string DataFile(const std::vector<TestContact>& contacts) {
-  std::string bytes;
-  for (const TestContact& contact : contacts) bytes += Record(contact);
-  return bytes;
-}
-
-RunResult RunWith(const std::vector<TestContact>& contacts, const std::string& keys) {
-  RunOptions options;
-  options.data_file = DataFile(contacts);
-  options.keys = keys;
-  return RunPeoplex(options);
-}
-
-bool ContainsInOrder(const std::vector<std::string>& lines, const std::vector<std::string>& wanted) {
-  size_t next = 0;
-  for (const std::string& line : lines) {
-    if (next < wanted.size() && line == wanted[next]) ++next;
-  }
-  return next == wanted.size();
-}
-
-// The frame as this run draws it (its subtitle wording belongs to the frame, not to this screen).
-std::vector<std::string> Frame(const std::vector<std::string>& trace) {
-  const std::string title = TextLine(320, 15, 12, 1, 4, 1, 1, "Peoplex v2.0");
-  for (size_t i = 3; i + 1 < trace.size(); ++i) {
-    if (trace[i] == title)
-      return {trace.begin() + static_cast<std::ptrdiff_t>(i) - 3,
-              trace.begin() + static_cast<std::ptrdiff_t>(i) + 2};
-  }
-  ADD_FAILURE() << "no frame in the trace";
-  return {};
-}
-
 std::vector<std::string> MainMenu(const std::vector<std::string>& trace) {
   std::vector<std::string> lines = Frame(trace);
   const char* items[] = {"1.....Add data",           "2.....Search name", "3.....Search address",

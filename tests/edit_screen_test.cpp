@@ -9,12 +9,6 @@
 
 namespace {
 
-std::string DataFile(const std::vector<TestContact>& contacts) {
-  std::string bytes;
-  for (const TestContact& contact : contacts) bytes += Record(contact);
-  return bytes;
-}
-
 RunResult RunEdit(const std::vector<TestContact>& contacts, const std::string& keys) {
   RunOptions options;
   options.data_file = DataFile(contacts);
@@ -46,14 +40,6 @@ const std::string kWhichOne = TextLine(320, 300, 10, 1, 1, 1, 1, "Which one ? (t
 std::vector<std::string> SelectedRow(const TestContact& contact) {
   return {TextLine(5, 80, 10, 2, 4, 0, 0, contact.name), TextLine(185, 80, 10, 2, 4, 0, 0, contact.city),
           TextLine(325, 80, 10, 2, 4, 0, 0, contact.address), TextLine(530, 80, 10, 2, 4, 0, 0, contact.tel)};
-}
-
-bool ContainsInOrder(const std::vector<std::string>& lines, const std::vector<std::string>& wanted) {
-  size_t next = 0;
-  for (const std::string& line : lines) {
-    if (next < wanted.size() && line == wanted[next]) ++next;
-  }
-  return next == wanted.size();
 }
 
 const TestContact kHorvat{"Horvat Ivo", "Maribor", "Glavni trg 2", "333"};

@@ -10,31 +10,6 @@
 
 namespace {
 
-std::string DataFile(const std::vector<TestContact>& contacts) {
-  std::string bytes;
-  for (const TestContact& contact : contacts) bytes += Record(contact);
-  return bytes;
-}
-
-RunResult RunWith(const std::vector<TestContact>& contacts, const std::string& keys) {
-  RunOptions options;
-  options.data_file = DataFile(contacts);
-  options.keys = keys;
-  return RunPeoplex(options);
-}
-
-// The frame as this run draws it (its subtitle wording belongs to the frame, not to this screen).
-std::vector<std::string> Frame(const std::vector<std::string>& trace) {
-  const std::string title = TextLine(320, 15, 12, 1, 4, 1, 1, "Peoplex v2.0");
-  for (size_t i = 3; i + 1 < trace.size(); ++i) {
-    if (trace[i] == title)
-      return {trace.begin() + static_cast<std::ptrdiff_t>(i) - 3,
-              trace.begin() + static_cast<std::ptrdiff_t>(i) + 2};
-  }
-  ADD_FAILURE() << "no frame in the trace";
-  return {};
-}
-
 void Append(std::vector<std::string>& lines, const std::vector<std::string>& more) {
   lines.insert(lines.end(), more.begin(), more.end());
 }

@@ -14,12 +14,6 @@ const std::string kSeparatorLine = std::string(51, '-') + "\r\n";
 const std::string kNotReady = TextLine(320, 200, 12, 1, 3, 1, 1, "Printer is not ready !!!");
 const std::string kBackToPrintMenu = TextLine(320, 460, 12, 1, 2, 1, 1, "Press ENTER for print menu !");
 
-std::string DataFile(const std::vector<TestContact>& contacts) {
-  std::string bytes;
-  for (const TestContact& contact : contacts) bytes += Record(contact);
-  return bytes;
-}
-
 // The five lines of one contact as the printer receives them.
 std::string Block(const TestContact& contact) {
   return "Name       : " + contact.name + "\r\n" + "City       : " + contact.city + "\r\n" +

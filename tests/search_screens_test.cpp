@@ -11,27 +11,6 @@
 
 namespace {
 
-std::string DataFile(const std::vector<TestContact>& contacts) {
-  std::string bytes;
-  for (const TestContact& contact : contacts) bytes += Record(contact);
-  return bytes;
-}
-
-RunResult RunWith(const std::vector<TestContact>& contacts, const std::string& keys) {
-  RunOptions options;
-  options.data_file = DataFile(contacts);
-  options.keys = keys;
-  return RunPeoplex(options);
-}
-
-bool ContainsInOrder(const std::vector<std::string>& lines, const std::vector<std::string>& wanted) {
-  size_t next = 0;
-  for (const std::string& line : lines) {
-    if (next < wanted.size() && line == wanted[next]) ++next;
-  }
-  return next == wanted.size();
-}
-
 constexpr int kFrameLineCount = 5;
 const std::string kMoment = TextLine(320, 100, 14, 2, 5, 2, 1, "Moment...");
 const std::string kFrameTitle = TextLine(320, 15, 12, 1, 4, 1, 1, "Peoplex v2.0");

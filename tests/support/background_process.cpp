@@ -43,36 +43,36 @@ std::string TemporaryFile() {
 
 BackgroundProcess::~BackgroundProcess() { Kill(); }
 
-bool BackgroundProcess::Start(const ProcessSpec& spec) {
-  if (spec.argv.empty()) {
+bool BackgroundProcess::Start(const ProcessSpec& launch) {
+  if (launch.argv.empty()) {
     failure_ = "no program named";
     return false;
   }
   // Everything the child needs is prepared before fork, so the child only calls async-signal-safe
   // functions.
   std::vector<char*> arguments;
-  for (const std::string& argument : spec.argv) arguments.push_back(const_cast<char*>(argument.c_str()));
+  for (const std::string& argument : launch.argv) arguments.push_back(const_cast<char*>(argument.c_str()));
   arguments.push_back(nullptr);
   std::vector<char*> environment;
   std::string path_value = "/usr/bin:/bin";
-  for (const std::string& entry : spec.environment) {
+  for (const std::string& entry : launch.environment) {
     environment.push_back(const_cast<char*>(entry.c_str()));
     if (entry.rfind("PATH=", 0) == 0) path_value = entry.substr(5);
   }
   environment.push_back(nullptr);
   std::vector<std::string> candidates;
-  if (spec.argv[0].find('/') != std::string::npos) {
-    candidates.push_back(spec.argv[0]);
+  if (launch.argv[0].find('/') != std::string::npos) {
+    candidates.push_back(launch.argv[0]);
   } else {
     std::stringstream directories(path_value);
     std::string directory;
     while (std::getline(directories, directory, ':')) {
-      if (!directory.empty()) candidates.push_back(directory + "/" + spec.argv[0]);
+      if (!directory.empty()) candidates.push_back(directory + "/" + launch.argv[0]);
     }
   }
   const int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
-  const int out = OpenForChild(spec.out_path, O_WRONLY | O_CREAT | O_TRUNC);
-  const int err = OpenForChild(spec.err_path, O_WRONLY | O_CREAT | O_TRUNC);
+  const int out = OpenForChild(launch.out_path, O_WRONLY | O_CREAT | O_TRUNC);
+  const int err = OpenForChild(launch.err_path, O_WRONLY | O_CREAT | O_TRUNC);
   if (in < 0 || out < 0 || err < 0) {
     failure_ = "cannot open the child's standard files: " + std::string(std::strerror(errno));
     if (in >= 0) close(in);
@@ -88,13 +88,13 @@ bool BackgroundProcess::Start(const ProcessSpec& spec) {
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
-    if (spec.descriptor_3 >= 0) dup2(spec.descriptor_3, 3);
+    if (launch.descriptor_3 >= 0) dup2(launch.descriptor_3, 3);
     // The test's own signal dispositions are not the child's business.
     signal(SIGINT, SIG_DFL);
     signal(SIGTERM, SIG_DFL);
     signal(SIGHUP, SIG_DFL);
     signal(SIGPIPE, SIG_DFL);
-    if (!spec.folder.empty() && chdir(spec.folder.c_str()) != 0) _exit(126);
+    if (!launch.folder.empty() && chdir(launch.folder.c_str()) != 0) _exit(126);
     for (const std::string& candidate : candidates)
       execve(candidate.c_str(), arguments.data(), environment.data());
     _exit(127);
@@ -150,23 +150,23 @@ void BackgroundProcess::Kill() {
 ToolResult RunTool(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
                    int timeout_ms) {
   ToolResult result;
-  ProcessSpec spec;
-  spec.argv = argv;
-  spec.environment = environment;
-  spec.out_path = TemporaryFile();
-  spec.err_path = TemporaryFile();
+  ProcessSpec launch;
+  launch.argv = argv;
+  launch.environment = environment;
+  launch.out_path = TemporaryFile();
+  launch.err_path = TemporaryFile();
   BackgroundProcess child;
-  if (!spec.out_path.empty() && !spec.err_path.empty() && child.Start(spec)) {
+  if (!launch.out_path.empty() && !launch.err_path.empty() && child.Start(launch)) {
     const std::optional<int> status = child.WaitForExit(timeout_ms);
     child.Kill();
     if (status.has_value()) result.exit_status = *status;
-    result.output = ReadWhole(spec.out_path);
-    result.errors = ReadWhole(spec.err_path);
+    result.output = ReadWhole(launch.out_path);
+    result.errors = ReadWhole(launch.err_path);
   } else {
     result.errors = child.Failure();
   }
-  if (!spec.out_path.empty()) std::remove(spec.out_path.c_str());
-  if (!spec.err_path.empty()) std::remove(spec.err_path.c_str());
+  if (!launch.out_path.empty()) std::remove(launch.out_path.c_str());
+  if (!launch.err_path.empty()) std::remove(launch.err_path.c_str());
   return result;
 }
 

@@ -29,7 +29,7 @@ class BackgroundProcess {
   ~BackgroundProcess();
 
   // False when the child could not be started (the reason is in `Failure()`).
-  bool Start(const ProcessSpec& spec);
+  bool Start(const ProcessSpec& launch);
   pid_t Pid() const { return pid_; }
   bool Running();
   // The exit status once the child has ended, -1 when a signal ended it; nothing when it is still

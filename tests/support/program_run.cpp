@@ -434,3 +434,35 @@ std::vector<int> KeysRead(const std::vector<std::string>& trace) {
   for (size_t index : KeyLineIndices(trace)) keys.push_back(std::atoi(trace[index].c_str() + 4));
   return keys;
 }
+
+std::string DataFile(const std::vector<TestContact>& contacts) {
+  std::string bytes;
+  for (const TestContact& contact : contacts) bytes += Record(contact);
+  return bytes;
+}
+
+RunResult RunWith(const std::vector<TestContact>& contacts, const std::string& keys) {
+  RunOptions options;
+  options.data_file = DataFile(contacts);
+  options.keys = keys;
+  return RunPeoplex(options);
+}
+
+bool ContainsInOrder(const std::vector<std::string>& lines, const std::vector<std::string>& wanted) {
+  size_t next = 0;
+  for (const std::string& line : lines) {
+    if (next < wanted.size() && line == wanted[next]) ++next;
+  }
+  return next == wanted.size();
+}
+
+std::vector<std::string> Frame(const std::vector<std::string>& trace) {
+  const std::string title = TextLine(320, 15, 12, 1, 4, 1, 1, "Peoplex v2.0");
+  for (size_t i = 3; i + 1 < trace.size(); ++i) {
+    if (trace[i] == title)
+      return {trace.begin() + static_cast<std::ptrdiff_t>(i) - 3,
+              trace.begin() + static_cast<std::ptrdiff_t>(i) + 2};
+  }
+  ADD_FAILURE() << "no frame in the trace";
+  return {};
+}

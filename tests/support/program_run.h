@@ -118,7 +118,17 @@ std::string Record(const TestContact& contact);
 // reads as the maximum.
 std::vector<TestContact> DecodeDataFile(std::string_view bytes);
 
+// The data file holding these contacts in this order.
+std::string DataFile(const std::vector<TestContact>& contacts);
+// A run with these contacts in peoplex.dat and this key script; everything else as RunOptions gives it.
+RunResult RunWith(const std::vector<TestContact>& contacts, const std::string& keys);
+
 // ---- Trace lines ----
+
+// True when the lines of `wanted` appear in `lines` in this order, with any lines between them.
+bool ContainsInOrder(const std::vector<std::string>& lines, const std::vector<std::string>& wanted);
+// The five lines of the first frame in the trace (its subtitle is whatever the frame draws).
+std::vector<std::string> Frame(const std::vector<std::string>& trace);
 
 // The text as the trace quotes it: in double quotes, '"', '\' and bytes outside 32..126 as \xHH.
 std::string Quoted(std::string_view text);

@@ -50,16 +50,16 @@ WindowProgram::WindowProgram(const XServer* server, const std::optional<std::str
   if (data_file.has_value()) {
     std::ofstream(folder_ + "/peoplex.dat", std::ios::binary) << *data_file;
   }
-  ProcessSpec spec;
-  spec.argv = {std::string(PEOPLEX_DIST_DIR) + "/peoplex"};
-  spec.environment = server != nullptr ? server->ClientEnvironment() : BaseEnvironment();
-  spec.environment.push_back("PEOPLEX_TRACE=" + folder_ + "/trace.txt");
-  spec.environment.push_back("PEOPLEX_SCREENSHOTS=" + folder_ + "/shots");
-  spec.environment.push_back("PEOPLEX_LPT1=" + folder_ + "/printer.txt");
-  spec.folder = folder_;
-  spec.out_path = folder_ + "/out.txt";
-  spec.err_path = folder_ + "/err.txt";
-  if (!process_.Start(spec)) failure_ = "cannot start the program: " + process_.Failure();
+  ProcessSpec launch;
+  launch.argv = {std::string(PEOPLEX_DIST_DIR) + "/peoplex"};
+  launch.environment = server != nullptr ? server->ClientEnvironment() : BaseEnvironment();
+  launch.environment.push_back("PEOPLEX_TRACE=" + folder_ + "/trace.txt");
+  launch.environment.push_back("PEOPLEX_SCREENSHOTS=" + folder_ + "/shots");
+  launch.environment.push_back("PEOPLEX_LPT1=" + folder_ + "/printer.txt");
+  launch.folder = folder_;
+  launch.out_path = folder_ + "/out.txt";
+  launch.err_path = folder_ + "/err.txt";
+  if (!process_.Start(launch)) failure_ = "cannot start the program: " + process_.Failure();
 }
 
 WindowProgram::~WindowProgram() {

@@ -108,16 +108,16 @@ bool XServer::StartServer(int width_px, int height_px) {
     if (DisplayLooksTaken(number)) continue;
     int ready_pipe[2];
     if (pipe(ready_pipe) != 0) break;
-    ProcessSpec spec;
-    spec.argv = {"Xvfb",       ":" + std::to_string(number),
+    ProcessSpec launch;
+    launch.argv = {"Xvfb",       ":" + std::to_string(number),
                  "-screen",    "0",
                  screen,       "-nolisten",
                  "tcp",        "-noreset",
                  "-displayfd", "3"};
-    spec.environment = BaseEnvironment();
-    spec.err_path = scratch_folder_ + "/xvfb.log";
-    spec.descriptor_3 = ready_pipe[1];
-    const bool started = server_.Start(spec);
+    launch.environment = BaseEnvironment();
+    launch.err_path = scratch_folder_ + "/xvfb.log";
+    launch.descriptor_3 = ready_pipe[1];
+    const bool started = server_.Start(launch);
     close(ready_pipe[1]);
     const bool ready = started && AwaitDisplayfd(ready_pipe[0], server_, kServerStartTimeoutMs);
     close(ready_pipe[0]);
@@ -138,15 +138,15 @@ bool XServer::StartServer(int width_px, int height_px) {
 }
 
 bool XServer::StartWindowManager() {
-  ProcessSpec spec;
-  spec.argv = {"openbox", "--sm-disable"};
-  spec.environment = ClientEnvironment();
+  ProcessSpec launch;
+  launch.argv = {"openbox", "--sm-disable"};
+  launch.environment = ClientEnvironment();
   // Its settings and caches go to the scratch folder, not to the tester's home.
-  for (std::string& entry : spec.environment) {
+  for (std::string& entry : launch.environment) {
     if (entry.rfind("HOME=", 0) == 0) entry = "HOME=" + scratch_folder_;
   }
-  spec.err_path = scratch_folder_ + "/openbox.log";
-  if (!window_manager_.Start(spec)) {
+  launch.err_path = scratch_folder_ + "/openbox.log";
+  if (!window_manager_.Start(launch)) {
     failure_ = "cannot start openbox: " + window_manager_.Failure();
     return false;
   }
