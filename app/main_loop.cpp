@@ -66,9 +66,8 @@ void QuitConfirmation() {
   DrawMainMenu();
 }
 
-[[noreturn]] void ShutDown() {
-  Run.phase = Phase::Stopping;
-  SaveContacts();
+// The end of every normal stop: the checked close, the text screen back, the closing line.
+[[noreturn]] void CloseAndSignOff() {
   CloseDataFile();
   CheckIo();
   CloseGraphics();
@@ -76,6 +75,12 @@ void QuitConfirmation() {
   WriteLine(kClosingLine);
   CheckIo();
   HaltProgram(0);
+}
+
+[[noreturn]] void ShutDown() {
+  Run.phase = Phase::Stopping;
+  SaveContacts();
+  CloseAndSignOff();
 }
 
 // A start-up screen in the layout of the missing-file notice: two lines in light green, the
@@ -127,13 +132,7 @@ void OnQuitRequest() {
     // Only the missing-file notice waits during start-up; the new file is empty and the table
     // was never loaded, so there is nothing to save. A Create that failed is reported as the
     // start-up would have reported it.
-    CloseDataFile();
-    CheckIo();
-    CloseGraphics();
-    SetTextColor(14);
-    WriteLine(kClosingLine);
-    CheckIo();
-    HaltProgram(0);
+    CloseAndSignOff();
   }
   if (AddFormOpen) {
     AddFormOpen = false;
