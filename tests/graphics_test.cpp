@@ -26,15 +26,22 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The trace file is opened at the first traced operation, so it is named before any test runs.
-const std::string kTracePath = [] {
+// The trace file is opened at the first traced operation, so it is named before any test runs; it
+// goes when the test program ends.
+struct TraceFile {
+  std::string path;
+  ~TraceFile() { std::remove(path.c_str()); }
+};
+
+const TraceFile kTraceFile = [] {
   char path[] = "/tmp/peoplex-graphics-trace-XXXXXX";
   const int fd = mkstemp(path);
   if (fd >= 0) close(fd);
   setenv("PEOPLEX_TRACE", path, 1);
   setenv("PEOPLEX_VIDEO", "headless", 1);
-  return std::string(path);
+  return TraceFile{path};
 }();
+const std::string& kTracePath = kTraceFile.path;
 
 struct Ink {
   int left = INT_MAX;
