@@ -1,11 +1,8 @@
 #include "platform/driver_file.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 
+#include "platform/file.h"
 #include "platform/framebuffer.h"
 
 namespace {
@@ -45,19 +42,11 @@ DriverFileResult DecodeDriverFile(const uint8_t* bytes, size_t size_bytes, Drive
 DriverFileResult ReadDriverFile(const char* path, DriverFile& driver) {
   // One byte more than a valid file, so that an oversized file is seen as such.
   uint8_t buffer[kDriverFileBytes + 1];
-  const int fd = open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return DriverFileResult::Missing;
   size_t size_bytes = 0;
-  while (size_bytes < sizeof buffer) {
-    const ssize_t n = read(fd, buffer + size_bytes, sizeof buffer - size_bytes);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      close(fd);
-      return DriverFileResult::Unreadable;
-    }
-    if (n == 0) break;
-    size_bytes += static_cast<size_t>(n);
+  switch (ReadWholeFile(path, buffer, sizeof buffer, size_bytes)) {
+    case WholeFileRead::Missing: return DriverFileResult::Missing;
+    case WholeFileRead::Unreadable: return DriverFileResult::Unreadable;
+    case WholeFileRead::Read: break;
   }
-  close(fd);
   return DecodeDriverFile(buffer, size_bytes, driver);
 }

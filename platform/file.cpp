@@ -334,3 +334,21 @@ void FinishReplacement(FileReplacement& replacement, FileHandle& current) {
   replacement.file = FileHandle{};
   SyncFolderOf(replacement.target_path.data());
 }
+
+WholeFileRead ReadWholeFile(const char* path, uint8_t* buffer, size_t capacity, size_t& size_bytes) {
+  size_bytes = 0;
+  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return WholeFileRead::Missing;
+  while (size_bytes < capacity) {
+    const ssize_t n = read(fd, buffer + size_bytes, capacity - size_bytes);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      close(fd);
+      return WholeFileRead::Unreadable;
+    }
+    if (n == 0) break;
+    size_bytes += static_cast<size_t>(n);
+  }
+  close(fd);
+  return WholeFileRead::Read;
+}

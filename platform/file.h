@@ -5,6 +5,7 @@
 
 #include <array>
 #include <climits>
+#include <cstddef>
 #include <cstdint>
 
 struct FileHandle {
@@ -29,6 +30,12 @@ bool ReadRecord(FileHandle& file, uint8_t* bytes, int size_bytes);
 bool WriteRecord(FileHandle& file, const uint8_t* bytes, int size_bytes);
 // Closes the file; code 103 when it is not open.
 void CloseFile(FileHandle& file);
+
+// Reads at most `capacity` bytes of the file at `path` into `buffer` and sets `size_bytes` to how
+// many came. Leaves IoStatus alone: the driver and font loaders, which use it, have their own
+// fallbacks. Ask for one byte more than the largest valid file to tell an oversized one.
+enum class WholeFileRead { Read, Missing, Unreadable };
+WholeFileRead ReadWholeFile(const char* path, uint8_t* buffer, size_t capacity, size_t& size_bytes);
 
 // Rewriting a file whole without ever leaving it half-written: the new contents go to a temporary
 // file next to the real one (next to a link's target, so that a link stays a link), which is

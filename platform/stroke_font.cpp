@@ -1,10 +1,8 @@
 #include "platform/stroke_font.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
+
+#include "platform/file.h"
 
 namespace {
 
@@ -82,19 +80,11 @@ StrokeFontResult DecodeStrokeFont(const uint8_t* bytes, size_t size_bytes, Strok
 StrokeFontResult ReadStrokeFontFile(const char* path, StrokeFont& font) {
   // One byte more than the largest valid file, so that an oversized file is seen as such.
   static uint8_t buffer[kStrokeFontMaxBytes + 1];
-  const int fd = open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return StrokeFontResult::Missing;
   size_t size_bytes = 0;
-  while (size_bytes < sizeof buffer) {
-    const ssize_t n = read(fd, buffer + size_bytes, sizeof buffer - size_bytes);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      close(fd);
-      return StrokeFontResult::Unreadable;
-    }
-    if (n == 0) break;
-    size_bytes += static_cast<size_t>(n);
+  switch (ReadWholeFile(path, buffer, sizeof buffer, size_bytes)) {
+    case WholeFileRead::Missing: return StrokeFontResult::Missing;
+    case WholeFileRead::Unreadable: return StrokeFontResult::Unreadable;
+    case WholeFileRead::Read: break;
   }
-  close(fd);
   return DecodeStrokeFont(buffer, size_bytes, font);
 }
