@@ -106,6 +106,10 @@ void ShowScreen() {
 }
 
 uint8_t TakeKey(BeforeKey before) {
+  // A signal that came while keys wait in the queue goes before them: Ctrl-Break discards them.
+  InputEvent arrived;
+  arrived.kind = TakeSignalEvent();
+  Deliver(arrived);
   HonourBreak();
   RunQuitHandlerIfRequested();
   if (before == BeforeKey::ShowScreen) {

@@ -147,6 +147,15 @@ TEST_F(Keyboard, BreakEndsTheProgramAtTheNextReadOrWrite) {
          ReadKey();
        },
        "^C\r\n"},
+      // The key seen by the pending test is waiting, so the interrupt discards it.
+      {"interrupt signal while a key waits", "ab", ChildInputEnd::HeldOpen,
+       [] {
+         InstallSignalHandlers();
+         if (!KeyPressed()) HaltProgram(3);
+         raise(SIGINT);
+         ReadKey();
+       },
+       "^C\r\n"},
   };
   for (const Case& c : cases) {
     const ChildRun run = RunInChild(
