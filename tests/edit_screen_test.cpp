@@ -215,6 +215,24 @@ TEST(EditScreen, ConfirmedDeletionRewritesTheFileAtOnce) {
   }
 }
 
+TEST(EditScreen, KeysBelowFiveBringTheChangeMenuBackAndAllOthersEndTheScreen) {
+  struct Case {
+    const char* key;
+    bool menu_again;
+  };
+  // Compared as unsigned codes: a code page 437 letter (0x81) lies above "5", not below it.
+  const Case cases[] = {{"\x1b", true}, {" ", true}, {"0", true}, {"\r", true},
+                        {"6", false},   {"a", false}, {"\x81", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("key ") + Quoted(c.key));
+    const RunResult run = RunEdit({kNovakA}, std::string("5Novak Ana\r") + c.key + (c.menu_again ? "6" : "") + "9y");
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(CountTextLines(run.trace, "What would you like to change ?"), c.menu_again ? 2 : 1);
+    EXPECT_EQ(CountTextLines(LinesAfterKey(run.trace, c.menu_again ? 3 : 2), "1.....Add data"), 1);
+    EXPECT_EQ(DecodeDataFile(run.data_file), (std::vector<TestContact>{kNovakA}));
+  }
+}
+
 TEST(EditScreen, KeyWithoutACharacterAtTheChangeMenu) {
   // F1 arrives as 0 and 59: the 0 brings the change menu back, 59 lies above "5" and ends the screen.
   const RunResult run = RunEdit({kNovakA}, "5Novak Ana\r{F1}9y");
