@@ -386,6 +386,16 @@ TEST(QuitRequest, SavesLikeAConfirmedQuit) {
        0,
        {kAna}},
       {"at the quit question", "9", "Are you sure", 1, SIGTERM, 0, {kAna}},
+      // The result screen waits for a pending key without taking it, the listing for a line.
+      {"at a search result", kAddBor + "2Zupan Bor\r", "Press ENTER to return", 1, SIGTERM, 0, {kAna, kBor}},
+      {"at the last list page", kAddBor + "6", "Press ENTER to return", 1, SIGTERM, 0, {kAna, kBor}},
+      {"at the duplicate notice",
+       "1Novak Ana\rLjubljana\rPresernova 1\r01 234 567\r",
+       "already exists",
+       1,
+       SIGTERM,
+       0,
+       {kAna}},
       {"Ctrl-Break by signal", kAddBor, "9.....Quit", 2, SIGINT, 255, {kAna}},
   };
   for (const Case& c : cases) {
