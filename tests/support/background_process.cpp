@@ -43,7 +43,7 @@ std::string TemporaryFile() {
 
 BackgroundProcess::~BackgroundProcess() { Kill(); }
 
-bool BackgroundProcess::Start(const ProcessSpec& launch) {
+bool BackgroundProcess::Start(const ProcessLaunch& launch) {
   if (launch.argv.empty()) {
     failure_ = "no program named";
     return false;
@@ -150,7 +150,7 @@ void BackgroundProcess::Kill() {
 ToolResult RunTool(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
                    int timeout_ms) {
   ToolResult result;
-  ProcessSpec launch;
+  ProcessLaunch launch;
   launch.argv = argv;
   launch.environment = environment;
   launch.out_path = TemporaryFile();

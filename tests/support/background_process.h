@@ -11,7 +11,7 @@
 
 namespace xtest {
 
-struct ProcessSpec {
+struct ProcessLaunch {
   std::vector<std::string> argv;         // argv[0] is looked up in the PATH of `environment`
   std::vector<std::string> environment;  // "NAME=value": the whole environment of the child
   std::string folder;                    // working directory; empty: the current one
@@ -29,7 +29,7 @@ class BackgroundProcess {
   ~BackgroundProcess();
 
   // False when the child could not be started (the reason is in `Failure()`).
-  bool Start(const ProcessSpec& launch);
+  bool Start(const ProcessLaunch& launch);
   pid_t Pid() const { return pid_; }
   bool Running();
   // The exit status once the child has ended, -1 when a signal ended it; nothing when it is still

@@ -50,7 +50,7 @@ WindowProgram::WindowProgram(const XServer* server, const std::optional<std::str
   if (data_file.has_value()) {
     std::ofstream(folder_ + "/peoplex.dat", std::ios::binary) << *data_file;
   }
-  ProcessSpec launch;
+  ProcessLaunch launch;
   launch.argv = {std::string(PEOPLEX_DIST_DIR) + "/peoplex"};
   launch.environment = server != nullptr ? server->ClientEnvironment() : BaseEnvironment();
   launch.environment.push_back("PEOPLEX_TRACE=" + folder_ + "/trace.txt");

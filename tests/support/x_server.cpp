@@ -108,7 +108,7 @@ bool XServer::StartServer(int width_px, int height_px) {
     if (DisplayLooksTaken(number)) continue;
     int ready_pipe[2];
     if (pipe(ready_pipe) != 0) break;
-    ProcessSpec launch;
+    ProcessLaunch launch;
     launch.argv = {"Xvfb",       ":" + std::to_string(number),
                  "-screen",    "0",
                  screen,       "-nolisten",
@@ -138,7 +138,7 @@ bool XServer::StartServer(int width_px, int height_px) {
 }
 
 bool XServer::StartWindowManager() {
-  ProcessSpec launch;
+  ProcessLaunch launch;
   launch.argv = {"openbox", "--sm-disable"};
   launch.environment = ClientEnvironment();
   // Its settings and caches go to the scratch folder, not to the tester's home.
