@@ -6,10 +6,18 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-# Debian packages the build, the program and the tests need.
-PACKAGES=(cmake g++ make pkg-config libsdl2-dev libpng-dev zlib1g-dev googletest libgtest-dev
-          libbenchmark-dev hershey-fonts-data console-setup-linux xvfb xdotool x11-utils
-          python3 python3-xlib openbox libx11-dev)
+# Debian packages, one group a line. RUN_PACKAGES build and run the program; TEST_PACKAGES are
+# what the test suite, benchmarks, fuzzing and package checks need on top.
+RUN_PACKAGES=(cmake g++ make pkg-config libsdl2-dev libx11-dev libpng-dev zlib1g-dev
+              hershey-fonts-data console-setup-linux
+              libcups2-dev)
+TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev
+               xvfb xdotool x11-utils python3 python3-xlib openbox
+               cups-daemon cups-client cups-core-drivers
+               abook python3-vobject
+               clang-14 libclang-rt-14-dev valgrind hyperfine
+               dpkg-dev fakeroot file lintian desktop-file-utils appstream mandoc shellcheck)
+PACKAGES=("${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}")
 
 setup() {
   local missing=()
@@ -46,7 +54,8 @@ case "${1:-}" in
   test)
     setup
     build
-    ctest --test-dir build --output-on-failure -j "$(nproc)"
+    # Long runs (fuzzing, thousands of kills, key storms) carry the label "long": ctest -L long.
+    ctest --test-dir build --output-on-failure -j "$(nproc)" -LE long
     ;;
   *)
     echo "usage: $0 run|test|setup" >&2
