@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "glyph_tables.h"
+#include "platform/code_page_437.h"
 #include "platform/framebuffer.h"
 #include "platform/graphics.h"
 #include "platform/io_status.h"
@@ -81,26 +82,13 @@ void WriteTextScreenBytes(const uint8_t* bytes, int length) {
     WriteOutput(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length));
     return;
   }
-  char encoded[256];
-  int used = 0;
-  for (int i = 0; i < length; ++i) {
-    if (used > static_cast<int>(sizeof encoded) - 4) {
-      WriteOutput(encoded, static_cast<size_t>(used));
-      used = 0;
-    }
-    const unsigned code_point = bytes[i] < 128 ? bytes[i] : kCp437ToUnicode[bytes[i]];
-    if (code_point < 0x80) {
-      encoded[used++] = static_cast<char>(code_point);
-    } else if (code_point < 0x800) {
-      encoded[used++] = static_cast<char>(0xC0 | (code_point >> 6));
-      encoded[used++] = static_cast<char>(0x80 | (code_point & 0x3F));
-    } else {
-      encoded[used++] = static_cast<char>(0xE0 | (code_point >> 12));
-      encoded[used++] = static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
-      encoded[used++] = static_cast<char>(0x80 | (code_point & 0x3F));
-    }
+  constexpr int kChunkBytes = 64;
+  char encoded[kChunkBytes * 3];
+  for (int at = 0; at < length; at += kChunkBytes) {
+    const int chunk = length - at < kChunkBytes ? length - at : kChunkBytes;
+    const int used = Utf8FromCp437(bytes + at, chunk, encoded, static_cast<int>(sizeof encoded));
+    WriteOutput(encoded, static_cast<size_t>(used));
   }
-  WriteOutput(encoded, static_cast<size_t>(used));
 }
 
 // ---- Cells over graphics ----

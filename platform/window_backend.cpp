@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "glyph_tables.h"
+#include "platform/code_page_437.h"
 #include "platform/display_backend.h"
 #include "platform/key_codes.h"
 #include "platform/palette.h"
@@ -32,12 +32,6 @@ struct TranslatedEvents {
   int count = 0;
 };
 
-// Code page 437 from Unicode: the page's 128 upper characters sorted by code point, built once.
-struct UnicodeEntry {
-  uint16_t code_point = 0;
-  uint8_t byte = 0;
-};
-
 struct WindowState {
   SDL_Window* window = nullptr;
   bool open = false;
@@ -46,72 +40,11 @@ struct WindowState {
   // A key pressed with Ctrl or the left Alt is taken from its key event; the text event that the
   // same key may bring next must then be dropped.
   bool drop_next_text = false;
-  std::array<UnicodeEntry, 128> upper_half{};
-  bool upper_half_ready = false;
   TranslatedEvents pending{};
   int pending_next = 0;
 };
 
 WindowState State;
-
-void PrepareUnicodeTable() {
-  if (State.upper_half_ready) return;
-  for (int byte = 128; byte < 256; ++byte) {
-    State.upper_half[byte - 128] = {kCp437ToUnicode[byte], static_cast<uint8_t>(byte)};
-  }
-  std::sort(State.upper_half.begin(), State.upper_half.end(),
-            [](const UnicodeEntry& a, const UnicodeEntry& b) { return a.code_point < b.code_point; });
-  State.upper_half_ready = true;
-}
-
-// The code page 437 byte of a typed character, or 0 when the page lacks it (control characters
-// from text input are not keys either).
-uint8_t Cp437FromUnicode(uint32_t code_point) {
-  if (code_point >= 32 && code_point <= 126) return static_cast<uint8_t>(code_point);
-  const auto found =
-      std::lower_bound(State.upper_half.begin(), State.upper_half.end(), code_point,
-                       [](const UnicodeEntry& entry, uint32_t wanted) { return entry.code_point < wanted; });
-  if (found == State.upper_half.end() || found->code_point != code_point) return 0;
-  return found->byte;
-}
-
-// Decodes one UTF-8 character at `text[*at]` and advances `*at` past it. A malformed sequence
-// yields 0xFFFD (which code page 437 lacks) and skips one byte.
-uint32_t NextCodePoint(const char* text, int size_bytes, int* at) {
-  const auto lead = static_cast<uint8_t>(text[*at]);
-  int length = 0;
-  uint32_t code_point = 0;
-  if (lead < 0x80) {
-    length = 1;
-    code_point = lead;
-  } else if ((lead & 0xE0) == 0xC0) {
-    length = 2;
-    code_point = lead & 0x1F;
-  } else if ((lead & 0xF0) == 0xE0) {
-    length = 3;
-    code_point = lead & 0x0F;
-  } else if ((lead & 0xF8) == 0xF0) {
-    length = 4;
-    code_point = lead & 0x07;
-  } else {
-    *at += 1;
-    return 0xFFFD;
-  }
-  if (*at + length > size_bytes) {
-    *at += 1;
-    return 0xFFFD;
-  }
-  for (int index = 1; index < length; ++index) {
-    const auto follower = static_cast<uint8_t>(text[*at + index]);
-    if ((follower & 0xC0) != 0x80) {
-      *at += 1;
-      return 0xFFFD;
-    }
-    code_point = (code_point << 6) | (follower & 0x3F);
-  }
-  *at += length;
-  return code_point;
-}
 
 void AddKey(TranslatedEvents& out, uint8_t first, uint8_t second, int byte_count) {
   if (out.count >= kMaxEventsPerSdlEvent) return;
@@ -300,7 +233,7 @@ TranslatedEvents Translate(const SDL_Event& event) {
       const int size_bytes = static_cast<int>(strnlen(text, sizeof event.text.text));
       int at = 0;
       while (at < size_bytes) {
-        const uint8_t character = Cp437FromUnicode(NextCodePoint(text, size_bytes, &at));
+        const uint8_t character = Cp437FromUnicode(NextUtf8CodePoint(text, size_bytes, &at));
         if (character != 0) AddCharacter(out, character);
       }
       break;
@@ -422,7 +355,6 @@ class Window final : public DisplayBackend {
     SDL_GetWindowSurface(State.window);
     SDL_ShowWindow(State.window);
     WatchX11Connection(State.window);
-    PrepareUnicodeTable();
     SDL_StartTextInput();
     State.open = true;
     State.drop_next_text = false;

@@ -1,0 +1,27 @@
+// Code page 437, the character set of the program's texts, both ways: Unicode to the page for text
+// typed in the window (and read from other address books), the page to UTF-8 for terminals, print
+// queues and exports. Pure functions over the build-time table; no state, no locale.
+#pragma once
+
+#include <cstdint>
+
+constexpr uint32_t kReplacementCodePoint = 0xFFFD;
+
+// The character a byte stands for: 0..127 as they are (the control bytes included), 128..255 the
+// page's letters and symbols.
+uint32_t UnicodeFromCp437(uint8_t byte);
+
+// The byte of a printable character the page has (32..126 and the upper half), or 0 when the page
+// lacks it. Control characters give 0: they are never text.
+uint8_t Cp437FromUnicode(uint32_t code_point);
+
+// Decodes the UTF-8 character at text[*at] and moves *at past it. A malformed or cut sequence gives
+// kReplacementCodePoint and skips one byte, so decoding always moves on.
+uint32_t NextUtf8CodePoint(const char* text, int size_bytes, int* at);
+
+// Encodes one code point as UTF-8 into `out` (room for 4 bytes); returns the bytes written.
+int EncodeUtf8(uint32_t code_point, char* out);
+
+// Code page 437 bytes as UTF-8. Writes at most `capacity` bytes and never cuts a character; returns
+// the bytes written. Three output bytes per input byte always suffice.
+int Utf8FromCp437(const uint8_t* bytes, int length, char* out, int capacity);
