@@ -1,4 +1,23 @@
-// Peoplex: a contacts directory. Arguments are ignored; everything happens in RunProgram.
-int RunProgram();
+// Peoplex: a contacts directory. Arguments are ignored. This is the one place that chooses what the
+// program shows its screens on: the desktop window, or no window at all for scripts and tests
+// (PEOPLEX_VIDEO=headless). Everything else happens in RunProgram.
+#include <cstdlib>
+#include <cstring>
 
-int main() { return RunProgram(); }
+#include "app/main_loop.h"
+#include "platform/display_backend.h"
+#include "platform/headless_backend.h"
+#include "platform/program.h"
+#include "platform/screenshot.h"
+#include "platform/signals.h"
+#include "platform/window_backend.h"
+
+int main() {
+  // First of all, so that a signal in the program's first moments is input, not the end.
+  InstallSignalHandlers();
+  RunAtHalt(ScreenshotAtExit);
+  const char* video = std::getenv("PEOPLEX_VIDEO");
+  const bool headless = video != nullptr && std::strcmp(video, "headless") == 0;
+  SetDisplayBackend(headless ? HeadlessBackend() : WindowBackend());
+  RunProgram();
+}

@@ -1,17 +1,15 @@
 // The program's run: start-up, the main menu loop with its dispatch table, the Quit confirmation
 // and the shutdown, plus what a checked stop or a quit request from the platform does on the way
 // out. The screens themselves live in screens/ and print/; this file only calls them.
+#include "app/main_loop.h"
+
 #include <cstdint>
 
-#include "app/frame.h"
-#include "app/program_state.h"
 #include "platform/console.h"
 #include "platform/graphics.h"
 #include "platform/io_status.h"
-#include "platform/keyboard.h"
 #include "platform/printer_channel.h"
 #include "platform/program.h"
-#include "platform/signals.h"
 #include "print/print_menu.h"
 #include "screens/add_screen.h"
 #include "screens/edit_screen.h"
@@ -19,6 +17,9 @@
 #include "screens/search_screens.h"
 #include "store/contact_table.h"
 #include "store/data_file.h"
+#include "ui/frame.h"
+#include "ui/program_state.h"
+#include "ui/screen_style.h"
 
 namespace {
 
@@ -38,7 +39,9 @@ struct RunState {
 
 RunState Run;
 
-constexpr int kCentreXPx = 320;
+// The text screen's colours: yellow for the closing line, blinking red for the graphics failure.
+constexpr int kClosingLineColour = 14;
+constexpr int kBlinkingRedTextColour = 4 + 128;
 constexpr const char* kClosingLine = "Peoplex v2.0 - goodbye !";
 constexpr const char* kEndPrompt = "Press ENTER to end the program !";
 
@@ -59,7 +62,7 @@ void QuitConfirmation() {
   DrawFrame();
   SelectFont(FontId::Triplex, 2);
   SetTextAlignment(Horizontal::Centre, Vertical::Centre);
-  SetDrawColor(10);
+  SetDrawColor(kDataColour);
   DrawText(kCentreXPx, 150, "Are you sure ? (y/n)");
   const uint8_t answer = ReadKey();
   MenuKey = (answer == 'y' || answer == 'Y') ? '9' : '0';
@@ -71,7 +74,7 @@ void QuitConfirmation() {
   CloseDataFile();
   CheckIo();
   CloseGraphics();
-  SetTextColor(14);
+  SetTextColor(kClosingLineColour);
   WriteLine(kClosingLine);
   CheckIo();
   HaltProgram(0);
@@ -89,13 +92,10 @@ void ShowStartupNotice(const char* first_line, const char* second_line, const ch
   DrawFrame();
   SelectFont(FontId::Triplex, 2);
   SetTextAlignment(Horizontal::Centre, Vertical::Centre);
-  SetDrawColor(10);
+  SetDrawColor(kDataColour);
   DrawText(kCentreXPx, 200, first_line);
   DrawText(kCentreXPx, 230, second_line);
-  SelectFont(FontId::Triplex, 2);
-  SetTextAlignment(Horizontal::Centre, Vertical::Centre);
-  SetDrawColor(12);
-  DrawText(kCentreXPx, 460, prompt);
+  DrawBottomLine(prompt);
 }
 
 // The file exists but cannot be opened: stop with the open's code, touching nothing. The data
@@ -113,7 +113,7 @@ void ShowStartupNotice(const char* first_line, const char* second_line, const ch
   CloseDataFile();
   ProbeIo();
   CloseGraphics();
-  SetTextColor(12);
+  SetTextColor(kWarningColour);
   WriteLine("Peoplex v2.0 - 'peoplex.dat' holds more than 300 persons, nothing has been changed !");
   CheckIo();
   HaltProgram(1);
@@ -134,10 +134,7 @@ void OnQuitRequest() {
     // start-up would have reported it.
     CloseAndSignOff();
   }
-  if (AddFormOpen) {
-    AddFormOpen = false;
-    Count -= 1;
-  }
+  DropUnfinishedContact();
   ShutDown();
 }
 
@@ -146,20 +143,17 @@ void OnQuitRequest() {
 // in the report, which keeps the code that caused the stop.
 void OnCheckedStop() {
   if (Run.phase != Phase::Running) return;
-  if (AddFormOpen) {
-    AddFormOpen = false;
-    Count -= 1;
-  }
+  DropUnfinishedContact();
   SaveContacts();
 }
 
 [[noreturn]] void EndAfterGraphicsFailure() {
-  SetTextColor(4 + 128);
+  SetTextColor(kBlinkingRedTextColour);
   WriteLine("Graphics initialization error !!!");
   CheckIo();
   WriteLine("Program terminated !!!");
   CheckIo();
-  SetTextColor(0);
+  SetTextColor(kNoInputColour);
   // With graphics not started this request ends the program with the library's own line and
   // status 1; the halt below only stands guard should it ever return.
   ClearScreen();
@@ -180,14 +174,11 @@ void OpenOrCreateDataFile() {
   DrawFrame();
   SelectFont(FontId::Triplex, 2);
   SetTextAlignment(Horizontal::Centre, Vertical::Centre);
-  SetDrawColor(10);
+  SetDrawColor(kDataColour);
   DrawText(kCentreXPx, 200, "File 'peoplex.dat' not found !");
   DrawText(kCentreXPx, 230, "I have created the new one");
   CreateDataFile();
-  SelectFont(FontId::Triplex, 2);
-  SetTextAlignment(Horizontal::Centre, Vertical::Centre);
-  SetDrawColor(12);
-  DrawText(kCentreXPx, 460, "Press ENTER to return to main menu !");
+  DrawBottomLine("Press ENTER to return to main menu !");
   WaitForEnter();
 }
 
@@ -229,8 +220,7 @@ void Dispatch(uint8_t key) {
 
 }  // namespace
 
-int RunProgram() {
-  InstallSignalHandlers();
+void RunProgram() {
   SetQuitHandler(OnQuitRequest);
   SetCheckedStopHook(OnCheckedStop);
   StartUp();

@@ -36,8 +36,9 @@ uint32_t UnicodeFromCp437(uint8_t byte) { return byte < 128 ? byte : kCp437ToUni
 uint8_t Cp437FromUnicode(uint32_t code_point) {
   if (code_point >= 32 && code_point <= 126) return static_cast<uint8_t>(code_point);
   const UpperHalf& table = UpperHalfByCodePoint();
-  const auto found = std::lower_bound(table.begin(), table.end(), code_point,
-                                      [](const UnicodeEntry& entry, uint32_t wanted) { return entry.code_point < wanted; });
+  const auto found =
+      std::lower_bound(table.begin(), table.end(), code_point,
+                       [](const UnicodeEntry& entry, uint32_t wanted) { return entry.code_point < wanted; });
   if (found == table.end() || found->code_point != code_point) return 0;
   return found->byte;
 }

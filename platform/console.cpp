@@ -1,5 +1,6 @@
-// The text console: cursor, text colour, line input and line output, over graphics as cells in the
-// framebuffer and otherwise on standard output. Keys come from keyboard.cpp; it shows no cursor mark.
+// The text console: cursor, text colour, key reads, line input and line output, over graphics as
+// cells in the framebuffer and otherwise on standard output. Keys come from the key queue; it shows
+// no cursor mark.
 #include "platform/console.h"
 
 #include <unistd.h>
@@ -11,11 +12,14 @@
 
 #include "glyph_tables.h"
 #include "platform/code_page_437.h"
+#include "platform/display_backend.h"
 #include "platform/framebuffer.h"
 #include "platform/graphics.h"
 #include "platform/io_status.h"
 #include "platform/key_codes.h"
 #include "platform/keyboard.h"
+#include "platform/program.h"
+#include "platform/screenshot.h"
 #include "platform/trace.h"
 
 namespace {
@@ -121,6 +125,45 @@ void ScrollWindowUp() {
   std::memset(frame.pixels.data() + window_bytes - row_bytes, 0, row_bytes);
 }
 
+// ---- Keys ----
+
+constexpr int kBreakExitStatus = 255;
+
+void HonourBreak() {
+  if (!BreakPending()) return;
+  WriteBreakMark();
+  HaltProgram(kBreakExitStatus);
+}
+
+void HonourQuitRequest() {
+  if (QuitPending()) RunQuitHandler();
+}
+
+void PresentScreen() {
+  if (GraphicsStarted()) ActiveBackend().Present(Screen());
+}
+
+// The second byte of a key without a character is taken with BeforeKey::Nothing, so one key gives
+// one screenshot.
+enum class BeforeKey { ShowScreen, Nothing };
+
+uint8_t TakeKey(BeforeKey before) {
+  // What arrived meanwhile goes before the waiting keys: a Ctrl-Break discards them.
+  TakeArrivedInput();
+  HonourBreak();
+  HonourQuitRequest();
+  if (before == BeforeKey::ShowScreen) {
+    PresentScreen();
+    ScreenshotBeforeKey();
+  }
+  while (!KeyQueued()) {
+    WaitForInput();
+    HonourBreak();
+    HonourQuitRequest();
+  }
+  return TakeQueuedKey();
+}
+
 // ---- The cursor ----
 
 // A line end: column 1 of the next row; on the last row the window scrolls (over graphics) and the
@@ -208,6 +251,31 @@ void EraseLastCharacter(const LineCells& cells, int length) {
 
 }  // namespace
 
+uint8_t ReadKey() {
+  const uint8_t key = TakeKey(BeforeKey::ShowScreen);
+  Trace("key %d", key);
+  return key;
+}
+
+bool KeyPressed() {
+  HonourQuitRequest();
+  PollInput();
+  HonourQuitRequest();
+  return KeyQueued() || BreakPending();
+}
+
+void AwaitKey() {
+  HonourQuitRequest();
+  TakeArrivedInput();
+  HonourQuitRequest();
+  if (KeyQueued() || BreakPending()) return;
+  PresentScreen();
+  while (!KeyQueued() && !BreakPending()) {
+    WaitForInput();
+    HonourQuitRequest();
+  }
+}
+
 void ClearTextScreen() {
   ConsoleState& state = Current();
   Trace("cleartext");
@@ -254,10 +322,10 @@ int ReadLine(uint8_t* target, int max_chars) {
   std::array<uint8_t, kLineInputMaxChars> line{};
   int length = 0;
   for (;;) {
-    const uint8_t key = ReadLineKey(BeforeKey::ShowScreen);
+    const uint8_t key = TakeKey(BeforeKey::ShowScreen);
     if (key == kKeyEnter) break;
     if (key == kKeyExtendedPrefix) {
-      ReadLineKey(BeforeKey::Nothing);  // the scan code: a key without a character is ignored
+      TakeKey(BeforeKey::Nothing);  // the scan code: a key without a character is ignored
     } else if (key >= 32) {
       if (length < kLineInputMaxChars) {
         line[length++] = key;

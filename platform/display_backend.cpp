@@ -1,13 +1,13 @@
 #include "platform/display_backend.h"
 
-#include <cstdlib>
-#include <cstring>
+#include "platform/headless_backend.h"
 
-DisplayBackend& ActiveBackend() {
-  static DisplayBackend& backend = [] () -> DisplayBackend& {
-    const char* video = std::getenv("PEOPLEX_VIDEO");
-    if (video != nullptr && std::strcmp(video, "headless") == 0) return HeadlessBackend();
-    return WindowBackend();
-  }();
-  return backend;
-}
+namespace {
+
+DisplayBackend* Chosen = nullptr;
+
+}  // namespace
+
+DisplayBackend& ActiveBackend() { return Chosen != nullptr ? *Chosen : HeadlessBackend(); }
+
+void SetDisplayBackend(DisplayBackend& backend) { Chosen = &backend; }

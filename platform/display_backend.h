@@ -1,18 +1,26 @@
 // The one narrow border between the program's framebuffer and the thing that shows it.
-// A backend shows the framebuffer and delivers input; it draws nothing of its own.
+// A backend shows the framebuffer and hands over input events; it draws nothing of its own, takes
+// no signals and applies no rule of the keyboard (Ctrl-Break's discarding lives in the key queue).
 #pragma once
 
-#include <cstdint>
-
 #include "platform/framebuffer.h"
+#include "platform/key_codes.h"
 
 struct InputEvent {
-  enum class Kind { None, Key, Break, Quit };
+  // Key: `key` holds its bytes. Break: Ctrl-Break. Quit: the user asks the program to end (window
+  // closed, display lost). InputEnded: a script has no more keys. None: nothing (yet).
+  enum class Kind { None, Key, Break, Quit, InputEnded };
   Kind kind = Kind::None;
-  // For Kind::Key: one byte (a character) or two (0 and a scan code).
-  uint8_t bytes[2] = {0, 0};
-  int byte_count = 0;
+  KeyBytes key;
 };
+
+// How the key queue takes a backend's input. A keyboard's keys are typed ahead of the program and
+// Ctrl-Break discards those already typed, so the queue takes all that is there before it decides.
+// A script is a sequence: each key is taken only when the program asks for one, so a Break or the
+// end of the script acts exactly at its place.
+enum class InputSource { Keyboard, Script };
+
+enum class InputWait { UntilInput, No };
 
 class DisplayBackend {
  public:
@@ -21,14 +29,14 @@ class DisplayBackend {
   virtual bool Open() = 0;
   virtual void Close() = 0;
   virtual void Present(const Framebuffer& frame) = 0;
-  // The next input event. With `wait` the call sleeps until one arrives; without it, it returns an
-  // event of Kind::None when nothing is there.
-  virtual InputEvent NextInput(bool wait) = 0;
+  virtual InputSource Source() const = 0;
+  // The next input event. With InputWait::UntilInput the call sleeps until an event arrives or
+  // `wake_fd` (when not negative) becomes readable; it then may return Kind::None. Without waiting
+  // it returns Kind::None when nothing is there.
+  virtual InputEvent NextInput(InputWait wait, int wake_fd) = 0;
 };
 
-// The backend chosen by PEOPLEX_VIDEO: "headless" reads keys from standard input in the key
-// notation; anything else (or unset) is the desktop window.
+// The backend the program shows its screen on and takes its keys from; the headless backend until
+// the program chooses another.
 DisplayBackend& ActiveBackend();
-
-DisplayBackend& HeadlessBackend();
-DisplayBackend& WindowBackend();
+void SetDisplayBackend(DisplayBackend& backend);

@@ -1,5 +1,8 @@
 // The headless display backend: no window, keys from standard input in the key notation. The end of
-// the input is Ctrl-Break, so every scripted run ends. It shows nothing and draws nothing.
+// the input is handed over as such (the key queue treats it as Ctrl-Break, so every scripted run
+// ends). It shows nothing, draws nothing and takes no signals.
+#include "platform/headless_backend.h"
+
 #include <errno.h>
 #include <poll.h>
 #include <unistd.h>
@@ -8,10 +11,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/display_backend.h"
 #include "platform/key_notation.h"
 #include "platform/program.h"
-#include "platform/signals.h"
 
 namespace {
 
@@ -41,25 +42,23 @@ HeadlessInput& Input() {
   HaltProgram(kNotationErrorStatus);
 }
 
-enum class ReadResult { Bytes, Ended, Signal, Again };
+enum class ReadResult { Bytes, Ended, Woken, Again };
 
-// Waits until standard input has bytes (or has ended) or one of the program's signals arrives, then
-// reads what is there into the free end of the buffer. The wait sleeps on the keys and the signal
-// wake-up together, so a signal that lands just before the wait starts still ends it.
-ReadResult ReadMoreInput(HeadlessInput& input, InputEvent::Kind& signal) {
+// Waits until standard input has bytes (or has ended) or `wake_fd` is readable, then reads what is
+// there into the free end of the buffer. Standard input is looked at first: when the script has
+// ended and a signal woke the wait at the same time, the caller takes the signal before the end.
+ReadResult ReadMoreInput(HeadlessInput& input, int wake_fd) {
   if (input.begin > 0) {
-    std::memmove(input.buffer.data(), input.buffer.data() + input.begin, static_cast<size_t>(input.end - input.begin));
+    std::memmove(input.buffer.data(), input.buffer.data() + input.begin,
+                 static_cast<size_t>(input.end - input.begin));
     input.end -= input.begin;
     input.begin = 0;
   }
-  pollfd waits[2] = {{kStandardInputFd, POLLIN, 0}, {SignalWakeFd(), POLLIN, 0}};
-  const int ready = poll(waits, waits[1].fd >= 0 ? 2 : 1, -1);
+  pollfd waits[2] = {{kStandardInputFd, POLLIN, 0}, {wake_fd, POLLIN, 0}};
+  const int ready = poll(waits, wake_fd >= 0 ? 2 : 1, -1);
   const bool input_waiting = ready > 0 && (waits[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0;
-  if (!input_waiting) {
-    // Interrupted, or woken by a signal: hand it over; a wake-up without one just waits again.
-    signal = TakeSignalEvent();
-    return signal != InputEvent::Kind::None ? ReadResult::Signal : ReadResult::Again;
-  }
+  // Woken, or interrupted by a signal (whose wake-up byte makes the next wait return at once).
+  if (!input_waiting) return ReadResult::Woken;
   const ssize_t n = read(kStandardInputFd, input.buffer.data() + input.end,
                          static_cast<size_t>(kInputBufferBytes - input.end));
   if (n > 0) {
@@ -77,10 +76,12 @@ class Headless final : public DisplayBackend {
   bool Open() override { return true; }
   void Close() override {}
   void Present(const Framebuffer&) override {}
+  InputSource Source() const override { return InputSource::Script; }
 
   // Whether a key is pending is whether the script has a next key, so this reads standard input
-  // until it knows, with or without `wait`: a script gives the same run however slowly it arrives.
-  InputEvent NextInput(bool) override {
+  // until it knows, waiting or not: a script gives the same run however slowly it arrives. Only a
+  // wake-up ends the wait without an event.
+  InputEvent NextInput(InputWait, int wake_fd) override {
     HeadlessInput& input = Input();
     for (;;) {
       const NotationKey key =
@@ -89,9 +90,7 @@ class Headless final : public DisplayBackend {
       switch (key.step) {
         case NotationStep::Key:
           event.kind = InputEvent::Kind::Key;
-          event.bytes[0] = key.bytes[0];
-          event.bytes[1] = key.bytes[1];
-          event.byte_count = key.byte_count;
+          event.key = key.key;
           Consume(input, key.consumed_bytes);
           return event;
         case NotationStep::Break:
@@ -99,8 +98,8 @@ class Headless final : public DisplayBackend {
           Consume(input, key.consumed_bytes);
           return event;
         case NotationStep::End:
-          // The end of the script stays Ctrl-Break however often it is asked.
-          event.kind = InputEvent::Kind::Break;
+          // The end of the script stays the end however often it is asked.
+          event.kind = InputEvent::Kind::InputEnded;
           return event;
         case NotationStep::UnknownName:
         case NotationStep::UnclosedBrace:
@@ -108,15 +107,15 @@ class Headless final : public DisplayBackend {
         case NotationStep::NeedMore:
           break;
       }
-      switch (ReadMoreInput(input, event.kind)) {
+      switch (ReadMoreInput(input, wake_fd)) {
         case ReadResult::Bytes:
         case ReadResult::Again:
           break;
         case ReadResult::Ended:
           input.input_ended = true;
           break;
-        case ReadResult::Signal:
-          return event;  // Break or Quit, handed over as input at once
+        case ReadResult::Woken:
+          return event;  // Kind::None: the caller looks at what woke it
       }
     }
   }

@@ -23,7 +23,8 @@ IoState& State() {
 // A stable four-digit tag per source file, so that a report tells which file stopped the program.
 unsigned SegmentOf(const char* file_name) {
   unsigned hash = 0x811C;
-  for (const char* c = file_name; *c != '\0'; ++c) hash = ((hash ^ static_cast<unsigned char>(*c)) * 0x0101) & 0xFFFF;
+  for (const char* c = file_name; *c != '\0'; ++c)
+    hash = ((hash ^ static_cast<unsigned char>(*c)) * 0x0101) & 0xFFFF;
   return hash;
 }
 
@@ -32,24 +33,45 @@ unsigned SegmentOf(const char* file_name) {
 int IoCodeFromErrno(int error_number, IoOperation operation) {
   if (operation == IoOperation::DeviceWrite) {
     switch (error_number) {
-      case ENOSPC: return kIoOutOfPaper;
-      case EAGAIN: case EBUSY: case ENXIO: case ENODEV: case ETIMEDOUT: return kIoNotReady;
-      case EIO: return kIoWriteFault;
-      case EBADF: return kIoChannelNotOpen;
-      default: return kIoGeneralFailure;
+      case ENOSPC:
+        return kIoOutOfPaper;
+      case EAGAIN:
+      case EBUSY:
+      case ENXIO:
+      case ENODEV:
+      case ETIMEDOUT:
+        return kIoNotReady;
+      case EIO:
+        return kIoWriteFault;
+      case EBADF:
+        return kIoChannelNotOpen;
+      default:
+        return kIoGeneralFailure;
     }
   }
   switch (error_number) {
-    case ENOENT: return 2;
-    case ENOTDIR: return 3;
-    case EMFILE: case ENFILE: return 4;
+    case ENOENT:
+      return 2;
+    case ENOTDIR:
+      return 3;
+    case EMFILE:
+    case ENFILE:
+      return 4;
     // A directory in the file's place cannot be opened as a file: access denied, as for a
     // read-only file.
-    case EACCES: case EPERM: case EROFS: case EISDIR: return 5;
-    case EBADF: return kIoFileNotOpen;
-    case ENOSPC: case EDQUOT: case EFBIG:
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+      return 5;
+    case EBADF:
+      return kIoFileNotOpen;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
       return operation == IoOperation::Write ? kIoRecordNotWritten : kIoGeneralFailure;
-    default: return kIoGeneralFailure;
+    default:
+      return kIoGeneralFailure;
   }
 }
 

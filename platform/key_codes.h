@@ -25,6 +25,16 @@ constexpr uint8_t CtrlLetterKey(char upper_case_letter) {
 // A key without a character arrives as this byte, then its scan code.
 constexpr uint8_t kKeyExtendedPrefix = 0;
 
+// The bytes of one key, as every source of keys hands them over: one byte (a character), or two
+// (kKeyExtendedPrefix and a scan code). `count` 0 means no key.
+struct KeyBytes {
+  uint8_t bytes[2] = {0, 0};
+  int count = 0;
+};
+
+constexpr KeyBytes CharacterKey(uint8_t character) { return {{character, 0}, 1}; }
+constexpr KeyBytes ExtendedKey(uint8_t scan_code) { return {{kKeyExtendedPrefix, scan_code}, 2}; }
+
 // Scan codes of keys without a character.
 constexpr uint8_t kScanF1 = 59;  // F1..F10 are 59..68
 constexpr uint8_t kScanF11 = 133;
@@ -42,7 +52,8 @@ constexpr uint8_t kScanDel = 83;
 
 // F1..F12 by number (1..12).
 constexpr uint8_t FunctionKeyScanCode(int number) {
-  return number <= 10 ? static_cast<uint8_t>(kScanF1 + number - 1) : static_cast<uint8_t>(kScanF11 + number - 11);
+  return number <= 10 ? static_cast<uint8_t>(kScanF1 + number - 1)
+                      : static_cast<uint8_t>(kScanF11 + number - 11);
 }
 
 // Alt with a letter gives the scan code of the letter's key, indexed from A. The codes follow the

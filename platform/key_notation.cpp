@@ -12,34 +12,31 @@ namespace {
 
 struct NamedKey {
   std::string_view name;
-  uint8_t bytes[2];
-  int byte_count;
+  KeyBytes key;  // no bytes: the name is Break
 };
 
 // Names with a fixed meaning. F1..F12, Ctrl-letter and Alt-letter are worked out in LookUpName.
 constexpr std::array<NamedKey, 15> kNamedKeys = {{
-    {"Enter", {kKeyEnter, 0}, 1},
-    {"Esc", {kKeyEsc, 0}, 1},
-    {"Backspace", {kKeyBackspace, 0}, 1},
-    {"Tab", {kKeyTab, 0}, 1},
-    {"Home", {kKeyExtendedPrefix, kScanHome}, 2},
-    {"End", {kKeyExtendedPrefix, kScanEnd}, 2},
-    {"PgUp", {kKeyExtendedPrefix, kScanPgUp}, 2},
-    {"PgDn", {kKeyExtendedPrefix, kScanPgDn}, 2},
-    {"Ins", {kKeyExtendedPrefix, kScanIns}, 2},
-    {"Del", {kKeyExtendedPrefix, kScanDel}, 2},
-    {"Up", {kKeyExtendedPrefix, kScanUp}, 2},
-    {"Down", {kKeyExtendedPrefix, kScanDown}, 2},
-    {"Left", {kKeyExtendedPrefix, kScanLeft}, 2},
-    {"Right", {kKeyExtendedPrefix, kScanRight}, 2},
-    {"Break", {0, 0}, 0},
+    {"Enter", CharacterKey(kKeyEnter)},
+    {"Esc", CharacterKey(kKeyEsc)},
+    {"Backspace", CharacterKey(kKeyBackspace)},
+    {"Tab", CharacterKey(kKeyTab)},
+    {"Home", ExtendedKey(kScanHome)},
+    {"End", ExtendedKey(kScanEnd)},
+    {"PgUp", ExtendedKey(kScanPgUp)},
+    {"PgDn", ExtendedKey(kScanPgDn)},
+    {"Ins", ExtendedKey(kScanIns)},
+    {"Del", ExtendedKey(kScanDel)},
+    {"Up", ExtendedKey(kScanUp)},
+    {"Down", ExtendedKey(kScanDown)},
+    {"Left", ExtendedKey(kScanLeft)},
+    {"Right", ExtendedKey(kScanRight)},
+    {"Break", KeyBytes{}},
 }};
 
-void SetKey(NotationKey& key, uint8_t first, uint8_t second, int byte_count) {
+void SetKey(NotationKey& key, KeyBytes bytes) {
   key.step = NotationStep::Key;
-  key.bytes[0] = first;
-  key.bytes[1] = second;
-  key.byte_count = byte_count;
+  key.key = bytes;
 }
 
 bool IsUpperLetter(char c) { return c >= 'A' && c <= 'Z'; }
@@ -58,23 +55,23 @@ int FunctionKeyNumber(std::string_view name) {
 bool LookUpName(std::string_view name, NotationKey& key) {
   for (const NamedKey& named : kNamedKeys) {
     if (name != named.name) continue;
-    if (named.byte_count == 0) {
+    if (named.key.count == 0) {
       key.step = NotationStep::Break;
     } else {
-      SetKey(key, named.bytes[0], named.bytes[1], named.byte_count);
+      SetKey(key, named.key);
     }
     return true;
   }
   if (const int number = FunctionKeyNumber(name); number != 0) {
-    SetKey(key, kKeyExtendedPrefix, FunctionKeyScanCode(number), 2);
+    SetKey(key, ExtendedKey(FunctionKeyScanCode(number)));
     return true;
   }
   if (name.size() == 6 && name.substr(0, 5) == "Ctrl-" && IsUpperLetter(name[5])) {
-    SetKey(key, CtrlLetterKey(name[5]), 0, 1);
+    SetKey(key, CharacterKey(CtrlLetterKey(name[5])));
     return true;
   }
   if (name.size() == 5 && name.substr(0, 4) == "Alt-" && IsUpperLetter(name[4])) {
-    SetKey(key, kKeyExtendedPrefix, kAltLetterScanCodes[name[4] - 'A'], 2);
+    SetKey(key, ExtendedKey(kAltLetterScanCodes[name[4] - 'A']));
     return true;
   }
   return false;
@@ -89,12 +86,12 @@ NotationKey ParseNotationKey(const uint8_t* input, int length, bool input_comple
     return key;
   }
   if (input[0] != '{') {
-    SetKey(key, input[0], 0, 1);
+    SetKey(key, CharacterKey(input[0]));
     key.consumed_bytes = 1;
     return key;
   }
   if (length >= 2 && input[1] == '{') {
-    SetKey(key, '{', 0, 1);
+    SetKey(key, CharacterKey('{'));
     key.consumed_bytes = 2;
     return key;
   }
@@ -113,7 +110,8 @@ NotationKey ParseNotationKey(const uint8_t* input, int length, bool input_comple
   return key;
 }
 
-int FormatNotationError(const NotationKey& key, const uint8_t* input, long offset_bytes, char* out, int out_size) {
+int FormatNotationError(const NotationKey& key, const uint8_t* input, long offset_bytes, char* out,
+                        int out_size) {
   if (out_size <= 0) return 0;
   const char* what = key.step == NotationStep::UnknownName ? "unknown key name" : "unclosed brace";
   // The offending text is at most a brace, the longest name and a brace: 18 bytes of 4 characters.
@@ -132,8 +130,8 @@ int FormatNotationError(const NotationKey& key, const uint8_t* input, long offse
     }
   }
   text[text_length] = '\0';
-  const int written = std::snprintf(out, static_cast<size_t>(out_size), "%s \"%s\" at byte offset %ld", what, text,
-                                    offset_bytes);
+  const int written = std::snprintf(out, static_cast<size_t>(out_size), "%s \"%s\" at byte offset %ld", what,
+                                    text, offset_bytes);
   if (written < 0) {
     out[0] = '\0';
     return 0;

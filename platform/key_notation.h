@@ -11,8 +11,10 @@
 
 #include <cstdint>
 
+#include "platform/key_codes.h"
+
 enum class NotationStep {
-  Key,            // `bytes` holds one key: a character, or 0 and a scan code
+  Key,            // `key` holds one key: a character, or 0 and a scan code
   Break,          // {Break}
   NeedMore,       // the buffer ends inside a brace that may still be closed
   End,            // the buffer is empty and no more input follows
@@ -22,8 +24,7 @@ enum class NotationStep {
 
 struct NotationKey {
   NotationStep step = NotationStep::NeedMore;
-  uint8_t bytes[2] = {0, 0};
-  int byte_count = 0;
+  KeyBytes key;  // for NotationStep::Key
   // Input bytes this step covers; for an error, the offending text.
   int consumed_bytes = 0;
 };
@@ -39,4 +40,5 @@ NotationKey ParseNotationKey(const uint8_t* input, int length, bool input_comple
 // The error message for an UnknownName or UnclosedBrace step at the start of `input`, which begins
 // at `offset_bytes` in the whole input: the offending text (bytes outside 32..126 as \xHH) and its
 // byte offset. Returns the length written (always NUL-terminated, cut to `out_size`).
-int FormatNotationError(const NotationKey& key, const uint8_t* input, long offset_bytes, char* out, int out_size);
+int FormatNotationError(const NotationKey& key, const uint8_t* input, long offset_bytes, char* out,
+                        int out_size);

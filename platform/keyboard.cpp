@@ -1,81 +1,63 @@
-// The key queue between the display backend and the program, with Ctrl-Break and the quit request.
-// Keys are pulled from the backend only when the queue runs dry; nothing here draws or translates.
+// The key queue: a ring of key bytes filled from the active display backend and from the signals.
+// Ctrl-Break's rule lives here alone: it empties the ring. Nothing here draws, traces or ends the
+// program; the console decides what a pending Ctrl-Break or quit request does.
 #include "platform/keyboard.h"
 
 #include <array>
 #include <cassert>
 
-#include "platform/console.h"
 #include "platform/display_backend.h"
-#include "platform/framebuffer.h"
-#include "platform/graphics.h"
 #include "platform/program.h"
-#include "platform/screenshot.h"
 #include "platform/signals.h"
-#include "platform/trace.h"
 
 namespace {
 
-// A key that does not fit is lost, as when a keyboard buffer is full. Keys are pulled only when the
-// queue runs dry, so it rarely holds more than one.
-constexpr int kKeyQueueBytes = 32;
-constexpr int kBreakExitStatus = 255;
-// KeyPressed takes at most this many events that are not keys (quit requests while one already
-// runs) before it answers, so a backend that keeps reporting such events cannot hold it.
-constexpr int kMaxPollsPerTest = 16;
+// A key that does not fit is lost, as when a keyboard buffer is full.
+constexpr int kKeyQueueBytes = 64;
+// At most this many events are taken in one go, so a backend that keeps reporting events (a lost
+// display asks to quit every time it is asked) cannot hold the program.
+constexpr int kMaxEventsPerTake = 64;
 
-struct KeyboardState {
-  std::array<uint8_t, kKeyQueueBytes> queue{};
+struct KeyQueue {
+  std::array<uint8_t, kKeyQueueBytes> bytes{};
   int head = 0;  // index of the oldest byte
   int count = 0;
   bool break_pending = false;
   bool quit_pending = false;
-  bool quit_running = false;
-  QuitHandler quit_handler = nullptr;
 };
 
-KeyboardState& State() {
-  static KeyboardState state;
-  return state;
-}
+KeyQueue Queue;
 
-bool KeyWaiting() { return State().break_pending || State().count > 0; }
-
-void PushKey(const uint8_t* bytes, int byte_count) {
-  KeyboardState& state = State();
-  if (state.count + byte_count > kKeyQueueBytes) return;
-  for (int i = 0; i < byte_count; ++i) {
-    state.queue[(state.head + state.count) % kKeyQueueBytes] = bytes[i];
-    ++state.count;
+void PushKey(const KeyBytes& key) {
+  if (Queue.count + key.count > kKeyQueueBytes) return;
+  for (int i = 0; i < key.count; ++i) {
+    Queue.bytes[(Queue.head + Queue.count) % kKeyQueueBytes] = key.bytes[i];
+    ++Queue.count;
   }
 }
 
-uint8_t PopKey() {
-  KeyboardState& state = State();
-  assert(state.count > 0 && "PopKey needs a queued key; wait for one first");
-  const uint8_t key = state.queue[state.head];
-  state.head = (state.head + 1) % kKeyQueueBytes;
-  --state.count;
-  return key;
+void TakeSignals() {
+  switch (TakeSignalEvent()) {
+    case InputEvent::Kind::Break:
+      RequestBreak();
+      break;
+    case InputEvent::Kind::Quit:
+      RequestQuit();
+      break;
+    default:
+      break;
+  }
 }
 
-// The handler ends the program. It runs from inside a key wait, so it may use the console and the
-// keyboard itself; nothing of the wait it interrupts is kept in this module's state.
-void RunQuitHandlerIfRequested() {
-  KeyboardState& state = State();
-  if (!state.quit_pending) return;
-  state.quit_pending = false;
-  state.quit_running = true;
-  state.quit_handler();
-  assert(false && "the quit handler must end the program (HaltProgram), not return");
-  state.quit_running = false;
-  RequestBreak();
-}
+bool InputReady() { return Queue.count > 0 || Queue.break_pending || QuitPending(); }
 
-void Deliver(const InputEvent& event) {
+// One event from the backend. The end of a script is Ctrl-Break at that point, unless a quit
+// request came with it: the signals are looked at again before the end is acted on.
+bool TakeOneEvent(InputWait wait) {
+  const InputEvent event = ActiveBackend().NextInput(wait, SignalWakeFd());
   switch (event.kind) {
     case InputEvent::Kind::Key:
-      PushKey(event.bytes, event.byte_count);
+      PushKey(event.key);
       break;
     case InputEvent::Kind::Break:
       RequestBreak();
@@ -83,101 +65,66 @@ void Deliver(const InputEvent& event) {
     case InputEvent::Kind::Quit:
       RequestQuit();
       break;
+    case InputEvent::Kind::InputEnded:
+      TakeSignals();
+      if (!QuitPending()) RequestBreak();
+      break;
     case InputEvent::Kind::None:
+      TakeSignals();
       break;
   }
-}
-
-enum class Wait { UntilInput, No };
-
-// One piece of input from the platform: a signal that arrived outside the backend's wait first,
-// then the backend's next event. False when there was nothing.
-bool PullInput(Wait wait) {
-  InputEvent event;
-  event.kind = TakeSignalEvent();
-  if (event.kind == InputEvent::Kind::None) event = ActiveBackend().NextInput(wait == Wait::UntilInput);
-  Deliver(event);
-  RunQuitHandlerIfRequested();
   return event.kind != InputEvent::Kind::None;
-}
-
-void ShowScreen() {
-  if (GraphicsStarted()) ActiveBackend().Present(Screen());
-}
-
-uint8_t TakeKey(BeforeKey before) {
-  // A signal that came while keys wait in the queue goes before them: Ctrl-Break discards them.
-  InputEvent arrived;
-  arrived.kind = TakeSignalEvent();
-  Deliver(arrived);
-  HonourBreak();
-  RunQuitHandlerIfRequested();
-  if (before == BeforeKey::ShowScreen) {
-    ShowScreen();
-    ScreenshotBeforeKey();
-  }
-  while (State().count == 0) {
-    HonourBreak();
-    PullInput(Wait::UntilInput);
-  }
-  HonourBreak();
-  return PopKey();
 }
 
 }  // namespace
 
-uint8_t ReadKey() {
-  const uint8_t key = TakeKey(BeforeKey::ShowScreen);
-  Trace("key %d", key);
+bool KeyQueued() { return Queue.count > 0; }
+
+uint8_t TakeQueuedKey() {
+  assert(Queue.count > 0 && "TakeQueuedKey needs a queued key; wait for one first");
+  const uint8_t key = Queue.bytes[Queue.head];
+  Queue.head = (Queue.head + 1) % kKeyQueueBytes;
+  --Queue.count;
   return key;
 }
 
-uint8_t ReadLineKey(BeforeKey before) { return TakeKey(before); }
-
-bool KeyPressed() {
-  RunQuitHandlerIfRequested();
-  for (int polls = 0; polls < kMaxPollsPerTest && !KeyWaiting(); ++polls) {
-    if (!PullInput(Wait::No)) break;
+void TakeArrivedInput() {
+  TakeSignals();
+  if (ActiveBackend().Source() != InputSource::Keyboard) return;
+  for (int taken = 0; taken < kMaxEventsPerTake; ++taken) {
+    if (!TakeOneEvent(InputWait::No)) break;
   }
-  return KeyWaiting();
 }
 
-void AwaitKey() {
-  RunQuitHandlerIfRequested();
-  if (KeyWaiting()) return;
-  ShowScreen();
-  while (!KeyWaiting()) PullInput(Wait::UntilInput);
+void PollInput() {
+  TakeArrivedInput();
+  if (ActiveBackend().Source() == InputSource::Script && !InputReady()) TakeOneEvent(InputWait::No);
+}
+
+void WaitForInput() {
+  TakeSignals();
+  while (!InputReady()) TakeOneEvent(InputWait::UntilInput);
 }
 
 void RequestBreak() {
   DiscardWaitingKeys();
-  State().break_pending = true;
+  Queue.break_pending = true;
 }
 
-bool BreakPending() { return State().break_pending; }
+bool BreakPending() { return Queue.break_pending; }
 
-void HonourBreak() {
-  KeyboardState& state = State();
-  if (!state.break_pending) return;
-  state.break_pending = false;
-  WriteBreakMark();
-  HaltProgram(kBreakExitStatus);
+void DiscardWaitingKeys() {
+  Queue.head = 0;
+  Queue.count = 0;
 }
-
-void SetQuitHandler(QuitHandler handler) { State().quit_handler = handler; }
 
 void RequestQuit() {
-  KeyboardState& state = State();
-  // A second request while the handler runs changes nothing: the program is already ending.
-  if (state.quit_running) return;
-  if (state.quit_handler == nullptr) {
+  if (QuitHandlerRunning()) return;
+  if (!HasQuitHandler()) {
     RequestBreak();
     return;
   }
-  state.quit_pending = true;
+  Queue.quit_pending = true;
 }
 
-void DiscardWaitingKeys() {
-  State().head = 0;
-  State().count = 0;
-}
+bool QuitPending() { return Queue.quit_pending && !QuitHandlerRunning(); }

@@ -2,16 +2,51 @@
 
 #include <unistd.h>
 
+#include <array>
+#include <cassert>
 #include <cstdio>
 
-#include "platform/screenshot.h"
 #include "platform/trace.h"
+
+namespace {
+
+constexpr int kMaxHaltProcedures = 4;
+
+struct ProgramState {
+  std::array<HaltProcedure, kMaxHaltProcedures> at_halt{};
+  int at_halt_count = 0;
+  QuitHandler quit_handler = nullptr;
+  bool quit_running = false;
+};
+
+ProgramState State;
+
+}  // namespace
 
 void HaltProgram(int status) {
   Trace("halt %d", status);
-  ScreenshotAtExit();
+  for (int i = 0; i < State.at_halt_count; ++i) State.at_halt[i]();
   std::fflush(stdout);
   std::fflush(stderr);
   // The display is left as it is; the desktop takes the window down with the process.
   _exit(status);
+}
+
+void RunAtHalt(HaltProcedure procedure) {
+  assert(State.at_halt_count < kMaxHaltProcedures && "raise kMaxHaltProcedures");
+  State.at_halt[State.at_halt_count++] = procedure;
+}
+
+void SetQuitHandler(QuitHandler handler) { State.quit_handler = handler; }
+
+bool HasQuitHandler() { return State.quit_handler != nullptr; }
+
+bool QuitHandlerRunning() { return State.quit_running; }
+
+void RunQuitHandler() {
+  assert(State.quit_handler != nullptr && "a quit request without a handler is Ctrl-Break");
+  State.quit_running = true;
+  State.quit_handler();
+  assert(false && "the quit handler must end the program (HaltProgram), not return");
+  _exit(1);
 }

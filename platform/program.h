@@ -1,5 +1,19 @@
-// How the program ends: every exit goes through here so that the trace, the last screenshot and
-// the display are settled first.
+// How the program ends: every exit goes through HaltProgram so that the trace, the procedures
+// registered to run at the end (the last screenshot) and standard output are settled first. Also
+// the program's answer to a quit request of the platform (window closed, SIGTERM, SIGHUP).
 #pragma once
 
 [[noreturn]] void HaltProgram(int status);
+
+// Runs as HaltProgram ends the program, in the order registered; at most a few.
+using HaltProcedure = void (*)();
+void RunAtHalt(HaltProcedure procedure);
+
+// The quit handler ends the program itself (HaltProgram); it may still use the console and the
+// keyboard. It runs from the console's key waits, once the key queue has a quit request.
+using QuitHandler = void (*)();
+void SetQuitHandler(QuitHandler handler);
+bool HasQuitHandler();
+// True from the moment the handler starts: a second request changes nothing then.
+bool QuitHandlerRunning();
+[[noreturn]] void RunQuitHandler();

@@ -1,9 +1,10 @@
 #include "platform/signals.h"
 
 #include <fcntl.h>
-#include <cerrno>
 #include <signal.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 namespace {
 

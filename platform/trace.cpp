@@ -24,7 +24,8 @@ int TraceFd() {
   TraceState& state = State();
   if (state.fd == kNotOpened) {
     const char* path = std::getenv("PEOPLEX_TRACE");
-    state.fd = (path != nullptr && *path != '\0') ? open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644) : -1;
+    state.fd =
+        (path != nullptr && *path != '\0') ? open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644) : -1;
   }
   return state.fd;
 }

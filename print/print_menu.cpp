@@ -4,14 +4,15 @@
 
 #include <string_view>
 
-#include "app/forms.h"
-#include "app/frame.h"
-#include "app/program_state.h"
+#include "platform/console.h"
 #include "platform/graphics.h"
 #include "platform/io_status.h"
-#include "platform/keyboard.h"
 #include "platform/printer_channel.h"
 #include "store/contact_table.h"
+#include "ui/forms.h"
+#include "ui/frame.h"
+#include "ui/program_state.h"
+#include "ui/screen_style.h"
 
 namespace {
 
@@ -50,19 +51,12 @@ bool PrinterReady() {
   return ProbeIo() == 0;
 }
 
-void DrawBottomLine(std::string_view text) {
-  SelectFont(FontId::Triplex, 2);
-  SetTextAlignment(Horizontal::Centre, Vertical::Centre);
-  SetDrawColor(12);
-  DrawText(320, 460, text);
-}
-
 void ShowNotReady(WriteCheck check) {
   DrawFrame();
-  SetDrawColor(12);
+  SetDrawColor(kWarningColour);
   SelectFont(FontId::Triplex, 3);
   SetTextAlignment(Horizontal::Centre, Vertical::Centre);
-  DrawText(320, 200, "Printer is not ready !!!");
+  DrawText(kCentreXPx, 200, "Printer is not ready !!!");
   DrawBottomLine("Press ENTER for print menu !");
   WaitForEnter();
   Settle(check);
@@ -81,11 +75,11 @@ void PrintAll() {
 void ShowNameNotFound() {
   DrawFrame();
   SelectFont(FontId::Triplex, 2);
-  SetDrawColor(10);
+  SetDrawColor(kDataColour);
   SetTextAlignment(Horizontal::Centre, Vertical::Centre);
-  DrawText(320, 200, NameQuery.View());
-  SetDrawColor(12);
-  DrawText(320, 250, "Not found !");
+  DrawText(kCentreXPx, 200, NameQuery.View());
+  SetDrawColor(kWarningColour);
+  DrawText(kCentreXPx, 250, "Not found !");
   DrawBottomLine("Press ENTER for print menu !");
   WaitForEnter();
   CheckIo();
@@ -102,12 +96,12 @@ void PrintOnePerson() {
   DrawFrame();
   SelectFont(FontId::Triplex, 2);
   SetTextAlignment(Horizontal::Centre, Vertical::Centre);
-  SetDrawColor(10);
-  DrawText(320, 150, "Enter surname & name !");
-  SetTextColor(14);
+  SetDrawColor(kDataColour);
+  DrawText(kCentreXPx, 150, "Enter surname & name !");
+  SetTextColor(kInputColour);
   ReadField(34, 14, NameQuery);
   CheckIo();
-  SetTextColor(0);
+  SetTextColor(kNoInputColour);
   if (!NameOccurs()) {
     ShowNameNotFound();
     return;
@@ -126,10 +120,10 @@ void DrawPrintMenu() {
   DrawFrame();
   SelectFont(FontId::Triplex, 2);
   SetTextAlignment(Horizontal::Centre, Vertical::Centre);
-  SetDrawColor(10);
-  DrawText(320, 180, "1.....Print all");
-  DrawText(320, 210, "2.....Print one person");
-  DrawText(320, 240, "3.....Return to main menu");
+  SetDrawColor(kDataColour);
+  DrawText(kCentreXPx, 180, "1.....Print all");
+  DrawText(kCentreXPx, 210, "2.....Print one person");
+  DrawText(kCentreXPx, 240, "3.....Return to main menu");
 }
 
 }  // namespace

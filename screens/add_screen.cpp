@@ -2,30 +2,26 @@
 // into the table. It does not sort and does not save, except through the removal of a duplicate.
 #include "screens/add_screen.h"
 
-#include "app/forms.h"
-#include "app/frame.h"
-#include "app/program_state.h"
 #include "platform/console.h"
 #include "platform/graphics.h"
 #include "store/contact_table.h"
+#include "ui/forms.h"
+#include "ui/frame.h"
+#include "ui/screen_style.h"
 
 namespace {
 
-void DrawPressEnterLine() {
-  SelectFont(FontId::Triplex, 2);
-  SetTextAlignment(Horizontal::Centre, Vertical::Centre);
-  SetDrawColor(12);
-  DrawText(320, 460, "Press ENTER to return to main menu !");
-}
+// True while the form types a new contact into position Count.
+bool FormOpen = false;
 
 // The table never grows past its capacity; a full table gets this notice and keeps every contact.
 void ShowDirectoryFull() {
   DrawFrame();
   SelectFont(FontId::Triplex, 2);
-  SetDrawColor(12);
+  SetDrawColor(kWarningColour);
   SetTextAlignment(Horizontal::Centre, Vertical::Centre);
-  DrawText(320, 200, "The directory is full !");
-  DrawPressEnterLine();
+  DrawText(kCentreXPx, 200, "The directory is full !");
+  DrawBottomLine("Press ENTER to return to main menu !");
   WaitForEnter();
   DrawMainMenu();
 }
@@ -37,11 +33,11 @@ void RemoveFirstDuplicateOf(int p) {
     if (i == p || !Equal(i, p)) continue;
     DrawFrame();
     SelectFont(FontId::Triplex, 2);
-    SetDrawColor(10);
+    SetDrawColor(kDataColour);
     SetTextAlignment(Horizontal::Centre, Vertical::Centre);
-    DrawText(320, 200, "Person with such an address already exists !");
+    DrawText(kCentreXPx, 200, "Person with such an address already exists !");
     DeleteContact(i);
-    DrawPressEnterLine();
+    DrawBottomLine("Press ENTER to return to main menu !");
     WaitForEnter();
     return;
   }
@@ -58,10 +54,10 @@ void AddContactScreen() {
   Count += 1;
   const int p = Count;
   // While the fields are typed a quit request drops this unfinished contact again.
-  AddFormOpen = true;
-  SetTextColor(14);
+  FormOpen = true;
+  SetTextColor(kInputColour);
   SelectFont(FontId::Triplex, 1);
-  SetDrawColor(10);
+  SetDrawColor(kDataColour);
   SetTextAlignment(Horizontal::Centre, Vertical::Centre);
   DrawText(120, 209, "Surname & name : ");
   ReadField(34, 14, ContactTable.Names[p]);
@@ -71,8 +67,14 @@ void AddContactScreen() {
   ReadField(34, 16, ContactTable.Addresses[p]);
   DrawText(131, 257, "  Tel. number :");
   ReadField(34, 17, ContactTable.Tels[p]);
-  AddFormOpen = false;
-  SetTextColor(0);
+  FormOpen = false;
+  SetTextColor(kNoInputColour);
   if (p > 1) RemoveFirstDuplicateOf(p);
   DrawMainMenu();
+}
+
+void DropUnfinishedContact() {
+  if (!FormOpen) return;
+  FormOpen = false;
+  Count -= 1;
 }

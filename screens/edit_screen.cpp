@@ -5,13 +5,13 @@
 
 #include <string_view>
 
-#include "app/forms.h"
-#include "app/frame.h"
-#include "app/program_state.h"
 #include "platform/console.h"
 #include "platform/graphics.h"
-#include "platform/keyboard.h"
 #include "store/contact_table.h"
+#include "ui/forms.h"
+#include "ui/frame.h"
+#include "ui/program_state.h"
+#include "ui/screen_style.h"
 
 int16_t Matches = 0;
 int16_t SelectedPosition = 0;
@@ -20,21 +20,14 @@ namespace {
 
 constexpr int kNoPosition = 0;
 
-void DrawReturnLine() {
-  SelectFont(FontId::Triplex, 2);
-  SetTextAlignment(Horizontal::Centre, Vertical::Centre);
-  SetDrawColor(12);
-  DrawText(320, 460, "Press ENTER to return to main menu !");
-}
-
 void ShowNameNotFound() {
-  SetDrawColor(10);
+  SetDrawColor(kDataColour);
   SetTextAlignment(Horizontal::Centre, Vertical::Centre);
   SelectFont(FontId::Triplex, 3);
-  DrawText(320, 200, NameQuery.View());
-  SetDrawColor(12);
-  DrawText(320, 250, "not found !");
-  DrawReturnLine();
+  DrawText(kCentreXPx, 200, NameQuery.View());
+  SetDrawColor(kWarningColour);
+  DrawText(kCentreXPx, 250, "not found !");
+  DrawBottomLine("Press ENTER to return to main menu !");
   WaitForKey();
   DrawMainMenu();
 }
@@ -44,12 +37,12 @@ void ShowNameNotFound() {
 void ShowNumberNotFound() {
   DrawFrame();
   SelectFont(FontId::Triplex, 2);
-  SetDrawColor(10);
+  SetDrawColor(kDataColour);
   SetTextAlignment(Horizontal::Centre, Vertical::Centre);
-  DrawText(320, 200, TelQuery.View());
-  SetDrawColor(12);
-  DrawText(320, 250, "No such number !");
-  DrawReturnLine();
+  DrawText(kCentreXPx, 200, TelQuery.View());
+  SetDrawColor(kWarningColour);
+  DrawText(kCentreXPx, 250, "No such number !");
+  DrawBottomLine("Press ENTER to return to main menu !");
   WaitForEnter();
   DrawMainMenu();
 }
@@ -74,13 +67,13 @@ int FirstPositionWithTel() {
 bool ChooseContact() {
   Matches = 0;
   DrawFrame();
-  SetDrawColor(10);
+  SetDrawColor(kDataColour);
   SelectFont(FontId::Triplex, 1);
   SetTextAlignment(Horizontal::Centre, Vertical::Centre);
-  DrawText(320, 100, "Enter surname & name !");
-  SetTextColor(14);
+  DrawText(kCentreXPx, 100, "Enter surname & name !");
+  SetTextColor(kInputColour);
   ReadField(34, 14, NameQuery);
-  SetTextColor(0);
+  SetTextColor(kNoInputColour);
   DrawFrame();
   for (int position = 1; position <= Count; ++position) {
     if (ContactTable.Names[position] == NameQuery) {
@@ -98,13 +91,13 @@ bool ChooseContact() {
     SelectedPosition = static_cast<int16_t>(FirstPositionWithName());
     return true;
   }
-  SetTextColor(14);
+  SetTextColor(kInputColour);
   SelectFont(FontId::Triplex, 1);
   SetTextAlignment(Horizontal::Centre, Vertical::Centre);
-  SetDrawColor(10);
-  DrawText(320, 300, "Which one ? (tel. number)");
+  SetDrawColor(kDataColour);
+  DrawText(kCentreXPx, 300, "Which one ? (tel. number)");
   ReadField(38, 25, TelQuery);
-  SetTextColor(0);
+  SetTextColor(kNoInputColour);
   const int position = FirstPositionWithTel();
   if (position == kNoPosition) {
     ShowNumberNotFound();
@@ -116,25 +109,25 @@ bool ChooseContact() {
 }
 
 void DrawChangeMenu() {
-  SetDrawColor(10);
+  SetDrawColor(kDataColour);
   SetTextAlignment(Horizontal::Centre, Vertical::Centre);
   SelectFont(FontId::Triplex, 1);
-  DrawText(320, 130, "What would you like to change ?");
-  DrawText(320, 180, "1...Name");
-  DrawText(320, 210, "2...City");
-  DrawText(320, 240, "3...Address");
-  DrawText(320, 270, "4...Tel. number");
-  DrawText(320, 300, "5...Delete");
-  DrawText(320, 330, "6...Return to main menu");
+  DrawText(kCentreXPx, 130, "What would you like to change ?");
+  DrawText(kCentreXPx, 180, "1...Name");
+  DrawText(kCentreXPx, 210, "2...City");
+  DrawText(kCentreXPx, 240, "3...Address");
+  DrawText(kCentreXPx, 270, "4...Tel. number");
+  DrawText(kCentreXPx, 300, "5...Delete");
+  DrawText(kCentreXPx, 330, "6...Return to main menu");
 }
 
 void AskForNewText(std::string_view prompt) {
   DrawFrame();
-  SetDrawColor(10);
+  SetDrawColor(kDataColour);
   SetTextAlignment(Horizontal::Centre, Vertical::Centre);
   SelectFont(FontId::Triplex, 1);
-  SetTextColor(14);
-  DrawText(320, 100, prompt);
+  SetTextColor(kInputColour);
+  DrawText(kCentreXPx, 100, prompt);
 }
 
 // The typed line replaces the field in the table at once, an empty line included.
@@ -158,17 +151,17 @@ void RetypeField(uint8_t key) {
       ReadField(34, 14, ContactTable.Tels[p]);
       break;
   }
-  SetTextColor(0);
+  SetTextColor(kNoInputColour);
   DrawFrame();
 }
 
 // The answer replaces SubKey, so the change menu's loop test applies to it. True when deleted.
 bool DeleteAfterConfirmation() {
   DrawFrame();
-  SetDrawColor(10);
+  SetDrawColor(kDataColour);
   SetTextAlignment(Horizontal::Centre, Vertical::Centre);
   SelectFont(FontId::Triplex, 1);
-  DrawText(320, 100, "Are you sure ? (y/n)");
+  DrawText(kCentreXPx, 100, "Are you sure ? (y/n)");
   SubKey = ReadKey();
   if (SubKey != 'y' && SubKey != 'Y') return false;
   DeleteContact(SelectedPosition);

@@ -2,10 +2,11 @@
 // before city. The sort is left in effect; nothing is saved here.
 #include "screens/list_screen.h"
 
-#include "app/forms.h"
-#include "app/frame.h"
 #include "platform/graphics.h"
 #include "store/contact_table.h"
+#include "ui/forms.h"
+#include "ui/frame.h"
+#include "ui/screen_style.h"
 
 int16_t Row = 0;
 
@@ -17,7 +18,7 @@ void DrawListPage() {
   DrawFrame();
   SelectFont(FontId::Small, 4);
   SetTextAlignment(Horizontal::Left, Vertical::Bottom);
-  SetDrawColor(10);
+  SetDrawColor(kDataColour);
 }
 
 }  // namespace
@@ -30,19 +31,13 @@ void ListScreen() {
     Row += 1;
     DrawContactRow(Row, ContactTable, i, RowLayout::List);
     if (Row == kRowsPerPage) {
-      // No colour is chosen: the line takes the red the row's underline left in force.
-      SelectFont(FontId::Triplex, 1);
-      SetTextAlignment(Horizontal::Centre, Vertical::Centre);
-      DrawText(320, 462, "Press ENTER to continue !");
+      DrawBottomLine("Press ENTER to continue !", BottomLine::List);
       Row = 0;
       WaitForEnter();
       DrawListPage();
     }
   }
-  SetTextAlignment(Horizontal::Centre, Vertical::Centre);
-  SelectFont(FontId::Triplex, 1);
-  SetDrawColor(12);
-  DrawText(320, 462, "Press ENTER to return to main menu !");
+  DrawBottomLine("Press ENTER to return to main menu !", BottomLine::List);
   WaitForEnter();
   DrawMainMenu();
 }

@@ -2,11 +2,12 @@
 // table order and show one row per match. No prefix, partial or case-blind matching; no sorting.
 #include "screens/search_screens.h"
 
-#include "app/forms.h"
-#include "app/frame.h"
 #include "platform/console.h"
 #include "platform/graphics.h"
 #include "store/contact_table.h"
+#include "ui/forms.h"
+#include "ui/frame.h"
+#include "ui/screen_style.h"
 
 int16_t Found = 0;
 
@@ -31,7 +32,7 @@ bool Matches(SearchField field, int i) {
 void GatherMatches(SearchField field) {
   Found = 0;
   DrawFrame();
-  DrawText(320, 100, "Moment...");
+  DrawText(kCentreXPx, 100, "Moment...");
   for (int i = 1; i <= Count; ++i) {
     if (!Matches(field, i)) continue;
     Found += 1;
@@ -42,25 +43,25 @@ void GatherMatches(SearchField field) {
 
 void DrawNotFound(SearchField field) {
   SelectFont(FontId::Triplex, 2);
-  SetDrawColor(10);
+  SetDrawColor(kDataColour);
   SetTextAlignment(Horizontal::Centre, Vertical::Centre);
   switch (field) {
     case SearchField::Name:
-      DrawText(320, 200, NameQuery.View());
-      SetDrawColor(12);
-      DrawText(320, 250, "Not found !");
+      DrawText(kCentreXPx, 200, NameQuery.View());
+      SetDrawColor(kWarningColour);
+      DrawText(kCentreXPx, 250, "Not found !");
       return;
     case SearchField::Address:
-      DrawText(320, 200, AddressQuery.View());
-      DrawText(320, 220, "in");
-      DrawText(320, 240, CityQuery.View());
-      SetDrawColor(12);
-      DrawText(320, 270, "No such address !");
+      DrawText(kCentreXPx, 200, AddressQuery.View());
+      DrawText(kCentreXPx, 220, "in");
+      DrawText(kCentreXPx, 240, CityQuery.View());
+      SetDrawColor(kWarningColour);
+      DrawText(kCentreXPx, 270, "No such address !");
       return;
     case SearchField::Tel:
-      DrawText(320, 200, TelQuery.View());
-      SetDrawColor(12);
-      DrawText(320, 250, "No such number !");
+      DrawText(kCentreXPx, 200, TelQuery.View());
+      SetDrawColor(kWarningColour);
+      DrawText(kCentreXPx, 250, "No such number !");
       return;
   }
 }
@@ -70,12 +71,9 @@ void DrawNotFound(SearchField field) {
 void ShowResults(SearchField field) {
   if (Found == 0) DrawNotFound(field);
   SelectFont(FontId::Small, 4);
-  SetDrawColor(10);
+  SetDrawColor(kDataColour);
   for (int k = 1; k <= Found; ++k) DrawContactRow(k, ResultTable, k, RowLayout::Result);
-  SelectFont(FontId::Triplex, 2);
-  SetTextAlignment(Horizontal::Centre, Vertical::Centre);
-  SetDrawColor(12);
-  DrawText(320, 460, "Press ENTER to return to main menu !");
+  DrawBottomLine("Press ENTER to return to main menu !");
   WaitForKey();
   DrawMainMenu();
 }
@@ -84,13 +82,13 @@ void ShowResults(SearchField field) {
 
 void SearchByNameScreen() {
   DrawFrame();
-  SetTextColor(14);
+  SetTextColor(kInputColour);
   SelectFont(FontId::Triplex, 3);
-  SetDrawColor(10);
+  SetDrawColor(kDataColour);
   SetTextAlignment(Horizontal::Centre, Vertical::Centre);
-  DrawText(320, 100, "Enter surname & name !");
+  DrawText(kCentreXPx, 100, "Enter surname & name !");
   ReadField(34, 14, NameQuery);
-  SetTextColor(0);
+  SetTextColor(kNoInputColour);
   GatherMatches(SearchField::Name);
   ShowResults(SearchField::Name);
 }
@@ -99,14 +97,14 @@ void SearchByNameScreen() {
 void SearchByAddressScreen() {
   DrawFrame();
   SelectFont(FontId::Triplex, 1);
-  SetDrawColor(10);
+  SetDrawColor(kDataColour);
   SetTextAlignment(Horizontal::Centre, Vertical::Centre);
-  SetTextColor(14);
+  SetTextColor(kInputColour);
   DrawText(168, 209, "City :");
   ReadField(34, 14, CityQuery);
   DrawText(154, 225, "Address :");
   ReadField(34, 15, AddressQuery);
-  SetTextColor(0);
+  SetTextColor(kNoInputColour);
   GatherMatches(SearchField::Address);
   ShowResults(SearchField::Address);
 }
@@ -114,12 +112,12 @@ void SearchByAddressScreen() {
 void SearchByTelScreen() {
   DrawFrame();
   SelectFont(FontId::Triplex, 3);
-  SetDrawColor(10);
+  SetDrawColor(kDataColour);
   SetTextAlignment(Horizontal::Centre, Vertical::Centre);
-  SetTextColor(14);
-  DrawText(320, 100, "Enter tel. number !");
+  SetTextColor(kInputColour);
+  DrawText(kCentreXPx, 100, "Enter tel. number !");
   ReadField(34, 14, TelQuery);
-  SetTextColor(0);
+  SetTextColor(kNoInputColour);
   GatherMatches(SearchField::Tel);
   ShowResults(SearchField::Tel);
 }

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/file.h"
+#include "platform/file_replacement.h"
 #include "platform/io_status.h"
 #include "store/contact_table.h"
 

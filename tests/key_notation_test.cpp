@@ -24,7 +24,7 @@ Parsed ParseAll(std::string_view script) {
     const NotationKey key = ParseNotationKey(Bytes(script) + offset, static_cast<int>(script.size()) - offset, true);
     parsed.last = key.step;
     if (key.step == NotationStep::Key) {
-      for (int i = 0; i < key.byte_count; ++i) parsed.keys.push_back(key.bytes[i]);
+      for (int i = 0; i < key.key.count; ++i) parsed.keys.push_back(key.key.bytes[i]);
     } else if (key.step == NotationStep::Break) {
       parsed.keys.push_back(-1);
     } else {

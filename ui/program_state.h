@@ -7,5 +7,3 @@
 extern uint8_t MenuKey;
 // The last key read by the change menu, the delete confirmation or the print menu.
 extern uint8_t SubKey;
-// True while the add form types a new contact into position Count; a quit request then drops it.
-extern bool AddFormOpen;

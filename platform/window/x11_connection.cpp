@@ -1,6 +1,6 @@
-// Kept apart from window_backend.cpp because the X headers declare global names (Screen, Window,
+// Kept apart from window.cpp because the X headers declare global names (Screen, Window,
 // None) that clash with the program's own.
-#include "platform/x11_connection.h"
+#include "platform/window/x11_connection.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>

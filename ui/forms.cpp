@@ -1,12 +1,13 @@
 // The shared pieces of the contact screens: the query texts, the wait that leaves its key pending,
 // and the table rows. It owns no screen of its own and never takes a key from the keyboard.
-#include "app/forms.h"
+#include "ui/forms.h"
 
 #include <cassert>
 
-#include "app/frame.h"
+#include "platform/console.h"
 #include "platform/graphics.h"
-#include "platform/keyboard.h"
+#include "ui/frame.h"
+#include "ui/screen_style.h"
 
 BoundedText<28> NameQuery;
 BoundedText<22> CityQuery;
@@ -57,20 +58,20 @@ void DrawContactRow(int k, const ContactColumns& table, int position, RowLayout 
   // Rows past the bottom of the screen are drawn all the same; the drawing clips them.
   assert(k >= 1 && "rows are counted from 1");
   const int text_y = kRowPitchPx * k + kRowTopPx;
-  SetDrawColor(10);
+  SetDrawColor(kDataColour);
   SetTextAlignment(Horizontal::Left, Vertical::Bottom);
   DrawContactFields(table, position, text_y, layout);
-  SetDrawColor(12);
+  SetDrawColor(kWarningColour);
   DrawLine(0, text_y + kUnderlineBelowPx, 639, text_y + kUnderlineBelowPx);
 }
 
 void DrawSelectedContact(int p) {
   DrawFrame();
   SelectFont(FontId::Small, 4);
-  SetDrawColor(10);
+  SetDrawColor(kDataColour);
   SetTextAlignment(Horizontal::Left, Vertical::Bottom);
   DrawContactFields(ContactTable, p, kSelectedTextY, RowLayout::Result);
   SelectFont(FontId::Triplex, 1);
-  SetDrawColor(12);
+  SetDrawColor(kWarningColour);
   DrawLine(0, kSelectedUnderlineY, 639, kSelectedUnderlineY);
 }

@@ -1,15 +1,15 @@
 // The screen frame every screen starts from, the main menu, and the plain wait for Enter.
 // Drawing only: no keys are read here except by WaitForEnter, and nothing is checked.
-#include "app/frame.h"
+#include "ui/frame.h"
 
 #include <cstdint>
 
 #include "platform/console.h"
 #include "platform/graphics.h"
+#include "ui/screen_style.h"
 
 namespace {
 
-constexpr int kCentreXPx = 320;
 constexpr int kMenuLeftPx = 200;
 
 struct MenuLine {
@@ -28,15 +28,15 @@ constexpr MenuLine kMenuLines[] = {
 
 void DrawFrame() {
   ClearScreen();
-  SetDrawColor(12);
+  SetDrawColor(kWarningColour);
   DrawRectangle(0, 479, 639, 0);
   DrawLine(0, 60, 639, 60);
   SelectFont(FontId::Triplex, 4);
   SetTextAlignment(Horizontal::Centre, Vertical::Centre);
-  SetDrawColor(12);
+  SetDrawColor(kWarningColour);
   DrawText(kCentreXPx, 15, "Peoplex v2.0");
   SelectFont(FontId::Triplex, 1);
-  SetDrawColor(14);
+  SetDrawColor(kInputColour);
   DrawText(kCentreXPx, 43, "A directory of people, their addresses and numbers");
   // Screens that write without choosing a style inherit this one.
   SelectFont(FontId::Small, 5);
@@ -45,10 +45,18 @@ void DrawFrame() {
 
 void DrawMainMenu() {
   DrawFrame();
-  SetDrawColor(10);
+  SetDrawColor(kDataColour);
   SetTextAlignment(Horizontal::Left, Vertical::Bottom);
   SelectFont(FontId::Triplex, 3);
   for (const MenuLine& line : kMenuLines) DrawText(kMenuLeftPx, line.y_px, line.text);
+}
+
+void DrawBottomLine(std::string_view text, BottomLine placement) {
+  const bool list = placement == BottomLine::List;
+  SelectFont(FontId::Triplex, list ? 1 : 2);
+  SetTextAlignment(Horizontal::Centre, Vertical::Centre);
+  SetDrawColor(kWarningColour);
+  DrawText(kCentreXPx, list ? 462 : 460, text);
 }
 
 void WaitForEnter() {

@@ -1,0 +1,25 @@
+#include "platform/module_loader.h"
+
+#include <dlfcn.h>
+#include <limits.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+void* LoadModule(const char* file_name) {
+  char path[PATH_MAX];
+  const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (length <= 0) return nullptr;
+  path[length] = '\0';
+  char* slash = std::strrchr(path, '/');
+  if (slash == nullptr) return nullptr;
+  const size_t folder_length = static_cast<size_t>(slash - path) + 1;
+  if (folder_length + std::strlen(file_name) >= sizeof path) return nullptr;
+  std::memcpy(path + folder_length, file_name, std::strlen(file_name) + 1);
+  return dlopen(path, RTLD_NOW | RTLD_LOCAL);
+}
+
+void* ModuleSymbol(void* module, const char* name) {
+  return module != nullptr ? dlsym(module, name) : nullptr;
+}

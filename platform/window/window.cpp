@@ -1,0 +1,177 @@
+// The desktop window, built as a run-time module (peoplex-window.so) that the program loads only
+// when it opens a window: it shows the framebuffer scaled to fit and hands over the window's input
+// as translated by key_translation. It draws nothing of its own, takes no signals and keeps no
+// state the program could see.
+#include <SDL.h>
+#include <poll.h>
+
+#include <array>
+#include <cassert>
+#include <cstring>
+
+#include "platform/display_backend.h"
+#include "platform/palette.h"
+#include "platform/window/key_translation.h"
+#include "platform/window/scaler.h"
+#include "platform/window/video_driver.h"
+#include "platform/window/x11_connection.h"
+#include "platform/window_module.h"
+
+namespace {
+
+constexpr const char* kWindowTitle = "Peoplex v2.0";
+// The wait for an event sleeps in slices this long so that a wake-up is seen soon after it lands.
+constexpr uint32_t kWaitSliceMs = 100;
+constexpr int kMinimumWindowWidthPx = kScreenWidthPx / 4;
+constexpr int kMinimumWindowHeightPx = kScreenHeightPx / 4;
+
+struct WindowState {
+  SDL_Window* window = nullptr;
+  bool open = false;
+  // The frame last presented, shown again when the window is exposed or resized.
+  const Framebuffer* shown_frame = nullptr;
+  KeyTranslationState translation{};
+  TranslatedInput pending{};
+  int pending_next = 0;
+};
+
+WindowState State;
+
+void ShowFrame(const Framebuffer& frame) {
+  SDL_Surface* surface = SDL_GetWindowSurface(State.window);
+  if (surface == nullptr) return;
+  PixelTarget target;
+  for (int colour = 0; colour < kColourCount; ++colour) {
+    const Rgb& rgb = kPalette[colour];
+    target.colour_values[colour] = SDL_MapRGB(surface->format, rgb.red, rgb.green, rgb.blue);
+  }
+  const PictureRect picture = PictureRectangle(surface->w, surface->h);
+  SDL_FillRect(surface, nullptr, target.colour_values[0]);
+  if (picture.width > 0 && picture.height > 0) {
+    if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+    target.pixels = static_cast<uint8_t*>(surface->pixels);
+    target.pitch_bytes = surface->pitch;
+    target.bytes_per_pixel = surface->format->BytesPerPixel;
+    ScaleFrame(frame, picture, target);
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  }
+  SDL_UpdateWindowSurface(State.window);
+}
+
+// The window's own flags say whether it is fullscreen now, so a change made by the window manager
+// is respected.
+void ToggleFullscreen() {
+  const bool fullscreen = (SDL_GetWindowFlags(State.window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  SDL_SetWindowFullscreen(State.window, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+void CarryOut(WindowAction action) {
+  switch (action) {
+    case WindowAction::Redraw:
+      if (State.shown_frame != nullptr) ShowFrame(*State.shown_frame);
+      break;
+    case WindowAction::ToggleFullscreen:
+      ToggleFullscreen();
+      break;
+    case WindowAction::None:
+      break;
+  }
+}
+
+bool Readable(int fd) {
+  if (fd < 0) return false;
+  pollfd wake = {fd, POLLIN, 0};
+  return poll(&wake, 1, 0) > 0;
+}
+
+class Window final : public DisplayBackend {
+ public:
+  bool Open() override {
+    if (State.open) return true;
+    // Signals belong to the program; the screensaver belongs to the user.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    if (!StartDesktopVideo()) return false;
+    // On X11 the picture goes straight into the window's shared-memory image, with no 3D driver in
+    // between, so what the window shows is exactly what ShowFrame wrote.
+    if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0)
+      SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    const int scale = StartScale();
+    State.window =
+        SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kScreenWidthPx * scale,
+                         kScreenHeightPx * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
+    if (State.window == nullptr) {
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      return false;
+    }
+    SDL_SetWindowMinimumSize(State.window, kMinimumWindowWidthPx, kMinimumWindowHeightPx);
+    // The window's picture memory is made before the window is shown: making it may replace the
+    // window by a new one, which the desktop would otherwise see come and go.
+    SDL_GetWindowSurface(State.window);
+    SDL_ShowWindow(State.window);
+    WatchX11Connection(State.window);
+    SDL_StartTextInput();
+    State.open = true;
+    State.translation = {};
+    State.pending = {};
+    State.pending_next = 0;
+    return true;
+  }
+
+  void Close() override {
+    if (!State.open) return;
+    // A lost display has nothing left to take down; talking to it again would only fail.
+    if (!X11ConnectionLost()) {
+      SDL_StopTextInput();
+      SDL_DestroyWindow(State.window);
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+    State.window = nullptr;
+    State.shown_frame = nullptr;
+    State.open = false;
+  }
+
+  void Present(const Framebuffer& frame) override {
+    if (!State.open || X11ConnectionLost()) return;
+    State.shown_frame = &frame;
+    ShowFrame(frame);
+  }
+
+  InputSource Source() const override { return InputSource::Keyboard; }
+
+  InputEvent NextInput(InputWait wait, int wake_fd) override {
+    assert(State.open && "keys come from the window: start graphics (InitGraph) before reading keys");
+    InputEvent event;
+    for (;;) {
+      if (State.pending_next < State.pending.count) {
+        event = State.pending.events[State.pending_next++];
+        return event;
+      }
+      if (wait == InputWait::UntilInput && Readable(wake_fd)) return event;
+      // The X server went away (the session ended, the server died): ask to quit, so that the
+      // table is saved as a confirmed Quit saves it.
+      if (X11ConnectionLost()) {
+        event.kind = InputEvent::Kind::Quit;
+        return event;
+      }
+      SDL_Event sdl_event;
+      const bool got = wait == InputWait::UntilInput ? SDL_WaitEventTimeout(&sdl_event, kWaitSliceMs) != 0
+                                                     : SDL_PollEvent(&sdl_event) != 0;
+      if (got) {
+        State.pending = TranslateWindowEvent(sdl_event, State.translation);
+        State.pending_next = 0;
+        CarryOut(State.pending.action);
+      } else if (wait == InputWait::No) {
+        return event;
+      }
+    }
+  }
+};
+
+}  // namespace
+
+extern "C" DisplayBackend* PeoplexWindowBackend(int interface_version) {
+  if (interface_version != kWindowModuleInterfaceVersion) return nullptr;
+  static Window window;
+  return &window;
+}
