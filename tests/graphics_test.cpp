@@ -21,6 +21,7 @@
 #include "platform/framebuffer.h"
 #include "platform/palette.h"
 #include "platform/screenshot.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -100,8 +101,7 @@ Ink InkOfText(const TextCase& text) {
 class DistFolder {
  public:
   DistFolder() {
-    char path[] = "/tmp/peoplex-graphics-XXXXXX";
-    folder_ = mkdtemp(path);
+    folder_ = MakeScratchFolder("graphics");
     previous_ = fs::current_path();
     for (const char* name : {"EGAVGA.BGI", "TRIP.CHR", "LITT.CHR"}) {
       fs::copy_file(fs::path(PEOPLEX_DIST_DIR) / name, folder_ / name);

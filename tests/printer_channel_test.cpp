@@ -16,6 +16,7 @@
 #include <string>
 
 #include "platform/io_status.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -33,9 +34,8 @@ std::string ReadAll(const std::string& path) {
 class PrinterChannel : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/printer-channel-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder_ = pattern;
+    folder_ = MakeScratchFolder("printer-channel");
+    ASSERT_FALSE(folder_.empty());
     signal(SIGPIPE, SIG_IGN);
     signal(SIGXFSZ, SIG_IGN);
     ProbeIo();

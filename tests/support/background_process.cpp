@@ -70,7 +70,7 @@ bool BackgroundProcess::Start(const ProcessLaunch& launch) {
       if (!directory.empty()) candidates.push_back(directory + "/" + launch.argv[0]);
     }
   }
-  const int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  const int in = launch.stdin_fd >= 0 ? dup(launch.stdin_fd) : open("/dev/null", O_RDONLY | O_CLOEXEC);
   const int out = OpenForChild(launch.out_path, O_WRONLY | O_CREAT | O_TRUNC);
   const int err = OpenForChild(launch.err_path, O_WRONLY | O_CREAT | O_TRUNC);
   if (in < 0 || out < 0 || err < 0) {

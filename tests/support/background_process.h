@@ -17,6 +17,8 @@ struct ProcessLaunch {
   std::string folder;                    // working directory; empty: the current one
   std::string out_path;                  // standard output; empty: /dev/null
   std::string err_path;                  // standard error; empty: /dev/null
+  // When not -1, this descriptor of ours becomes the child's standard input (else /dev/null).
+  int stdin_fd = -1;
   // When not -1, this descriptor of ours becomes the child's descriptor 3.
   int descriptor_3 = -1;
 };

@@ -9,12 +9,13 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/support/scratch_folder.h"
+
 const HeadlessSession& StartHeadlessSession() {
   // Never destroyed, so the clean-up at exit still finds the folder name.
   static const HeadlessSession& session = *[] {
     HeadlessSession& s = *new HeadlessSession;
-    char folder_template[] = "/tmp/peoplex-headless-XXXXXX";
-    s.folder = mkdtemp(folder_template);
+    s.folder = MakeScratchFolder("headless");
     s.trace_path = s.folder + "/trace.txt";
     s.shots_dir = s.folder + "/shots";
     mkdir(s.shots_dir.c_str(), 0755);
@@ -50,7 +51,8 @@ std::vector<std::string> TraceLines() {
 
 size_t ScreenshotCount() {
   size_t count = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(StartHeadlessSession().shots_dir)) {
+  for ([[maybe_unused]] const auto& entry :
+       std::filesystem::directory_iterator(StartHeadlessSession().shots_dir)) {
     ++count;
   }
   return count;

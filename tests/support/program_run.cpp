@@ -20,6 +20,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/support/scratch_folder.h"
+
 namespace fs = std::filesystem;
 
 class RunFolder {
@@ -156,12 +158,11 @@ std::string ReadFileBytes(const std::string& path) {
 
 RunResult RunPeoplex(const RunOptions& options) {
   RunResult result;
-  char folder_template[] = "/tmp/peoplex-run-XXXXXX";
-  if (mkdtemp(folder_template) == nullptr) {
+  const std::string folder = MakeScratchFolder("run");
+  if (folder.empty()) {
     ADD_FAILURE() << "cannot make a folder under /tmp: " << std::strerror(errno);
     return result;
   }
-  const std::string folder = folder_template;
   result.folder = folder;
   result.keeper = std::make_shared<RunFolder>(folder);
   if (options.run_as_nobody) chmod(folder.c_str(), 0755);

@@ -12,14 +12,19 @@
 #include <iterator>
 #include <stdexcept>
 
+std::string MakeScratchFolder(std::string_view purpose) {
+  std::string pattern = "/tmp/peoplex-" + std::string(purpose) + "-XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr) return "";
+  return pattern;
+}
+
 ScratchFolder::ScratchFolder() {
   char previous[PATH_MAX];
   if (getcwd(previous, sizeof previous) == nullptr) throw std::runtime_error("getcwd failed");
   previous_ = previous;
-  char path[] = "/tmp/peoplex-test-XXXXXX";
-  if (mkdtemp(path) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = path;
-  if (chdir(path) != 0) throw std::runtime_error("chdir to the scratch folder failed");
+  path_ = MakeScratchFolder("test");
+  if (path_.empty()) throw std::runtime_error("cannot make a scratch folder");
+  if (chdir(path_.c_str()) != 0) throw std::runtime_error("chdir to the scratch folder failed");
 }
 
 ScratchFolder::~ScratchFolder() {

@@ -6,7 +6,12 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+// The one way tests make a scratch folder: a new empty folder /tmp/peoplex-PURPOSE-XXXXXX. Returns
+// its path, or an empty string when it cannot be made. Whoever makes it removes it.
+std::string MakeScratchFolder(std::string_view purpose);
 
 // Creates an empty folder under /tmp and makes it the current directory; the destructor goes
 // back to the previous directory and removes the folder with everything in it.

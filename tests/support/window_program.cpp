@@ -10,6 +10,8 @@
 #include <sstream>
 #include <thread>
 
+#include "tests/support/scratch_folder.h"
+
 namespace xtest {
 
 namespace {
@@ -32,12 +34,11 @@ std::string ReadWhole(const std::string& path) { return ReadIfThere(path).value_
 
 WindowProgram::WindowProgram(const XServer* server, const std::optional<std::string>& data_file)
     : server_(server) {
-  char folder[] = "/tmp/peoplex-window-XXXXXX";
-  if (mkdtemp(folder) == nullptr) {
+  folder_ = MakeScratchFolder("window");
+  if (folder_.empty()) {
     failure_ = "cannot make the run folder";
     return;
   }
-  folder_ = folder;
   std::error_code error;
   for (const char* name : kSupportFiles) {
     std::filesystem::copy_file(std::string(PEOPLEX_DIST_DIR) + "/" + name, folder_ + "/" + name, error);

@@ -14,6 +14,8 @@
 #include <sstream>
 #include <thread>
 
+#include "tests/support/scratch_folder.h"
+
 namespace xtest {
 
 namespace {
@@ -65,12 +67,11 @@ bool AwaitDisplayfd(int descriptor, BackgroundProcess& server, int timeout_ms) {
 
 XServer::XServer(int width_px, int height_px, WindowManager window_manager)
     : window_manager_kind_(window_manager) {
-  char folder[] = "/tmp/peoplex-x-XXXXXX";
-  if (mkdtemp(folder) == nullptr) {
+  scratch_folder_ = MakeScratchFolder("x");
+  if (scratch_folder_.empty()) {
     failure_ = "cannot make a scratch folder";
     return;
   }
-  scratch_folder_ = folder;
   if (!StartServer(width_px, height_px)) return;
   if (window_manager == WindowManager::Openbox) StartWindowManager();
 }
@@ -110,10 +111,10 @@ bool XServer::StartServer(int width_px, int height_px) {
     if (pipe(ready_pipe) != 0) break;
     ProcessLaunch launch;
     launch.argv = {"Xvfb",       ":" + std::to_string(number),
-                 "-screen",    "0",
-                 screen,       "-nolisten",
-                 "tcp",        "-noreset",
-                 "-displayfd", "3"};
+                   "-screen",    "0",
+                   screen,       "-nolisten",
+                   "tcp",        "-noreset",
+                   "-displayfd", "3"};
     launch.environment = BaseEnvironment();
     launch.err_path = scratch_folder_ + "/xvfb.log";
     launch.descriptor_3 = ready_pipe[1];
