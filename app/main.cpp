@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "app/main_loop.h"
-#include "platform/display_backend.h"
+#include "platform/active_backend.h"
 #include "platform/headless_backend.h"
 #include "platform/program.h"
 #include "platform/screenshot.h"

@@ -11,8 +11,8 @@
 #include <cstring>
 
 #include "glyph_tables.h"
+#include "platform/active_backend.h"
 #include "platform/code_page_437.h"
-#include "platform/display_backend.h"
 #include "platform/framebuffer.h"
 #include "platform/graphics.h"
 #include "platform/io_status.h"

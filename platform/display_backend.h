@@ -35,8 +35,3 @@ class DisplayBackend {
   // it returns Kind::None when nothing is there.
   virtual InputEvent NextInput(InputWait wait, int wake_fd) = 0;
 };
-
-// The backend the program shows its screen on and takes its keys from; the headless backend until
-// the program chooses another.
-DisplayBackend& ActiveBackend();
-void SetDisplayBackend(DisplayBackend& backend);

@@ -11,7 +11,7 @@
 #include <cstdio>
 
 #include "glyph_tables.h"
-#include "platform/display_backend.h"
+#include "platform/active_backend.h"
 #include "platform/driver_file.h"
 #include "platform/framebuffer.h"
 #include "platform/program.h"

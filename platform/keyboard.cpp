@@ -6,7 +6,7 @@
 #include <array>
 #include <cassert>
 
-#include "platform/display_backend.h"
+#include "platform/active_backend.h"
 #include "platform/program.h"
 #include "platform/signals.h"
 

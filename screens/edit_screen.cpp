@@ -8,6 +8,7 @@
 #include "platform/console.h"
 #include "platform/graphics.h"
 #include "store/contact_table.h"
+#include "store/data_file.h"
 #include "ui/forms.h"
 #include "ui/frame.h"
 #include "ui/program_state.h"

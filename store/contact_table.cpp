@@ -1,10 +1,8 @@
-// The contact table's program-wide columns and the few rules over them: copying, equality, the
-// order by name and the removal of one contact. It never reads the file; a removal saves it.
+// The contact table's program-wide columns and the few rules over them: copying, equality and the
+// order by name. It never touches the file.
 #include "store/contact_table.h"
 
 #include <cassert>
-
-#include "store/data_file.h"
 
 ContactColumns ContactTable;
 ContactColumns ResultTable;
@@ -56,12 +54,4 @@ void SortByName() {
     }
     SwapPositions(k, j);
   }
-}
-
-void DeleteContact(int p) {
-  assert(p >= 1 && p <= Count && "DeleteContact needs a position from 1 to Count");
-  if (p < Count) CopyContact(ContactTable, Count, ContactTable, p);
-  Count = static_cast<int16_t>(Count - 1);
-  SortByName();
-  SaveContacts();
 }

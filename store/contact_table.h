@@ -1,5 +1,6 @@
 // The contacts in memory: four parallel column arrays of 301 slots (slot 0 unused), the count,
-// the result table that searches fill, the order by name and the removal of one contact.
+// the result table that searches fill, equality and the order by name. The removal of a contact,
+// which also saves, is the data file's (data_file.h).
 #pragma once
 
 #include <array>
@@ -40,5 +41,3 @@ void CopyContact(const ContactColumns& from, int from_position, ContactColumns& 
 bool Equal(int p, int q);
 // Selection sort that moves the largest remaining name to the end; not stable.
 void SortByName();
-// The last contact fills position p, Count drops by one, then SortByName and SaveContacts.
-void DeleteContact(int p);

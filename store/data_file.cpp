@@ -78,6 +78,14 @@ void SaveContacts() {
 
 void CloseDataFile() { CloseFile(DataFile); }
 
+void DeleteContact(int p) {
+  assert(p >= 1 && p <= Count && "DeleteContact needs a position from 1 to Count");
+  if (p < Count) CopyContact(ContactTable, Count, ContactTable, p);
+  Count = static_cast<int16_t>(Count - 1);
+  SortByName();
+  SaveContacts();
+}
+
 // The bytes behind each text are written as zeros, so equal tables give equal files.
 void EncodeRecord(int position, uint8_t (&record)[kRecordSizeBytes]) {
   AssertPosition(position);

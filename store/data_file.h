@@ -23,6 +23,10 @@ void SaveContacts();
 // Closes the file; 103 when it is not open.
 void CloseDataFile();
 
+// Removes the contact at position p: the last contact fills its place, Count drops by one, then
+// SortByName and SaveContacts. It asks nothing; a confirmation is the caller's.
+void DeleteContact(int p);
+
 // One record's bytes from / into position `position` of the table (tests and tools use these).
 void EncodeRecord(int position, uint8_t (&record)[kRecordSizeBytes]);
 void DecodeRecord(const uint8_t (&record)[kRecordSizeBytes], int position);

@@ -1,4 +1,4 @@
-#include "platform/display_backend.h"
+#include "platform/active_backend.h"
 
 #include "platform/headless_backend.h"
 
