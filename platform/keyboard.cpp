@@ -36,18 +36,13 @@ void PushKey(const KeyBytes& key) {
   }
 }
 
-void TakeSignals() {
-  switch (TakeSignalEvent()) {
-    case InputEvent::Kind::Break:
-      RequestBreak();
-      break;
-    case InputEvent::Kind::Quit:
-      RequestQuit();
-      break;
-    default:
-      break;
-  }
+// A Break or a quit request, from a signal or from the backend.
+void Act(InputEvent::Kind kind) {
+  if (kind == InputEvent::Kind::Break) RequestBreak();
+  if (kind == InputEvent::Kind::Quit) RequestQuit();
 }
+
+void TakeSignals() { Act(TakeSignalEvent()); }
 
 bool InputReady() { return Queue.count > 0 || Queue.break_pending || QuitPending(); }
 
@@ -60,10 +55,8 @@ bool TakeOneEvent(InputWait wait) {
       PushKey(event.key);
       break;
     case InputEvent::Kind::Break:
-      RequestBreak();
-      break;
     case InputEvent::Kind::Quit:
-      RequestQuit();
+      Act(event.kind);
       break;
     case InputEvent::Kind::InputEnded:
       TakeSignals();

@@ -16,59 +16,35 @@ void Add(TranslatedInput& out, InputEvent::Kind kind, KeyBytes key = {}) {
 
 void AddKey(TranslatedInput& out, KeyBytes key) { Add(out, InputEvent::Kind::Key, key); }
 
-// The scan code of a key without a character, or 0 when the key is none of those. The keypad's
-// digits act as the cursor keys printed on them while Num Lock is off.
+struct ScanCodeOfKey {
+  SDL_Keycode key;
+  uint8_t scan_code;
+};
+
+constexpr ScanCodeOfKey kMovementKeys[] = {
+    {SDLK_F11, kScanF11},     {SDLK_F12, kScanF12},       {SDLK_HOME, kScanHome},   {SDLK_UP, kScanUp},
+    {SDLK_PAGEUP, kScanPgUp}, {SDLK_LEFT, kScanLeft},     {SDLK_RIGHT, kScanRight}, {SDLK_END, kScanEnd},
+    {SDLK_DOWN, kScanDown},   {SDLK_PAGEDOWN, kScanPgDn}, {SDLK_INSERT, kScanIns},  {SDLK_DELETE, kScanDel},
+};
+
+// The keypad's keys as the cursor keys printed on them, while Num Lock is off.
+constexpr ScanCodeOfKey kKeypadKeys[] = {
+    {SDLK_KP_7, kScanHome},  {SDLK_KP_8, kScanUp},       {SDLK_KP_9, kScanPgUp}, {SDLK_KP_4, kScanLeft},
+    {SDLK_KP_6, kScanRight}, {SDLK_KP_1, kScanEnd},      {SDLK_KP_2, kScanDown}, {SDLK_KP_3, kScanPgDn},
+    {SDLK_KP_0, kScanIns},   {SDLK_KP_PERIOD, kScanDel},
+};
+
+// The scan code of a key without a character, or 0 when the key is none of those.
 uint8_t ScanCodeOf(SDL_Keycode key, uint16_t modifiers) {
   if (key >= SDLK_F1 && key <= SDLK_F10) return FunctionKeyScanCode(1 + (key - SDLK_F1));
-  const bool keypad_moves = (modifiers & KMOD_NUM) == 0;
-  switch (key) {
-    case SDLK_F11:
-      return kScanF11;
-    case SDLK_F12:
-      return kScanF12;
-    case SDLK_HOME:
-      return kScanHome;
-    case SDLK_UP:
-      return kScanUp;
-    case SDLK_PAGEUP:
-      return kScanPgUp;
-    case SDLK_LEFT:
-      return kScanLeft;
-    case SDLK_RIGHT:
-      return kScanRight;
-    case SDLK_END:
-      return kScanEnd;
-    case SDLK_DOWN:
-      return kScanDown;
-    case SDLK_PAGEDOWN:
-      return kScanPgDn;
-    case SDLK_INSERT:
-      return kScanIns;
-    case SDLK_DELETE:
-      return kScanDel;
-    case SDLK_KP_7:
-      return keypad_moves ? kScanHome : 0;
-    case SDLK_KP_8:
-      return keypad_moves ? kScanUp : 0;
-    case SDLK_KP_9:
-      return keypad_moves ? kScanPgUp : 0;
-    case SDLK_KP_4:
-      return keypad_moves ? kScanLeft : 0;
-    case SDLK_KP_6:
-      return keypad_moves ? kScanRight : 0;
-    case SDLK_KP_1:
-      return keypad_moves ? kScanEnd : 0;
-    case SDLK_KP_2:
-      return keypad_moves ? kScanDown : 0;
-    case SDLK_KP_3:
-      return keypad_moves ? kScanPgDn : 0;
-    case SDLK_KP_0:
-      return keypad_moves ? kScanIns : 0;
-    case SDLK_KP_PERIOD:
-      return keypad_moves ? kScanDel : 0;
-    default:
-      return 0;
+  for (const ScanCodeOfKey& entry : kMovementKeys) {
+    if (entry.key == key) return entry.scan_code;
   }
+  if ((modifiers & KMOD_NUM) != 0) return 0;
+  for (const ScanCodeOfKey& entry : kKeypadKeys) {
+    if (entry.key == key) return entry.scan_code;
+  }
+  return 0;
 }
 
 // The control character of a key that has one whatever the modifiers say, or 0.
