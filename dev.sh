@@ -2,7 +2,7 @@
 # The project's one entry point.
 #   ./dev.sh run    set up, build, and start Peoplex in the working folder run/
 #   ./dev.sh test   set up, build, and run the whole test suite
-#   ./dev.sh setup  only install what is missing
+#   ./dev.sh setup  only install what is missing (for running and for testing)
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -17,11 +17,11 @@ TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev
                abook python3-vobject
                clang-14 libclang-rt-14-dev valgrind hyperfine
                dpkg-dev fakeroot file lintian desktop-file-utils appstream mandoc shellcheck)
-PACKAGES=("${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}")
 
-setup() {
+# Installs what is missing of the given packages (as root), or prints the one apt-get line.
+install_missing() {
   local missing=()
-  for package in "${PACKAGES[@]}"; do
+  for package in "$@"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
@@ -37,23 +37,47 @@ setup() {
   fi
 }
 
-build() {
+# Run as root in a checkout that belongs to someone else (sudo ./dev.sh ...), the folders the build
+# makes are handed to the checkout's owner, so a later run as that user can still write them.
+give_back() {
+  local owner
+  owner=$(stat -c %u:%g .)
+  if [ "$(id -u)" -eq 0 ] && [ "$owner" != "0:0" ]; then
+    for folder in "$@"; do [ -e "$folder" ] && chown -R "$owner" "$folder"; done
+  fi
+  return 0
+}
+
+configure() {
   cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+}
+
+# Only the program; it depends on its window module and the three files it loads.
+build_program() {
+  configure
+  cmake --build build -j "$(nproc)" --target peoplex
+  give_back build
+}
+
+build_all() {
+  configure
   cmake --build build -j "$(nproc)"
+  give_back build
 }
 
 case "${1:-}" in
-  setup) setup ;;
+  setup) install_missing "${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}" ;;
   run)
-    setup
-    build
+    install_missing "${RUN_PACKAGES[@]}"
+    build_program
     mkdir -p run
     cp build/dist/EGAVGA.BGI build/dist/TRIP.CHR build/dist/LITT.CHR run/
+    give_back run
     cd run && exec ../build/dist/peoplex
     ;;
   test)
-    setup
-    build
+    install_missing "${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+    build_all
     # Long runs (fuzzing, thousands of kills, key storms) carry the label "long": ctest -L long.
     ctest --test-dir build --output-on-failure -j "$(nproc)" -LE long
     ;;
