@@ -18,6 +18,12 @@ int main() {
   RunAtHalt(ScreenshotAtExit);
   const char* video = std::getenv("PEOPLEX_VIDEO");
   const bool headless = video != nullptr && std::strcmp(video, "headless") == 0;
+  if (video != nullptr && video[0] != '\0' && !headless) {
+    TellUser(
+        "PEOPLEX_VIDEO=%s is not known: it takes \"headless\" (no window, keys from standard input); "
+        "leave it unset for the window",
+        video);
+  }
   SetDisplayBackend(headless ? HeadlessBackend() : WindowBackend());
   RunProgram();
 }

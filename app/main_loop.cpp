@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "platform/console.h"
+#include "platform/file.h"
 #include "platform/graphics.h"
 #include "platform/io_status.h"
 #include "platform/printer_channel.h"
@@ -164,7 +165,10 @@ void OpenOrCreateDataFile() {
   OpenDataFile();
   const int open_code = ProbeIo();
   if (open_code == 0) return;
+  char path[4200];
+  PathInCurrentFolder(kDataFileName, path, sizeof path);
   if (DataFileExists()) {
+    TellUser("cannot open %s: %s; nothing has been changed", path, LastFileFailure());
     Run.refusal = Refusal::CannotOpen;
     Run.refusal_code = open_code;
     ShowStartupNotice("File 'peoplex.dat' cannot be opened !", "Nothing has been changed", kEndPrompt);
@@ -178,6 +182,10 @@ void OpenOrCreateDataFile() {
   DrawText(kCentreXPx, 200, "File 'peoplex.dat' not found !");
   DrawText(kCentreXPx, 230, "I have created the new one");
   CreateDataFile();
+  if (PendingIoStatus() != 0) {
+    TellUser("cannot create %s: %s; Peoplex cannot keep its contacts in this folder", path,
+             LastFileFailure());
+  }
   DrawBottomLine("Press ENTER to return to main menu !");
   WaitForEnter();
 }

@@ -27,6 +27,8 @@ class DisplayBackend {
   virtual ~DisplayBackend() = default;
   // Opens the display; false when there is none (InitGraph then fails).
   virtual bool Open() = 0;
+  // After a failed Open: why, in words for the user (for example the window system's own message).
+  virtual const char* OpenFailure() const = 0;
   virtual void Close() = 0;
   virtual void Present(const Framebuffer& frame) = 0;
   virtual InputSource Source() const = 0;

@@ -17,7 +17,13 @@ namespace {
 
 constexpr int kAccessDenied = 5;
 
-void Fail(IoOperation operation) { SetIoStatus(IoCodeFromErrno(errno, operation)); }
+// The system's reason for the last failure, for the line that tells the user.
+const char* LastFailure = "";
+
+void Fail(IoOperation operation) {
+  LastFailure = std::strerror(errno);
+  SetIoStatus(IoCodeFromErrno(errno, operation));
+}
 
 // Refuses anything but a regular file and makes the descriptor blocking again (it was opened
 // non-blocking so that a pipe of that name cannot hang the open).
@@ -25,6 +31,7 @@ bool KeepIfRegular(FileHandle& file, int fd) {
   struct stat info;
   if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     close(fd);
+    LastFailure = "not a regular file";
     SetIoStatus(kAccessDenied);
     return false;
   }
@@ -60,6 +67,8 @@ bool SyncFile(int fd) {
   } while (result != 0 && errno == EINTR);
   return result == 0;
 }
+
+const char* LastFileFailure() { return LastFailure; }
 
 void OpenFile(FileHandle& file, const char* path) { OpenWithFlags(file, path, 0, IoOperation::Open); }
 

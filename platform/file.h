@@ -27,6 +27,9 @@ void SeekFile(FileHandle& file, int64_t offset_bytes);
 bool ReadRecord(FileHandle& file, uint8_t* bytes, int size_bytes);
 // Writes `size_bytes` at the current offset; a short write is code 101. True when all went out.
 bool WriteRecord(FileHandle& file, const uint8_t* bytes, int size_bytes);
+// The system's reason for the last failed open, create, read, write or close ("Permission denied",
+// "not a regular file"), in words for the user.
+const char* LastFileFailure();
 // Closes the file; code 103 when it is not open.
 void CloseFile(FileHandle& file);
 // Flushes a descriptor's contents to the disk, repeating a call cut short by a signal. False on

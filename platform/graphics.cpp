@@ -193,6 +193,22 @@ void DrawBitmapText(int64_t x, int64_t y, std::string_view text) {
   }
 }
 
+constexpr const char* kDriverFileName = "EGAVGA.BGI";
+
+const char* DriverFileProblem(DriverFileResult result) {
+  switch (result) {
+    case DriverFileResult::Missing:
+      return "is missing";
+    case DriverFileResult::Unreadable:
+      return "cannot be read";
+    case DriverFileResult::WrongMode:
+    case DriverFileResult::WrongPalette:
+      return "is for another display";
+    default:
+      return "is damaged";
+  }
+}
+
 // The stroked font in force, or nullptr when the bitmap font is.
 const StrokeFont* FontInForce() {
   GraphicsState& state = State();
@@ -207,11 +223,18 @@ int InitGraph() {
   GraphicsState& state = State();
   if (!state.started) {
     DriverFile driver;
-    if (ReadDriverFile("EGAVGA.BGI", driver) != DriverFileResult::Valid) {
+    const DriverFileResult driver_result = ReadDriverFile(kDriverFileName, driver);
+    if (driver_result != DriverFileResult::Valid) {
+      char path[4200];
+      TellUser(
+          "cannot start graphics: the display driver %s %s; start Peoplex in a folder that holds it "
+          "(build/dist/), or with the peoplex command",
+          PathInCurrentFolder(kDriverFileName, path, sizeof path), DriverFileProblem(driver_result));
       Trace("init %d", kInitDriverInvalid);
       return kInitDriverInvalid;
     }
     if (!ActiveBackend().Open()) {
+      TellUser("cannot start graphics: %s", ActiveBackend().OpenFailure());
       Trace("init %d", kInitNoDisplay);
       return kInitNoDisplay;
     }
@@ -277,9 +300,15 @@ void SelectFont(FontId font, int size) {
   state.size = size < 1 ? 1 : (size > kStrokeFontSizeCount ? kStrokeFontSizeCount : size);
   LoadedFont& loaded = state.fonts[number - 1];
   if (loaded.state == FontFile::NotRead) {
-    const char* path = font == FontId::Triplex ? "TRIP.CHR" : "LITT.CHR";
-    loaded.state = ReadStrokeFontFile(path, loaded.font) == StrokeFontResult::Valid ? FontFile::Valid
-                                                                                    : FontFile::Refused;
+    const char* name = font == FontId::Triplex ? "TRIP.CHR" : "LITT.CHR";
+    const StrokeFontResult result = ReadStrokeFontFile(name, loaded.font);
+    loaded.state = result == StrokeFontResult::Valid ? FontFile::Valid : FontFile::Refused;
+    if (result != StrokeFontResult::Valid) {
+      char path[4200];
+      TellUser("the font %s %s; the built-in 8 x 8 font stands in",
+               PathInCurrentFolder(name, path, sizeof path),
+               result == StrokeFontResult::Missing ? "is missing" : "is damaged");
+    }
   }
 }
 

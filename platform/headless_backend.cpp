@@ -74,6 +74,7 @@ ReadResult ReadMoreInput(HeadlessInput& input, int wake_fd) {
 class Headless final : public DisplayBackend {
  public:
   bool Open() override { return true; }
+  const char* OpenFailure() const override { return ""; }
   void Close() override {}
   void Present(const Framebuffer&) override {}
   InputSource Source() const override { return InputSource::Script; }

@@ -9,8 +9,13 @@
 
 namespace {
 
+constexpr int kSourceNameBytes = 256;
+
 struct IoState {
   int pending = 0;
+  IoSource source = IoSource::File;
+  char file_name[kSourceNameBytes] = "";
+  char printer_name[kSourceNameBytes] = "the printer";
   CheckedStopHook stop_hook = nullptr;
   bool stopping = false;
 };
@@ -26,6 +31,14 @@ unsigned SegmentOf(const char* file_name) {
   for (const char* c = file_name; *c != '\0'; ++c)
     hash = ((hash ^ static_cast<unsigned char>(*c)) * 0x0101) & 0xFFFF;
   return hash;
+}
+
+// The full path of the file concerned, or the printer's binding.
+const char* ConcernedSource(IoSource source) {
+  static char path[4200];
+  if (source == IoSource::Printer) return State().printer_name;
+  if (State().file_name[0] == '\0') return "a file";
+  return PathInCurrentFolder(State().file_name, path, sizeof path);
 }
 
 }  // namespace
@@ -77,7 +90,46 @@ int IoCodeFromErrno(int error_number, IoOperation operation) {
 
 int PendingIoStatus() { return State().pending; }
 
-void SetIoStatus(int code) { State().pending = code; }
+void SetIoStatus(int code, IoSource source) {
+  State().pending = code;
+  State().source = source;
+}
+
+void NameIoSource(IoSource source, const char* name) {
+  char* target = source == IoSource::File ? State().file_name : State().printer_name;
+  std::snprintf(target, kSourceNameBytes, "%s", name);
+}
+
+const char* IoCodeMeaning(int code) {
+  switch (code) {
+    case 2:
+      return "file not found";
+    case 3:
+      return "path not found";
+    case 4:
+      return "too many open files";
+    case 5:
+      return "access denied";
+    case kIoRecordNotRead:
+      return "a record could not be read whole";
+    case kIoRecordNotWritten:
+      return "a record could not be written whole (disk full, or a file-size limit)";
+    case kIoFileNotOpen:
+      return "file not open";
+    case kIoChannelNotOpen:
+      return "printer channel not open";
+    case kIoNotReady:
+      return "printer not ready";
+    case kIoOutOfPaper:
+      return "printer out of paper";
+    case kIoWriteFault:
+      return "printer write fault";
+    case kIoGeneralFailure:
+      return "general failure";
+    default:
+      return "input or output failure";
+  }
+}
 
 int ProbeIo() {
   const int code = State().pending;
@@ -96,6 +148,7 @@ void CheckIo(std::source_location where) {
   IoState& state = State();
   if (state.pending == 0) return;
   const int code = state.pending;
+  const IoSource source = state.source;
   if (state.stop_hook != nullptr && !state.stopping) {
     state.stopping = true;
     state.stop_hook();
@@ -107,5 +160,6 @@ void CheckIo(std::source_location where) {
   if (write(STDOUT_FILENO, report, static_cast<size_t>(length)) < 0) {
     // Nowhere left to tell; the exit status still carries the code.
   }
+  TellUser("runtime error %03d: %s (%s)", code, IoCodeMeaning(code), ConcernedSource(source));
   HaltProgram(code);
 }

@@ -24,8 +24,16 @@ enum class IoOperation { Open, Create, Read, Write, Close, Seek, DeviceWrite };
 // Every errno -> code mapping of the program lives here.
 int IoCodeFromErrno(int error_number, IoOperation operation);
 
+// Where a code came from, so that the user is told which file or device failed.
+enum class IoSource { File, Printer };
+
 int PendingIoStatus();
-void SetIoStatus(int code);
+void SetIoStatus(int code, IoSource source = IoSource::File);
+// The name the user knows a source by, for the line on standard error that follows a checked
+// stop's report (the file name, or the printer's binding). Copied; cut to a line's length.
+void NameIoSource(IoSource source, const char* name);
+// What a code means, in words ("a record could not be written whole").
+const char* IoCodeMeaning(int code);
 int ProbeIo();
 void CheckIo(std::source_location where = std::source_location::current());
 

@@ -7,6 +7,12 @@
 #include <cstdio>
 #include <cstring>
 
+namespace {
+
+char LoadFailure[512] = "";
+
+}  // namespace
+
 void* LoadModule(const char* file_name) {
   char path[PATH_MAX];
   const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
@@ -17,8 +23,12 @@ void* LoadModule(const char* file_name) {
   const size_t folder_length = static_cast<size_t>(slash - path) + 1;
   if (folder_length + std::strlen(file_name) >= sizeof path) return nullptr;
   std::memcpy(path + folder_length, file_name, std::strlen(file_name) + 1);
-  return dlopen(path, RTLD_NOW | RTLD_LOCAL);
+  void* module = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+  if (module == nullptr) std::snprintf(LoadFailure, sizeof LoadFailure, "%s", dlerror());
+  return module;
 }
+
+const char* ModuleLoadFailure() { return LoadFailure; }
 
 void* ModuleSymbol(void* module, const char* name) {
   return module != nullptr ? dlsym(module, name) : nullptr;

@@ -6,5 +6,7 @@
 // Loads `file_name` from the folder of the running binary; nullptr when it is missing or cannot be
 // loaded. Loading the same module again gives the same handle.
 void* LoadModule(const char* file_name);
+// Why the last LoadModule failed, in the loader's words (the path included), or "".
+const char* ModuleLoadFailure();
 // The address of `name` in a loaded module, or nullptr.
 void* ModuleSymbol(void* module, const char* name);

@@ -17,6 +17,7 @@
 #include <array>
 #include <cassert>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -111,7 +112,7 @@ void Send(const char* bytes, int count) {
   const int fd = State().fd;
   if (fd < 0) {
     Trace("printer not open");
-    SetIoStatus(kIoChannelNotOpen);
+    SetIoStatus(kIoChannelNotOpen, IoSource::Printer);
     return;
   }
   const int error_number = WriteAll(fd, bytes, count);
@@ -121,7 +122,7 @@ void Send(const char* bytes, int count) {
   }
   const int code = IoCodeFromErrno(error_number, IoOperation::DeviceWrite);
   Trace("printer refused %d", code);
-  SetIoStatus(code);
+  SetIoStatus(code, IoSource::Printer);
 }
 
 }  // namespace
@@ -131,6 +132,9 @@ void OpenPrinterChannel() {
   if (State().fd >= 0) close(State().fd);
   State().fd = -1;
   const char* path = BoundPath();
+  char name[300];
+  std::snprintf(name, sizeof name, "the printer LPT1, bound to %s", path);
+  NameIoSource(IoSource::Printer, name);
   // Non-blocking from the start: a FIFO without a reader or a line waiting for its carrier must not
   // hold up start-up, and a write must be able to give up after its time is over.
   const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0644);

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cassert>
+#include <cstdarg>
 #include <cstdio>
 
 #include "platform/trace.h"
@@ -30,6 +31,27 @@ void HaltProgram(int status) {
   std::fflush(stderr);
   // The display is left as it is; the desktop takes the window down with the process.
   _exit(status);
+}
+
+void TellUser(const char* format, ...) {
+  char text[1024];
+  va_list arguments;
+  va_start(arguments, format);
+  std::vsnprintf(text, sizeof text, format, arguments);
+  va_end(arguments);
+  std::fprintf(stderr, "peoplex: %s\n", text);
+  std::fflush(stderr);
+}
+
+const char* PathInCurrentFolder(const char* name, char* out, int out_size) {
+  char folder[4096];
+  if (getcwd(folder, sizeof folder) == nullptr) {
+    std::snprintf(out, static_cast<size_t>(out_size), "%s", name);
+  } else {
+    const bool at_root = folder[0] == '/' && folder[1] == '\0';
+    std::snprintf(out, static_cast<size_t>(out_size), "%s/%s", at_root ? "" : folder, name);
+  }
+  return out;
 }
 
 void RunAtHalt(HaltProcedure procedure) {

@@ -5,6 +5,14 @@
 
 [[noreturn]] void HaltProgram(int status);
 
+// One line on standard error for the person at the terminal: "peoplex: ", the text, a line end.
+// It says why something failed and what to do; the program's own lines on standard output and its
+// exit statuses never depend on it.
+void TellUser(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// The full path of `name` in the current folder, for such lines; cut to fit `out`.
+const char* PathInCurrentFolder(const char* name, char* out, int out_size);
+
 // Runs as HaltProgram ends the program, in the order registered; at most a few.
 using HaltProcedure = void (*)();
 void RunAtHalt(HaltProcedure procedure);

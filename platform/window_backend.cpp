@@ -1,13 +1,18 @@
 #include "platform/window_backend.h"
 
+#include <cstdio>
+
 #include "platform/module_loader.h"
 #include "platform/window_module.h"
 
 namespace {
 
+char Failure[600] = "";
+
 class NoWindow final : public DisplayBackend {
  public:
   bool Open() override { return false; }
+  const char* OpenFailure() const override { return Failure; }
   void Close() override {}
   void Present(const Framebuffer&) override {}
   InputSource Source() const override { return InputSource::Keyboard; }
@@ -16,8 +21,17 @@ class NoWindow final : public DisplayBackend {
 
 DisplayBackend* LoadWindowModule() {
   void* module = LoadModule(kWindowModuleFileName);
+  if (module == nullptr) {
+    std::snprintf(Failure, sizeof Failure, "the window module cannot be loaded: %s", ModuleLoadFailure());
+    return nullptr;
+  }
   const auto entry = reinterpret_cast<WindowModuleEntry>(ModuleSymbol(module, kWindowModuleEntryName));
-  return entry != nullptr ? entry(kWindowModuleInterfaceVersion) : nullptr;
+  DisplayBackend* backend = entry != nullptr ? entry(kWindowModuleInterfaceVersion) : nullptr;
+  if (backend == nullptr) {
+    std::snprintf(Failure, sizeof Failure, "the window module %s belongs to another version of Peoplex",
+                  kWindowModuleFileName);
+  }
+  return backend;
 }
 
 }  // namespace

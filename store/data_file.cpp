@@ -41,7 +41,10 @@ void AssertPosition([[maybe_unused]] int position) {
 
 }  // namespace
 
-void OpenDataFile() { OpenFile(DataFile, kDataFileName); }
+void OpenDataFile() {
+  NameIoSource(IoSource::File, kDataFileName);
+  OpenFile(DataFile, kDataFileName);
+}
 
 bool DataFileExists() { return PathExists(kDataFileName); }
 

@@ -7,16 +7,33 @@
 
 #include "platform/framebuffer.h"
 
-bool StartDesktopVideo() {
-  const char* requested = SDL_getenv("SDL_VIDEODRIVER");
-  if (requested != nullptr && requested[0] != '\0') return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
-  const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
-  const bool wayland_session = wayland != nullptr && wayland[0] != '\0';
+namespace {
+
+bool Set(const char* name) {
+  const char* value = SDL_getenv(name);
+  return value != nullptr && value[0] != '\0';
+}
+
+}  // namespace
+
+bool StartDesktopVideo(char* failure, int failure_size) {
+  if (Set("SDL_VIDEODRIVER")) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
+    SDL_snprintf(failure, static_cast<size_t>(failure_size), "the window system refused: %s", SDL_GetError());
+    return false;
+  }
+  if (!Set("DISPLAY") && !Set("WAYLAND_DISPLAY")) {
+    SDL_snprintf(failure, static_cast<size_t>(failure_size),
+                 "no display: set DISPLAY, or PEOPLEX_VIDEO=headless for scripts");
+    return false;
+  }
+  const bool wayland_session = Set("WAYLAND_DISPLAY");
   for (const char* driver : {"x11", "wayland"}) {
     if (std::strcmp(driver, "wayland") == 0 && !wayland_session) continue;
     SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
   }
+  SDL_snprintf(failure, static_cast<size_t>(failure_size), "the window system refused: %s", SDL_GetError());
   return false;
 }
 

@@ -27,6 +27,7 @@ constexpr int kMinimumWindowHeightPx = kScreenHeightPx / 4;
 
 struct WindowState {
   SDL_Window* window = nullptr;
+  char open_failure[512] = "";
   bool open = false;
   // The frame last presented, shown again when the window is exposed or resized.
   const Framebuffer* shown_frame = nullptr;
@@ -91,7 +92,7 @@ class Window final : public DisplayBackend {
     // Signals belong to the program; the screensaver belongs to the user.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-    if (!StartDesktopVideo()) return false;
+    if (!StartDesktopVideo(State.open_failure, sizeof State.open_failure)) return false;
     // On X11 the picture goes straight into the window's shared-memory image, with no 3D driver in
     // between, so what the window shows is exactly what ShowFrame wrote.
     if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0)
@@ -101,6 +102,8 @@ class Window final : public DisplayBackend {
         SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kScreenWidthPx * scale,
                          kScreenHeightPx * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
     if (State.window == nullptr) {
+      SDL_snprintf(State.open_failure, sizeof State.open_failure, "the window system refused a window: %s",
+                   SDL_GetError());
       SDL_QuitSubSystem(SDL_INIT_VIDEO);
       return false;
     }
@@ -117,6 +120,8 @@ class Window final : public DisplayBackend {
     State.pending_next = 0;
     return true;
   }
+
+  const char* OpenFailure() const override { return State.open_failure; }
 
   void Close() override {
     if (!State.open) return;
