@@ -1,6 +1,6 @@
 // Code page 437, the character set of the program's texts, both ways: Unicode to the page for text
-// typed in the window (and read from other address books), the page to UTF-8 for terminals, print
-// queues and exports. Pure functions over the build-time table; no state, no locale.
+// typed in the window and read from other address books, the page to UTF-8 for terminals, print
+// queues and exports. Pure functions over fixed tables; no state, no heap, no locale.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +14,14 @@ uint32_t UnicodeFromCp437(uint8_t byte);
 // The byte of a printable character the page has (32..126 and the upper half), or 0 when the page
 // lacks it. Control characters give 0: they are never text.
 uint8_t Cp437FromUnicode(uint32_t code_point);
+
+// What a character becomes when the page has no byte for it and no base letter is known.
+constexpr uint8_t kCp437Unknown = '?';
+
+// The page's byte for a printable character when it has one; else the base letter of a letter with
+// marks ("Ł" gives "L", "ř" gives "r", "ễ" gives "e") or the plain form of a typographic quote, dash
+// or space, from one fixed table; else kCp437Unknown. Control characters give kCp437Unknown too.
+uint8_t Cp437Transliterated(uint32_t code_point);
 
 // Decodes the UTF-8 character at text[*at] and moves *at past it. A malformed or cut sequence gives
 // kReplacementCodePoint and skips one byte, so decoding always moves on.

@@ -144,7 +144,7 @@ int FormatRuntimeError(int code, unsigned segment, unsigned offset, char* out, i
                        segment & 0xFFFF, offset & 0xFFFF);
 }
 
-void CheckIo(std::source_location where) {
+void CheckIo(SourceLocation where) {
   IoState& state = State();
   if (state.pending == 0) return;
   const int code = state.pending;

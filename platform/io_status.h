@@ -6,7 +6,25 @@
 //   unchecked - nothing: the code stays pending for the next checked or probed site.
 #pragma once
 
+#include <version>
+
+#if defined(__cpp_lib_source_location)
 #include <source_location>
+using SourceLocation = std::source_location;
+#else
+// clang 14 over GCC 12's library (the fuzzing build) has no std::source_location; the same two
+// built-ins give the file and line the report needs.
+struct SourceLocation {
+  const char* file = "";
+  unsigned line_number = 0;
+  static constexpr SourceLocation current(const char* file = __builtin_FILE(),
+                                          unsigned line = __builtin_LINE()) {
+    return {file, line};
+  }
+  constexpr const char* file_name() const { return file; }
+  constexpr unsigned line() const { return line_number; }
+};
+#endif
 
 constexpr int kIoRecordNotRead = 100;
 constexpr int kIoRecordNotWritten = 101;
@@ -35,7 +53,7 @@ void NameIoSource(IoSource source, const char* name);
 // What a code means, in words ("a record could not be written whole").
 const char* IoCodeMeaning(int code);
 int ProbeIo();
-void CheckIo(std::source_location where = std::source_location::current());
+void CheckIo(SourceLocation where = SourceLocation::current());
 
 // Runs once, before the report of a checked stop (the program saves its table there). The code
 // reported is the one that caused the stop, whatever the hook does.

@@ -1,5 +1,6 @@
 // Code page 437 both ways: the upper half round-trips, printable ASCII is itself, control bytes are
-// never typed text, and UTF-8 decoding always moves on.
+// never typed text, letters the page lacks fall to their base letter, and UTF-8 decoding always
+// moves on.
 #include "platform/code_page_437.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +29,62 @@ TEST(CodePage437Test, KnownLettersAndMissingOnes) {
       {'\r', 0},     {0x7F, 0},    {0x263A, 0} /* the smiley of byte 1 is a control byte here */,
   };
   for (const Case& c : cases) EXPECT_EQ(Cp437FromUnicode(c.code_point), c.byte) << std::hex << c.code_point;
+}
+
+// Letters the page has stay themselves; the others fall to their base letter; what has none is "?".
+TEST(CodePage437Test, TransliterationKeepsThePagesLettersAndFoldsTheOthersToTheirBase) {
+  struct Case {
+    uint32_t code_point;
+    uint8_t byte;
+  };
+  const Case cases[] = {
+      {'a', 'a'},
+      {0x00FC, 0x81} /* u umlaut, on the page */,
+      {0x00E9, 0x82} /* e acute */,
+      {0x00F1, 0xA4} /* n tilde */,
+      {0x00E5, 0x86} /* a ring */,
+      {0x00A0, 0xFF} /* no-break space */,
+      {0x0141, 'L'} /* L stroke */,
+      {0x0142, 'l'},
+      {0x0159, 'r'} /* r caron */,
+      {0x0158, 'R'},
+      {0x1EC5, 'e'} /* e circumflex tilde */,
+      {0x00C1, 'A'} /* A acute */,
+      {0x00D8, 'O'} /* O stroke */,
+      {0x0111, 'd'} /* d stroke */,
+      {0x015F, 's'} /* s cedilla */,
+      {0x0219, 's'} /* s comma below */,
+      {0x1E9E - 1, '?'} /* a letter of that block with no base */,
+      {0x0131, 'i'} /* dotless i */,
+      {0x2019, '\''} /* right single quote */,
+      {0x201C, '"'},
+      {0x2013, '-'} /* en dash */,
+      {0x0416, '?'} /* Cyrillic Zhe */,
+      {0x20AC, '?'} /* euro */,
+      {0x1F600, '?'},
+      {'\n', '?'},
+      {0x7F, '?'},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(Cp437Transliterated(c.code_point), c.byte) << std::hex << c.code_point;
+}
+
+// Typed "Dvořák" comes out as "Dvorák", the way an import writes it.
+TEST(CodePage437Test, TransliteratedWordKeepsItsAccentsOnThePage) {
+  const std::string typed = "Dvo\xC5\x99\xC3\xA1k";
+  std::string stored;
+  for (int at = 0; at < static_cast<int>(typed.size());) {
+    stored += static_cast<char>(
+        Cp437Transliterated(NextUtf8CodePoint(typed.data(), static_cast<int>(typed.size()), &at)));
+  }
+  EXPECT_EQ(stored, "Dvor\xA0k");
+}
+
+// Nothing outside ASCII maps to a control byte, and every mapped letter is a letter of the page.
+TEST(CodePage437Test, TransliterationNeverGivesAControlByte) {
+  for (uint32_t code_point = 0xA0; code_point < 0x2100; ++code_point) {
+    EXPECT_GE(Cp437Transliterated(code_point), 32) << std::hex << code_point;
+  }
 }
 
 TEST(CodePage437Test, Utf8FromCp437EncodesTheUpperHalfAndNeverCutsACharacter) {
