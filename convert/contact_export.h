@@ -1,0 +1,18 @@
+// Writing positions 1..Count of the contact table as vCard 3.0 or as CSV, both in UTF-8. The
+// reverse of the import's rules, so that an export imported into an empty file gives the same
+// file back.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// One card per contact: N (the name split at its first inner space into surname and given
+// name), FN (the name as stored), one ADR with street and locality, one TEL; CR LF line ends and
+// lines folded at 75 octets, never inside a character.
+std::string VcardFromTable();
+
+// A header row "Name,City,Address,Tel" and one row per contact, as RFC 4180 writes them.
+std::string CsvFromTable();
+
+// One content line, folded, with its CR LF.
+std::string FoldedLine(std::string_view line);

@@ -1,0 +1,146 @@
+// The converter's side of the data file, on the store's record codec and the platform's file
+// services and lock. Records are read and written exactly as Peoplex does, so that a file the
+// converter wrote loads in Peoplex as if the contacts had been typed in.
+#include "convert/contact_file.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/file_lock.h"
+#include "platform/file_replacement.h"
+#include "platform/io_status.h"
+#include "store/contact_table.h"
+#include "store/data_file.h"
+
+namespace {
+
+// One record more than the table holds, so that a file that is too long can be told.
+constexpr size_t kLargestReadBytes = static_cast<size_t>(kMaxContacts + 1) * kRecordSizeBytes;
+
+bool DecodeRecords(const std::vector<uint8_t>& bytes, TableOrder order, const std::string& path,
+                   std::string& error) {
+  const size_t records = bytes.size() / kRecordSizeBytes;
+  if (records > static_cast<size_t>(kMaxContacts)) {
+    error = path + " holds more than 300 contacts; Peoplex does not load it either";
+    return false;
+  }
+  Count = static_cast<int16_t>(records);
+  for (size_t r = 0; r < records; ++r) {
+    uint8_t record[kRecordSizeBytes];
+    std::copy(bytes.begin() + static_cast<long>(r * kRecordSizeBytes),
+              bytes.begin() + static_cast<long>((r + 1) * kRecordSizeBytes), record);
+    const int position =
+        order == TableOrder::AsInTheFile ? static_cast<int>(r) + 1 : static_cast<int>(records - r);
+    DecodeRecord(record, position);
+  }
+  if (order == TableOrder::AsPeoplexLoads) SortByName();
+  return true;
+}
+
+std::string Failure(const std::string& what, const std::string& path) {
+  return "cannot " + what + " " + path + ": " + IoCodeText(ProbeIo());
+}
+
+}  // namespace
+
+std::string IoCodeText(int code) {
+  switch (code) {
+    case 2:
+      return "no such file";
+    case 3:
+      return "no such folder";
+    case 4:
+      return "too many open files";
+    case 5:
+      return "access denied";
+    case kIoRecordNotRead:
+      return "the file ends inside a record";
+    case kIoRecordNotWritten:
+      return "the disk is full";
+    case kIoFileNotOpen:
+      return "the file is not open";
+    default:
+      return "input/output error (code " + std::to_string(code) + ")";
+  }
+}
+
+bool ReadDataFile(const std::string& path, TableOrder order, std::string& error) {
+  Count = 0;
+  std::vector<uint8_t> bytes(kLargestReadBytes);
+  size_t size_bytes = 0;
+  switch (ReadWholeFile(path.c_str(), bytes.data(), bytes.size(), size_bytes)) {
+    case WholeFileRead::Missing:
+      if (!PathExists(path.c_str())) return true;
+      error = "cannot open " + path;
+      return false;
+    case WholeFileRead::Unreadable:
+      error = "cannot read " + path;
+      return false;
+    case WholeFileRead::Read:
+      break;
+  }
+  bytes.resize(size_bytes);
+  return DecodeRecords(bytes, order, path, error);
+}
+
+LockedOpen OpenLockedDataFile(const std::string& path, LockedDataFile& file, std::string& error) {
+  file.path = path;
+  ProbeIo();
+  if (PathExists(path.c_str())) {
+    OpenFile(file.handle, path.c_str());
+  } else {
+    CreateFile(file.handle, path.c_str());
+  }
+  if (!file.handle.is_open) {
+    error = Failure("open", path);
+    return LockedOpen::Failed;
+  }
+  switch (LockWholeFile(file.handle.fd)) {
+    case FileLock::Taken:
+      break;
+    case FileLock::InUse:
+      CloseFile(file.handle);
+      return LockedOpen::InUse;
+    case FileLock::Failed:
+      CloseFile(file.handle);
+      error = "cannot lock " + path + " (its file system takes no locks)";
+      return LockedOpen::Failed;
+  }
+  const int64_t size_bytes = FileSizeBytes(file.handle);
+  const auto wanted = static_cast<size_t>(std::min<int64_t>(size_bytes, kLargestReadBytes));
+  std::vector<uint8_t> bytes(wanted - wanted % kRecordSizeBytes);
+  SeekFile(file.handle, 0);
+  if (!bytes.empty()) ReadRecord(file.handle, bytes.data(), static_cast<int>(bytes.size()));
+  if (PendingIoStatus() != 0) {
+    error = Failure("read", path);
+    CloseFile(file.handle);
+    return LockedOpen::Failed;
+  }
+  if (!DecodeRecords(bytes, TableOrder::AsPeoplexLoads, path, error)) {
+    CloseFile(file.handle);
+    return LockedOpen::Failed;
+  }
+  return LockedOpen::Opened;
+}
+
+bool SaveAndClose(LockedDataFile& file, std::string& error) {
+  ProbeIo();
+  FileReplacement replacement;
+  BeginReplacement(replacement, file.handle, file.path.c_str());
+  uint8_t record[kRecordSizeBytes];
+  for (int j = 1; j <= Count; ++j) {
+    EncodeRecord(j, record);
+    WriteReplacement(replacement, record, kRecordSizeBytes);
+  }
+  FinishReplacement(replacement, file.handle);
+  const bool saved = PendingIoStatus() == 0;
+  if (!saved) error = Failure("write", file.path) + "; it is as it was";
+  if (file.handle.is_open) CloseFile(file.handle);
+  ProbeIo();
+  return saved;
+}
+
+void CloseUnchanged(LockedDataFile& file) {
+  if (file.handle.is_open) CloseFile(file.handle);
+  ProbeIo();
+}

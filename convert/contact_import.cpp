@@ -1,0 +1,76 @@
+// The import proper. Each candidate is put in slot 0, which the table never uses for a contact,
+// so that the store's Equal compares it with every position, even when the table is full.
+#include "convert/contact_import.h"
+
+#include "convert/contact_mapping.h"
+#include "store/contact_table.h"
+
+namespace {
+
+void PutInSlot(const Contact& contact, int slot) {
+  ContactTable.Names[slot].Assign(contact.Name);
+  ContactTable.Cities[slot].Assign(contact.City);
+  ContactTable.Addresses[slot].Assign(contact.Address);
+  ContactTable.Tels[slot].Assign(contact.Tel);
+}
+
+bool EqualsOneInTheTable(int slot) {
+  for (int position = 1; position <= Count; ++position) {
+    if (Equal(slot, position)) return true;
+  }
+  return false;
+}
+
+std::string Plural(int count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+}  // namespace
+
+ImportReport ImportPeople(const std::vector<ImportSource>& sources) {
+  constexpr int kCandidateSlot = 0;
+  ImportReport report;
+  for (const ImportSource& source : sources) {
+    for (const Person& person : source.people) {
+      ++report.read;
+      const MappedContact mapped = MapPerson(person);
+      const std::string where = source.name + ":" + std::to_string(person.line) + ": ";
+      const std::string who = "\"" + Utf8FromPage(mapped.contact.Name.View()) + "\"";
+      if (mapped.empty) {
+        ++report.empty;
+        report.lines.push_back(where + "no name, city, address or telephone, not added");
+        continue;
+      }
+      PutInSlot(mapped.contact, kCandidateSlot);
+      std::string outcome;
+      if (EqualsOneInTheTable(kCandidateSlot)) {
+        ++report.duplicates;
+        outcome = "already in the directory, not added";
+      } else if (Count >= kMaxContacts) {
+        ++report.left_out;
+        outcome = "not added, the directory holds 300 contacts";
+      } else {
+        Count = static_cast<int16_t>(Count + 1);
+        CopyContact(ContactTable, kCandidateSlot, ContactTable, Count);
+        ++report.added;
+      }
+      if (!outcome.empty()) {
+        report.lines.push_back(where + who + ": " + outcome);
+        continue;
+      }
+      for (const std::string& change : mapped.changes) report.lines.push_back(where + who + ": " + change);
+    }
+  }
+  PutInSlot(Contact{}, kCandidateSlot);
+  return report;
+}
+
+std::string SummaryLine(const ImportReport& report) {
+  std::string line =
+      "Read " + Plural(report.read, "contact", "contacts") + ": " + std::to_string(report.added) + " added";
+  if (report.duplicates > 0) line += ", " + Plural(report.duplicates, "already there", "already there");
+  if (report.left_out > 0)
+    line += ", " + std::to_string(report.left_out) + " left out (the directory holds 300)";
+  if (report.empty > 0) line += ", " + std::to_string(report.empty) + " empty";
+  return line + ".";
+}

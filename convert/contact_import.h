@@ -1,0 +1,28 @@
+// Adding the people read from other address books to the contact table, as Peoplex's add form
+// would: appended after the contacts already there, a contact equal to one already in the table
+// not added twice, nothing past the 300th. It works on the table only; the caller loads and saves.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "convert/person.h"
+
+struct ImportSource {
+  std::string name;  // as the report shows it: the file name, or "-" for standard input
+  std::vector<Person> people;
+};
+
+struct ImportReport {
+  int read = 0;
+  int added = 0;
+  int duplicates = 0;
+  int left_out = 0;                // the table was full
+  int empty = 0;                   // nothing of the four fields to take
+  std::vector<std::string> lines;  // one per contact that was changed or not added
+};
+
+ImportReport ImportPeople(const std::vector<ImportSource>& sources);
+
+// "Read 5 contacts: 3 added, 1 duplicate, 1 left out (the directory holds 300)."
+std::string SummaryLine(const ImportReport& report);

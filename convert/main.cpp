@@ -1,0 +1,291 @@
+// peoplex-convert: brings contacts of other address books (vCard, CSV) into a Peoplex data file
+// and takes them out again. The command line, the reading of the inputs and the report; the
+// rules live in the modules it calls. It never opens a window.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "convert/contact_export.h"
+#include "convert/contact_file.h"
+#include "convert/contact_import.h"
+#include "convert/contact_mapping.h"
+#include "convert/csv_reader.h"
+#include "convert/data_folder.h"
+#include "convert/vcard_reader.h"
+#include "store/contact_table.h"
+
+namespace {
+
+constexpr int kDone = 0;
+constexpr int kDataFileUnusable = 1;
+constexpr int kWrongUsage = 2;
+constexpr int kInputUnreadable = 3;
+constexpr int kDirectoryFull = 4;
+
+constexpr const char kUsage[] =
+    "Usage: peoplex-convert import [--into FILE] [--dry-run] [--format vcard|csv] [--header TEXT] FILE...\n"
+    "       peoplex-convert export [--format vcard|csv] [--from FILE] [--out FILE]\n"
+    "       peoplex-convert --help | --version\n";
+
+constexpr const char kHelp[] =
+    "Brings contacts of other address books into the Peoplex directory, and takes them out.\n"
+    "\n"
+    "import   adds the contacts of vCard (2.1, 3.0, 4.0) and CSV files; \"-\" is standard input\n"
+    "  --into FILE      the data file to add to (default: the one Peoplex uses, see below)\n"
+    "  --dry-run        print the report and the directory as it would be; write nothing\n"
+    "  --format F       read every input as vcard or csv (default: by name, else by content)\n"
+    "  --header TEXT    the header row of a CSV file that has none, e.g. \"Name,E-mail,Tel\"\n"
+    "export   writes the directory as vCard 3.0 or CSV, in UTF-8\n"
+    "  --format F       vcard or csv (default: by the --out name, else vcard)\n"
+    "  --from FILE      the data file to read (default: the one Peoplex uses)\n"
+    "  --out FILE       where to write (default: standard output, also \"-\")\n"
+    "\n"
+    "Fields:\n"
+    "  Name     \"Surname Given\" from the structured name (N, or the columns of surname and given\n"
+    "           name), else the formatted name (FN, or a Name column)\n"
+    "  City     the locality of the preferred address, else of the first\n"
+    "  Address  the street of that address (else its second line)\n"
+    "  Tel      the preferred number, else the first\n"
+    "Text goes into code page 437: letters it has are kept, others become their base letter\n"
+    "(\"Dvořák\" gives \"Dvorák\"), the rest \"?\"; text longer than a field (28, 22, 35, 15) is cut.\n"
+    "The report lists every such contact. A contact equal to one already there is not added twice;\n"
+    "the directory holds at most 300. New contacts follow the old ones, in the order read.\n"
+    "\n"
+    "Data file: $PEOPLEX_DIR/peoplex.dat when PEOPLEX_DIR is set, else\n"
+    "${XDG_DATA_HOME:-$HOME/.local/share}/peoplex/peoplex.dat; an import makes the folder.\n"
+    "An import is refused while Peoplex or another import has the file open.\n"
+    "\n"
+    "Exit status: 0 done; 1 the data file could not be used or the output not written;\n"
+    "2 wrong usage; 3 an input is damaged or unreadable (nothing written);\n"
+    "4 done, but contacts were left out because the directory holds 300.\n";
+
+enum class Format { Unknown, Vcard, Csv };
+
+struct Options {
+  std::string command;
+  std::string data_file;
+  std::string out = "-";
+  std::string header;
+  Format format = Format::Unknown;
+  bool dry_run = false;
+  std::vector<std::string> inputs;
+};
+
+int Fail(int status, const std::string& message) {
+  std::cerr << "peoplex-convert: " << message << "\n";
+  return status;
+}
+
+bool EndsWith(const std::string& text, const char* end) {
+  const size_t size = std::strlen(end);
+  return text.size() >= size && text.compare(text.size() - size, size, end) == 0;
+}
+
+Format FormatNamed(const std::string& name) {
+  if (name == "vcard" || name == "vcf") return Format::Vcard;
+  if (name == "csv") return Format::Csv;
+  return Format::Unknown;
+}
+
+Format FormatOfFileName(const std::string& name) {
+  if (EndsWith(name, ".vcf") || EndsWith(name, ".VCF") || EndsWith(name, ".vcard")) return Format::Vcard;
+  if (EndsWith(name, ".csv") || EndsWith(name, ".CSV")) return Format::Csv;
+  return Format::Unknown;
+}
+
+// Returns an error message, empty when the command line is sound.
+std::string ParseArguments(int argc, char** argv, Options& options) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  bool only_files = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    std::string arg = args[i];
+    std::optional<std::string> attached;
+    if (!only_files && arg.rfind("--", 0) == 0 && arg.find('=') != std::string::npos) {
+      attached = arg.substr(arg.find('=') + 1);
+      arg = arg.substr(0, arg.find('='));
+    }
+    auto value = [&](std::string& into) -> bool {
+      if (attached) {
+        into = *attached;
+        return true;
+      }
+      if (i + 1 >= args.size()) return false;
+      into = args[++i];
+      return true;
+    };
+    if (only_files || arg == "-" || arg.empty() || arg[0] != '-') {
+      if (options.command.empty()) {
+        options.command = arg;
+      } else {
+        options.inputs.push_back(arg);
+      }
+    } else if (arg == "--") {
+      only_files = true;
+    } else if (arg == "--help" || arg == "-h") {
+      options.command = "help";
+      return {};
+    } else if (arg == "--version") {
+      options.command = "version";
+      return {};
+    } else if (arg == "--dry-run" || arg == "-n") {
+      options.dry_run = true;
+    } else if (arg == "--into" || arg == "--from" || arg == "--out" || arg == "--format" ||
+               arg == "--header") {
+      std::string text;
+      if (!value(text)) return arg + " needs a value";
+      if (arg == "--into" || arg == "--from") options.data_file = text;
+      if (arg == "--out") options.out = text;
+      if (arg == "--header") options.header = text;
+      if (arg == "--format") {
+        options.format = FormatNamed(text);
+        if (options.format == Format::Unknown) return "unknown format \"" + text + "\" (vcard or csv)";
+      }
+    } else {
+      return "unknown option " + arg;
+    }
+  }
+  if (options.command.empty()) return "no command given";
+  if (options.command == "import" && options.inputs.empty())
+    return "import needs at least one file (\"-\" for standard input)";
+  if (options.command == "export" && !options.inputs.empty()) return "export takes no file names; use --out";
+  if (options.command != "import" && options.command != "export")
+    return "unknown command \"" + options.command + "\"";
+  return {};
+}
+
+bool ReadInput(const std::string& name, std::string& bytes) {
+  if (name == "-") {
+    bytes.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+    return !std::cin.bad();
+  }
+  std::ifstream in(name, std::ios::binary);
+  if (!in) return false;
+  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
+std::string PaddedPageText(std::string_view page_text, size_t width) {
+  std::string text = Utf8FromPage(page_text);
+  if (page_text.size() < width) text.append(width - page_text.size(), ' ');
+  return text;
+}
+
+void PrintTable() {
+  for (int p = 1; p <= Count; ++p) {
+    std::printf("%3d  %s  %s  %s  %s\n", p,
+                PaddedPageText(ContactTable.Names[p].View(), NameText::kMaxLength).c_str(),
+                PaddedPageText(ContactTable.Cities[p].View(), CityText::kMaxLength).c_str(),
+                PaddedPageText(ContactTable.Addresses[p].View(), AddressText::kMaxLength).c_str(),
+                Utf8FromPage(ContactTable.Tels[p].View()).c_str());
+  }
+}
+
+std::string ContactCount(int count) {
+  return std::to_string(count) + (count == 1 ? " contact" : " contacts");
+}
+
+int Import(const Options& options) {
+  std::vector<ImportSource> sources;
+  for (const std::string& name : options.inputs) {
+    std::string bytes;
+    if (!ReadInput(name, bytes))
+      return Fail(kInputUnreadable, "cannot read " + name + ": " + std::strerror(errno));
+    Format format = options.format;
+    if (format == Format::Unknown) format = FormatOfFileName(name);
+    if (format == Format::Unknown) format = LooksLikeVcard(bytes) ? Format::Vcard : Format::Csv;
+    ReadResult read = format == Format::Vcard ? ReadVcards(bytes) : ReadCsv(bytes, options.header);
+    if (!read.error.empty()) {
+      const std::string where = read.error_line > 0 ? name + ":" + std::to_string(read.error_line) : name;
+      return Fail(kInputUnreadable, where + ": " + read.error + "; nothing was imported");
+    }
+    sources.push_back({name, std::move(read.people)});
+  }
+  std::string error;
+  LockedDataFile file;
+  if (options.dry_run) {
+    if (!ReadDataFile(options.data_file, TableOrder::AsPeoplexLoads, error))
+      return Fail(kDataFileUnusable, error);
+  } else {
+    if (!MakeFolderFor(options.data_file, error)) return Fail(kDataFileUnusable, error);
+    switch (OpenLockedDataFile(options.data_file, file, error)) {
+      case LockedOpen::Opened:
+        break;
+      case LockedOpen::InUse:
+        return Fail(
+            kDataFileUnusable,
+            options.data_file + " is in use by Peoplex or another import; close Peoplex and try again");
+      case LockedOpen::Failed:
+        return Fail(kDataFileUnusable, error);
+    }
+  }
+  const ImportReport report = ImportPeople(sources);
+  for (const std::string& line : report.lines) std::printf("%s\n", line.c_str());
+  std::printf("%s\n", SummaryLine(report).c_str());
+  if (options.dry_run) {
+    std::printf("Dry run, nothing written. %s would hold %s:\n", options.data_file.c_str(),
+                ContactCount(Count).c_str());
+    PrintTable();
+  } else {
+    if (report.added == 0) {
+      CloseUnchanged(file);
+    } else if (!SaveAndClose(file, error)) {
+      std::fflush(stdout);
+      return Fail(kDataFileUnusable, error);
+    }
+    std::printf("%s now holds %s.\n", options.data_file.c_str(), ContactCount(Count).c_str());
+  }
+  return report.left_out > 0 ? kDirectoryFull : kDone;
+}
+
+int Export(const Options& options) {
+  if (!PathExists(options.data_file.c_str()))
+    return Fail(kDataFileUnusable, "there is no data file " + options.data_file);
+  std::string error;
+  if (!ReadDataFile(options.data_file, TableOrder::AsInTheFile, error)) return Fail(kDataFileUnusable, error);
+  Format format = options.format;
+  if (format == Format::Unknown) format = FormatOfFileName(options.out);
+  const std::string text = format == Format::Csv ? CsvFromTable() : VcardFromTable();
+  if (options.out == "-") {
+    std::cout << text << std::flush;
+    if (!std::cout) return Fail(kDataFileUnusable, "cannot write to standard output");
+    return kDone;
+  }
+  std::ofstream out(options.out, std::ios::binary | std::ios::trunc);
+  out << text;
+  out.close();
+  if (!out) return Fail(kDataFileUnusable, "cannot write " + options.out);
+  return kDone;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  const std::string error = ParseArguments(argc, argv, options);
+  if (!error.empty()) {
+    std::cerr << "peoplex-convert: " << error << "\n" << kUsage;
+    return kWrongUsage;
+  }
+  if (options.command == "help") {
+    std::cout << kUsage << "\n" << kHelp;
+    return kDone;
+  }
+  if (options.command == "version") {
+    std::cout << "peoplex-convert " PEOPLEX_CONVERT_VERSION "\n";
+    return kDone;
+  }
+  if (options.data_file.empty()) options.data_file = DefaultDataFilePath();
+  if (options.data_file.empty()) {
+    return Fail(kDataFileUnusable,
+                "no data file: set HOME or PEOPLEX_DIR, or name one with --into or --from");
+  }
+  return options.command == "import" ? Import(options) : Export(options);
+}

@@ -1,0 +1,286 @@
+// The vCard reader in three steps: physical lines to logical lines (unfolding, quoted-printable
+// soft breaks), each logical line to a property (group, name, parameters, value), and properties
+// to people. Values stay bytes until their last step, so that unfolding and unescaping never cut
+// a character and the charset is applied once, per value.
+#include "convert/vcard_reader.h"
+
+#include <charconv>
+#include <string>
+#include <vector>
+
+#include "convert/text_encoding.h"
+
+namespace {
+
+struct LogicalLine {
+  int line = 0;  // its first physical line
+  std::string text;
+};
+
+struct Parameter {
+  std::string name;                 // upper-case meaning; a bare 2.1 parameter is named TYPE
+  std::vector<std::string> values;  // quotes removed
+};
+
+struct Property {
+  std::string name;
+  std::vector<Parameter> parameters;
+  std::string value;  // raw bytes, still escaped
+};
+
+std::vector<std::string_view> PhysicalLines(std::string_view text, std::vector<int>& numbers) {
+  std::vector<std::string_view> lines;
+  int number = 1;
+  size_t start = 0;
+  for (size_t i = 0; i <= text.size(); ++i) {
+    if (i == text.size() || text[i] == '\n' || text[i] == '\r') {
+      if (i < text.size() || start < text.size()) {
+        lines.push_back(text.substr(start, i - start));
+        numbers.push_back(number);
+      }
+      if (i < text.size() && text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      start = i + 1;
+      ++number;
+    }
+  }
+  return lines;
+}
+
+// The part before the first colon names the encoding; a quoted-printable value ending in "=" goes
+// on in the next physical line.
+bool EndsInSoftBreak(const std::string& line) {
+  if (line.empty() || line.back() != '=') return false;
+  const size_t colon = line.find(':');
+  if (colon == std::string::npos) return false;
+  return AsciiLower(std::string_view(line).substr(0, colon)).find("quoted-printable") != std::string::npos;
+}
+
+std::vector<LogicalLine> LogicalLines(std::string_view text) {
+  std::vector<int> numbers;
+  const std::vector<std::string_view> physical = PhysicalLines(text, numbers);
+  std::vector<LogicalLine> logical;
+  for (size_t i = 0; i < physical.size(); ++i) {
+    LogicalLine line{numbers[i], std::string(physical[i])};
+    while (i + 1 < physical.size()) {
+      const std::string_view next = physical[i + 1];
+      if (EndsInSoftBreak(line.text)) {
+        line.text.pop_back();
+        line.text += next;
+      } else if (!next.empty() && (next[0] == ' ' || next[0] == '\t')) {
+        line.text += next.substr(1);
+      } else {
+        break;
+      }
+      ++i;
+    }
+    logical.push_back(std::move(line));
+  }
+  return logical;
+}
+
+std::string Unquoted(std::string_view value) {
+  if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+    value = value.substr(1, value.size() - 2);
+  return std::string(value);
+}
+
+// Splits at `separator` outside double quotes.
+std::vector<std::string_view> SplitOutsideQuotes(std::string_view text, char separator) {
+  std::vector<std::string_view> parts;
+  bool quoted = false;
+  size_t start = 0;
+  for (size_t i = 0; i <= text.size(); ++i) {
+    if (i < text.size() && text[i] == '"') quoted = !quoted;
+    if (i == text.size() || (text[i] == separator && !quoted)) {
+      parts.push_back(text.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  return parts;
+}
+
+Parameter ParseParameter(std::string_view text) {
+  Parameter parameter;
+  const size_t equals = text.find('=');
+  if (equals == std::string_view::npos) {
+    // vCard 2.1 writes bare values: "TEL;CELL;PREF:", "NOTE;QUOTED-PRINTABLE:".
+    const std::string bare = AsciiLower(text);
+    parameter.name = bare == "quoted-printable" || bare == "base64" || bare == "8bit" || bare == "7bit"
+                         ? "encoding"
+                         : "type";
+    parameter.values.push_back(std::string(text));
+    return parameter;
+  }
+  parameter.name = AsciiLower(text.substr(0, equals));
+  for (const std::string_view value : SplitOutsideQuotes(text.substr(equals + 1), ',')) {
+    parameter.values.push_back(Unquoted(value));
+  }
+  return parameter;
+}
+
+// False when the line has no colon outside quotes: it is no property at all.
+bool ParseProperty(std::string_view line, Property& property) {
+  bool quoted = false;
+  size_t colon = std::string_view::npos;
+  for (size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == '"') quoted = !quoted;
+    if (line[i] == ':' && !quoted) {
+      colon = i;
+      break;
+    }
+  }
+  if (colon == std::string_view::npos) return false;
+  const std::vector<std::string_view> head = SplitOutsideQuotes(line.substr(0, colon), ';');
+  std::string_view name = head[0];
+  const size_t dot = name.rfind('.');
+  if (dot != std::string_view::npos) name.remove_prefix(dot + 1);  // the group, "item1."
+  property.name = AsciiLower(name);
+  property.parameters.clear();
+  for (size_t i = 1; i < head.size(); ++i) {
+    if (!head[i].empty()) property.parameters.push_back(ParseParameter(head[i]));
+  }
+  property.value = std::string(line.substr(colon + 1));
+  return true;
+}
+
+bool HasValue(const Property& property, std::string_view name, std::string_view value) {
+  for (const Parameter& parameter : property.parameters) {
+    if (parameter.name != name) continue;
+    for (const std::string& each : parameter.values) {
+      if (SameName(each, value)) return true;
+    }
+  }
+  return false;
+}
+
+std::string FirstValue(const Property& property, std::string_view name) {
+  for (const Parameter& parameter : property.parameters) {
+    if (parameter.name == name && !parameter.values.empty()) return parameter.values[0];
+  }
+  return {};
+}
+
+bool IsBase64(const Property& property) {
+  return HasValue(property, "encoding", "base64") || HasValue(property, "encoding", "b");
+}
+
+// PREF=n (4.0) gives n; TYPE=pref (3.0) or a bare PREF (2.1) gives the most preferred rank.
+int RankOf(const Property& property) {
+  const std::string pref = FirstValue(property, "pref");
+  int rank = kNotPreferred;
+  if (!pref.empty()) {
+    std::from_chars(pref.data(), pref.data() + pref.size(), rank);
+    if (rank < kMostPreferred || rank > kNotPreferred) rank = kNotPreferred;
+  }
+  if (HasValue(property, "type", "pref")) rank = kMostPreferred;
+  return rank;
+}
+
+enum class Structure { Components, OneText };
+
+// The value's components (split at unescaped ";" when it has them), each unescaped and decoded to
+// UTF-8.
+std::vector<std::string> Components(const Property& property, Structure structure = Structure::Components) {
+  std::string raw = property.value;
+  if (HasValue(property, "encoding", "quoted-printable")) raw = DecodeQuotedPrintable(raw);
+  const std::string charset = FirstValue(property, "charset");
+  std::vector<std::string> components(1);
+  for (size_t i = 0; i < raw.size(); ++i) {
+    const char c = raw[i];
+    if (c == ';' && structure == Structure::Components) {
+      components.emplace_back();
+    } else if (c == '\\' && i + 1 < raw.size()) {
+      const char escaped = raw[++i];
+      if (escaped == 'n' || escaped == 'N') {
+        components.back() += '\n';
+      } else if (escaped == ',' || escaped == ';' || escaped == '\\') {
+        components.back() += escaped;
+      } else {
+        components.back() += '\\';
+        components.back() += escaped;
+      }
+    } else {
+      components.back() += c;
+    }
+  }
+  for (std::string& component : components) component = DecodeToUtf8(component, charset);
+  return components;
+}
+
+std::string Component(const std::vector<std::string>& components, size_t index) {
+  return index < components.size() ? components[index] : std::string();
+}
+
+void TakeProperty(const Property& property, Person& person) {
+  if (property.name == "n") {
+    const std::vector<std::string> parts = Components(property);
+    person.family_name = Component(parts, 0);
+    person.given_name = Component(parts, 1);
+  } else if (property.name == "fn") {
+    person.formatted_name = Components(property, Structure::OneText)[0];
+  } else if (property.name == "adr") {
+    const std::vector<std::string> parts = Components(property);
+    person.addresses.push_back(
+        {Component(parts, 2), Component(parts, 1), Component(parts, 3), RankOf(property)});
+  } else if (property.name == "tel") {
+    std::string number = Components(property, Structure::OneText)[0];
+    if (SameName(std::string_view(number).substr(0, 4), "tel:")) number.erase(0, 4);
+    person.phones.push_back({number, RankOf(property)});
+  }
+}
+
+bool IsBlank(std::string_view line) { return line.find_first_not_of(" \t") == std::string_view::npos; }
+
+}  // namespace
+
+bool LooksLikeVcard(std::string_view bytes) {
+  const std::string_view text = WithoutByteOrderMark(bytes);
+  const size_t start = text.find_first_not_of(" \t\r\n");
+  return start != std::string_view::npos && SameName(text.substr(start, 11), "begin:vcard");
+}
+
+ReadResult ReadVcards(std::string_view bytes) {
+  ReadResult result;
+  bool in_card = false;
+  bool skipping_base64 = false;
+  Person person;
+  Property property;
+  auto fail = [&result](int line, std::string message) {
+    result.people.clear();
+    result.error_line = line;
+    result.error = std::move(message);
+    return result;
+  };
+  for (const LogicalLine& line : LogicalLines(WithoutByteOrderMark(bytes))) {
+    if (IsBlank(line.text)) {
+      skipping_base64 = false;
+      continue;
+    }
+    if (!ParseProperty(line.text, property)) {
+      // Some 2.1 writers put a photo's base64 lines unindented, ending them with a blank line.
+      if (in_card && skipping_base64) continue;
+      return fail(line.line, "not a vCard line (no \":\")");
+    }
+    skipping_base64 = false;
+    if (property.name == "begin") {
+      if (!SameName(property.value, "vcard"))
+        return fail(line.line, "BEGIN:" + property.value + " is not a vCard");
+      if (in_card) return fail(line.line, "BEGIN:VCARD inside a card that has not ended");
+      in_card = true;
+      person = Person{};
+      person.line = line.line;
+    } else if (property.name == "end") {
+      if (!in_card) return fail(line.line, "END:VCARD without BEGIN:VCARD");
+      in_card = false;
+      result.people.push_back(std::move(person));
+    } else if (!in_card) {
+      return fail(line.line, "text outside BEGIN:VCARD ... END:VCARD");
+    } else if (IsBase64(property)) {
+      skipping_base64 = true;
+    } else {
+      TakeProperty(property, person);
+    }
+  }
+  if (in_card) return fail(person.line, "the card that begins here has no END:VCARD");
+  return result;
+}
