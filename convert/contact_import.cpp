@@ -58,7 +58,10 @@ ImportReport ImportPeople(const std::vector<ImportSource>& sources) {
         report.lines.push_back(where + who + ": " + outcome);
         continue;
       }
-      for (const std::string& change : mapped.changes) report.lines.push_back(where + who + ": " + change);
+      if (mapped.changes.empty()) continue;
+      std::string line = where + who + ": " + mapped.changes[0];
+      for (size_t i = 1; i < mapped.changes.size(); ++i) line += "; " + mapped.changes[i];
+      report.lines.push_back(line);
     }
   }
   PutInSlot(Contact{}, kCandidateSlot);

@@ -180,11 +180,14 @@ std::string PaddedPageText(std::string_view page_text, size_t width) {
 
 void PrintTable() {
   for (int p = 1; p <= Count; ++p) {
-    std::printf("%3d  %s  %s  %s  %s\n", p,
-                PaddedPageText(ContactTable.Names[p].View(), NameText::kMaxLength).c_str(),
-                PaddedPageText(ContactTable.Cities[p].View(), CityText::kMaxLength).c_str(),
-                PaddedPageText(ContactTable.Addresses[p].View(), AddressText::kMaxLength).c_str(),
-                Utf8FromPage(ContactTable.Tels[p].View()).c_str());
+    std::string row = std::to_string(p);
+    row.insert(0, row.size() < 3 ? 3 - row.size() : 0, ' ');
+    row += "  " + PaddedPageText(ContactTable.Names[p].View(), NameText::kMaxLength);
+    row += "  " + PaddedPageText(ContactTable.Cities[p].View(), CityText::kMaxLength);
+    row += "  " + PaddedPageText(ContactTable.Addresses[p].View(), AddressText::kMaxLength);
+    row += "  " + Utf8FromPage(ContactTable.Tels[p].View());
+    row.erase(row.find_last_not_of(' ') + 1);
+    std::printf("%s\n", row.c_str());
   }
 }
 

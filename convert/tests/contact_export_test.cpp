@@ -1,0 +1,90 @@
+// The exporters: lines folded at 75 octets and never inside a character, the name split so that
+// the import's rule gives it back, and CSV quoting only where RFC 4180 needs it.
+#include "convert/contact_export.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "convert/contact_mapping.h"
+#include "convert/vcard_reader.h"
+#include "store/contact_table.h"
+
+namespace {
+
+void SetTable(std::initializer_list<Contact> contacts) {
+  Count = 0;
+  for (const Contact& contact : contacts) {
+    ++Count;
+    ContactTable.Names[Count].Assign(contact.Name);
+    ContactTable.Cities[Count].Assign(contact.City);
+    ContactTable.Addresses[Count].Assign(contact.Address);
+    ContactTable.Tels[Count].Assign(contact.Tel);
+  }
+}
+
+Contact Make(std::string_view name, std::string_view city = {}, std::string_view address = {}, std::string_view tel = {}) {
+  Contact contact;
+  contact.Name.Assign(name);
+  contact.City.Assign(city);
+  contact.Address.Assign(address);
+  contact.Tel.Assign(tel);
+  return contact;
+}
+
+TEST(ContactExportTest, LongLinesFoldAt75OctetsAndNeverInsideACharacter) {
+  const std::string line = "ADR:;;" + std::string(60, 'a') + std::string(30, '\xE2') + ";x;;;";
+  std::string multibyte_line = "ADR:;;" + std::string(69, 'a');
+  for (int i = 0; i < 20; ++i) multibyte_line += "ř";
+  for (const std::string& text : {line, multibyte_line}) {
+    const std::string folded = FoldedLine(text);
+    size_t start = 0;
+    std::string unfolded;
+    while (start < folded.size()) {
+      const size_t end = folded.find("\r\n", start);
+      ASSERT_NE(end, std::string::npos);
+      EXPECT_LE(end - start, 75u);
+      const std::string piece = folded.substr(start, end - start);
+      unfolded += start == 0 ? piece : piece.substr(1);
+      if (start > 0) {
+        EXPECT_EQ(piece[0], ' ');
+      }
+      start = end + 2;
+      if (start < folded.size() && text == multibyte_line) {
+        EXPECT_NE(static_cast<unsigned char>(folded[start + 1]) & 0xC0, 0x80u) << "a line starts inside a character";
+      }
+    }
+    EXPECT_EQ(unfolded, text);
+  }
+}
+
+TEST(ContactExportTest, NameSplitsSoThatSurnameGivenJoinsBackToIt) {
+  const char* names[] = {"Novak Ana", "Novak", "de la Cruz Maria", "Novak  Ana", " Novak", "Novak ", "", "a b"};
+  for (const char* name : names) {
+    SetTable({Make(name)});
+    const ReadResult read = ReadVcards(VcardFromTable());
+    ASSERT_EQ(read.people.size(), 1u) << name;
+    const Person& person = read.people[0];
+    std::string joined = JoinedName(person.family_name, person.given_name);
+    if (joined.empty()) joined = person.formatted_name;
+    EXPECT_EQ(joined, name);
+    EXPECT_EQ(person.formatted_name, name) << "FN as stored";
+  }
+}
+
+TEST(ContactExportTest, VcardCarriesOneAdrAndOneTelAndEscapesText) {
+  SetTable({Make("Dvor\xA0k Anton\xA1n", "Praha", "Hlavn\xA1 1, 2; 3", "+420 1"), Make("Solo")});
+  EXPECT_EQ(VcardFromTable(),
+            "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Dvorák;Antonín;;;\r\nFN:Dvorák Antonín\r\n"
+            "ADR:;;Hlavní 1\\, 2\\; 3;Praha;;;\r\nTEL:+420 1\r\nEND:VCARD\r\n"
+            "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Solo;;;;\r\nFN:Solo\r\nEND:VCARD\r\n");
+}
+
+TEST(ContactExportTest, CsvQuotesOnlyWhatNeedsIt) {
+  SetTable({Make("Novak Ana", "Ljubljana", "Pre\x9C" "ernova 1, flat \"3\"", "01 234"), Make(" x ")});
+  EXPECT_EQ(CsvFromTable(),
+            "Name,City,Address,Tel\r\nNovak Ana,Ljubljana,\"Pre£ernova 1, flat \"\"3\"\"\",01 234\r\n"
+            " x ,,,\r\n");
+}
+
+}  // namespace
