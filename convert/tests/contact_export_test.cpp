@@ -23,7 +23,8 @@ void SetTable(std::initializer_list<Contact> contacts) {
   }
 }
 
-Contact Make(std::string_view name, std::string_view city = {}, std::string_view address = {}, std::string_view tel = {}) {
+Contact Make(std::string_view name, std::string_view city = {}, std::string_view address = {},
+             std::string_view tel = {}) {
   Contact contact;
   contact.Name.Assign(name);
   contact.City.Assign(city);
@@ -51,7 +52,8 @@ TEST(ContactExportTest, LongLinesFoldAt75OctetsAndNeverInsideACharacter) {
       }
       start = end + 2;
       if (start < folded.size() && text == multibyte_line) {
-        EXPECT_NE(static_cast<unsigned char>(folded[start + 1]) & 0xC0, 0x80u) << "a line starts inside a character";
+        EXPECT_NE(static_cast<unsigned char>(folded[start + 1]) & 0xC0, 0x80u)
+            << "a line starts inside a character";
       }
     }
     EXPECT_EQ(unfolded, text);
@@ -59,7 +61,8 @@ TEST(ContactExportTest, LongLinesFoldAt75OctetsAndNeverInsideACharacter) {
 }
 
 TEST(ContactExportTest, NameSplitsSoThatSurnameGivenJoinsBackToIt) {
-  const char* names[] = {"Novak Ana", "Novak", "de la Cruz Maria", "Novak  Ana", " Novak", "Novak ", "", "a b"};
+  const char* names[] = {"Novak Ana", "Novak", "de la Cruz Maria", "Novak  Ana", " Novak", "Novak ",
+                         "",          "a b"};
   for (const char* name : names) {
     SetTable({Make(name)});
     const ReadResult read = ReadVcards(VcardFromTable());
@@ -81,7 +84,11 @@ TEST(ContactExportTest, VcardCarriesOneAdrAndOneTelAndEscapesText) {
 }
 
 TEST(ContactExportTest, CsvQuotesOnlyWhatNeedsIt) {
-  SetTable({Make("Novak Ana", "Ljubljana", "Pre\x9C" "ernova 1, flat \"3\"", "01 234"), Make(" x ")});
+  SetTable({Make("Novak Ana", "Ljubljana",
+                 "Pre\x9C"
+                 "ernova 1, flat \"3\"",
+                 "01 234"),
+            Make(" x ")});
   EXPECT_EQ(CsvFromTable(),
             "Name,City,Address,Tel\r\nNovak Ana,Ljubljana,\"Pre£ernova 1, flat \"\"3\"\"\",01 234\r\n"
             " x ,,,\r\n");

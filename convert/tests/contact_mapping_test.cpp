@@ -28,14 +28,16 @@ TEST(ContactMappingTest, NameIsSurnameGivenFromTheStructuredNameElseTheFormatted
     person.family_name = c.family;
     person.given_name = c.given;
     person.formatted_name = c.formatted;
-    EXPECT_EQ(Stored(MapPerson(person).contact.Name), c.name) << c.family << "/" << c.given << "/" << c.formatted;
+    EXPECT_EQ(Stored(MapPerson(person).contact.Name), c.name)
+        << c.family << "/" << c.given << "/" << c.formatted;
   }
 }
 
 TEST(ContactMappingTest, PreferredAddressAndNumberElseTheFirst) {
   Person person;
   person.formatted_name = "x";
-  person.addresses = {{"Street 1", "", "First", kNotPreferred}, {"Street 2", "", "Second", 2}, {"", "Floor 3", "Third", 2}};
+  person.addresses = {
+      {"Street 1", "", "First", kNotPreferred}, {"Street 2", "", "Second", 2}, {"", "Floor 3", "Third", 2}};
   person.phones = {{"111", kNotPreferred}, {"222", kNotPreferred}};
   MappedContact mapped = MapPerson(person);
   EXPECT_EQ(Stored(mapped.contact.City), "Second") << "the lowest rank, the first among equals";
@@ -58,7 +60,8 @@ TEST(ContactMappingTest, TransliteratedAndCutFieldsAreDescribed) {
   EXPECT_EQ(Stored(mapped.contact.Name), "Wisniewska-Dabrowska-Kowalcz");
   EXPECT_EQ(mapped.contact.Name.length, 28);
   ASSERT_EQ(mapped.changes.size(), 3u);
-  EXPECT_EQ(mapped.changes[0], "name transliterated and cut to 28 characters, was \"Wiśniewska-Dąbrowska-Kowalczyk Ana\"");
+  EXPECT_EQ(mapped.changes[0],
+            "name transliterated and cut to 28 characters, was \"Wiśniewska-Dąbrowska-Kowalczyk Ana\"");
   EXPECT_EQ(mapped.changes[1], "city transliterated, was \"Łódź\"");
   EXPECT_EQ(mapped.changes[2], "telephone cut to 15 characters, was \"+48 600 111 222 333\"");
   EXPECT_FALSE(mapped.empty);
@@ -71,9 +74,11 @@ TEST(ContactMappingTest, PageTextKeepsThePagesLettersAndTurnsLineBreaksIntoComma
     bool transliterated;
   };
   const Case cases[] = {
-      {"Müller", "M\x81ller", false},     {"Dvořák", "Dvor\xA0k", true},   {"Nguyễn", "Nguyen", true},
-      {"a\nb", "a, b", false},            {"a\r\nb", "a, b", false},       {"a\tb", "a b", false},
-      {"Кирилл", "??????", true},         {"€5", "?5", true},              {"\xFF\xFE", "??", true},
+      {"Müller", "M\x81ller", false}, {"Dvořák", "Dvor\xA0k", true},
+      {"Nguyễn", "Nguyen", true},     {"a\nb", "a, b", false},
+      {"a\r\nb", "a, b", false},      {"a\tb", "a b", false},
+      {"Кирилл", "??????", true},     {"€5", "?5", true},
+      {"\xFF\xFE", "??", true},
   };
   for (const Case& c : cases) {
     const PageText text = ToPageText(c.utf8, 35);

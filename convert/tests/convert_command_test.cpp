@@ -91,12 +91,15 @@ std::vector<Row> RecordsOf(const std::string& path) {
   return rows;
 }
 
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
 
 TEST(ConvertCommandTest, ImportWritesTheRecordsAndReportsWhatWasChanged) {
   ScratchFolder folder;
-  const ChildRun run = Convert({"import", "--into", "peoplex.dat", Fixture("phone-2.1-quoted-printable-photo.vcf"),
-                                Fixture("google-contacts.csv")});
+  const ChildRun run =
+      Convert({"import", "--into", "peoplex.dat", Fixture("phone-2.1-quoted-printable-photo.vcf"),
+               Fixture("google-contacts.csv")});
   EXPECT_EQ(run.exit_status, 0) << run.err;
   EXPECT_EQ(run.err, "");
   const std::vector<Row> expected = {
@@ -107,8 +110,9 @@ TEST(ConvertCommandTest, ImportWritesTheRecordsAndReportsWhatWasChanged) {
   EXPECT_EQ(RecordsOf("peoplex.dat"), expected);
   EXPECT_EQ(FileBytes("peoplex.dat").size(), 3u * kRecordSizeBytes);
   const std::string phone = Fixture("phone-2.1-quoted-printable-photo.vcf");
-  EXPECT_TRUE(Contains(run.out, phone + ":1: \"Dvorák Antonín\": name transliterated, was \"Dvořák Antonín\"; "
-                                         "address transliterated, was \"Náměstí Míru 123\"\n"))
+  EXPECT_TRUE(Contains(run.out, phone +
+                                    ":1: \"Dvorák Antonín\": name transliterated, was \"Dvořák Antonín\"; "
+                                    "address transliterated, was \"Náměstí Míru 123\"\n"))
       << run.out;
   EXPECT_TRUE(Contains(run.out, "Read 3 contacts: 3 added.\npeoplex.dat now holds 3 contacts.\n")) << run.out;
 }
@@ -120,8 +124,8 @@ TEST(ConvertCommandTest, OldContactsAreSortedAsPeoplexLoadsThemAndNewOnesFollowI
   std::ofstream("new.csv") << "Name\r\nZ\r\nD\r\n";
   const ChildRun run = Convert({"import", "--into", "peoplex.dat", "new.csv"});
   EXPECT_EQ(run.exit_status, 0) << run.err;
-  const std::vector<Row> expected = {{"A", "", "", ""}, {"B", "", "", ""}, {"C", "", "", ""}, {"Z", "", "", ""},
-                                     {"D", "", "", ""}};
+  const std::vector<Row> expected = {
+      {"A", "", "", ""}, {"B", "", "", ""}, {"C", "", "", ""}, {"Z", "", "", ""}, {"D", "", "", ""}};
   EXPECT_EQ(RecordsOf("peoplex.dat"), expected);
 }
 
@@ -149,9 +153,12 @@ TEST(ConvertCommandTest, TheThreeHundredFirstContactIsLeftOutAndNamed) {
   std::ofstream("more.csv") << "Name,Tel\r\nPerson 1005,\r\nNew One,1\r\nNew Two,2\r\n";
   const ChildRun run = Convert({"import", "--into", "peoplex.dat", "more.csv"});
   EXPECT_EQ(run.exit_status, 4) << run.err;
-  EXPECT_TRUE(Contains(run.out, "more.csv:2: \"Person 1005\": already in the directory, not added\n")) << run.out;
-  EXPECT_TRUE(Contains(run.out, "more.csv:4: \"New Two\": not added, the directory holds 300 contacts\n")) << run.out;
-  EXPECT_TRUE(Contains(run.out, "Read 3 contacts: 1 added, 1 already there, 1 left out (the directory holds 300).\n"));
+  EXPECT_TRUE(Contains(run.out, "more.csv:2: \"Person 1005\": already in the directory, not added\n"))
+      << run.out;
+  EXPECT_TRUE(Contains(run.out, "more.csv:4: \"New Two\": not added, the directory holds 300 contacts\n"))
+      << run.out;
+  EXPECT_TRUE(Contains(run.out,
+                       "Read 3 contacts: 1 added, 1 already there, 1 left out (the directory holds 300).\n"));
   const std::vector<Row> records = RecordsOf("peoplex.dat");
   ASSERT_EQ(records.size(), 300u);
   EXPECT_EQ(records.back(), (Row{"New One", "", "", "1"}));
@@ -172,17 +179,20 @@ TEST(ConvertCommandTest, ADryRunPrintsTheTableAndWritesNothing) {
   ScratchFolder folder;
   WriteDataFile("peoplex.dat", {{"Old", "Town", "", ""}});
   const std::vector<uint8_t> before = FileBytes("peoplex.dat");
-  const ChildRun run = Convert({"import", "--dry-run", "--into", "peoplex.dat", Fixture("latin1-unlabelled.vcf")});
+  const ChildRun run =
+      Convert({"import", "--dry-run", "--into", "peoplex.dat", Fixture("latin1-unlabelled.vcf")});
   EXPECT_EQ(run.exit_status, 0) << run.err;
   EXPECT_EQ(FileBytes("peoplex.dat"), before);
-  EXPECT_TRUE(Contains(run.out, "Dry run, nothing written. peoplex.dat would hold 3 contacts:\n"
-                                "  1  Old                           Town\n"
-                                "  2  Müller Jürgen                 Köln                    Straße des 17. Juni 1"
-                                "                0221 12345\n"
-                                "  3  Skoda Emil\n"))
+  EXPECT_TRUE(Contains(run.out,
+                       "Dry run, nothing written. peoplex.dat would hold 3 contacts:\n"
+                       "  1  Old                           Town\n"
+                       "  2  Müller Jürgen                 Köln                    Straße des 17. Juni 1"
+                       "                0221 12345\n"
+                       "  3  Skoda Emil\n"))
       << run.out;
   // Nor does it create a missing file or its folder.
-  const ChildRun fresh = Convert({"import", "-n", "--into", "new/peoplex.dat", Fixture("latin1-unlabelled.vcf")});
+  const ChildRun fresh =
+      Convert({"import", "-n", "--into", "new/peoplex.dat", Fixture("latin1-unlabelled.vcf")});
   EXPECT_EQ(fresh.exit_status, 0) << fresh.err;
   EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"peoplex.dat"});
 }
@@ -215,8 +225,9 @@ TEST(ConvertCommandTest, AnImportIsRefusedWhileTheFileIsLocked) {
   ASSERT_EQ(LockWholeFile(holder), FileLock::Taken);
   const ChildRun refused = Convert({"import", "--into", "peoplex.dat", Fixture("duplicates.vcf")});
   EXPECT_EQ(refused.exit_status, 1);
-  EXPECT_EQ(refused.err,
-            "peoplex-convert: peoplex.dat is in use by Peoplex or another import; close Peoplex and try again\n");
+  EXPECT_EQ(
+      refused.err,
+      "peoplex-convert: peoplex.dat is in use by Peoplex or another import; close Peoplex and try again\n");
   EXPECT_EQ(FileBytes("peoplex.dat"), before);
   close(holder);
   EXPECT_EQ(Convert({"import", "--into", "peoplex.dat", Fixture("duplicates.vcf")}).exit_status, 0);
@@ -260,7 +271,8 @@ std::vector<Row> AwkwardContacts() {
       {" Lead", "trail ", "two  spaces", ""},
       {"Trail ", "", "", "1"},
       {"a,b;c\\d \"q\"", "x;y", "1, 2; 3", "1;2,3"},
-      {all_letters.substr(0, 28), all_letters.substr(28, 22), all_letters.substr(50, 35), all_letters.substr(85, 15)},
+      {all_letters.substr(0, 28), all_letters.substr(28, 22), all_letters.substr(50, 35),
+       all_letters.substr(85, 15)},
       {all_letters.substr(100, 28), "\xB0\xB1\xB2\xDB", "\xC9\xCD\xBB \xFF", "!#$%&'()*+-./:<"},
       {"", "Only A City", "", ""},
   };
@@ -295,7 +307,12 @@ TEST(ConvertCommandTest, ExportWritesToAFileAndTakesTheFormatFromItsName) {
 
 TEST(ConvertCommandTest, CommandLineMistakesGiveStatus2AndTheUsage) {
   const std::vector<std::vector<std::string>> mistakes = {
-      {}, {"import"}, {"export", "x.vcf"}, {"import", "--format", "ldif", "a"}, {"frobnicate"}, {"import", "--into"},
+      {},
+      {"import"},
+      {"export", "x.vcf"},
+      {"import", "--format", "ldif", "a"},
+      {"frobnicate"},
+      {"import", "--into"},
       {"import", "--bogus", "a.vcf"},
   };
   for (const auto& args : mistakes) {

@@ -28,8 +28,8 @@ TEST(CsvReaderTest, FieldsAsRfc4180QuotesThem) {
       {"\"two\r\nlines\",x\r\n", {{"two\nlines", "x"}}},
       {"a,,\r\n", {{"a", "", ""}}},
       {"\"\",b\r\n", {{"", "b"}}},
-      {" a , b \r\n", {{" a ", " b "}}},  // spaces are part of a field
-      {"a\r\n\r\nb\r\n", {{"a"}, {"b"}}},   // a blank line is no row
+      {" a , b \r\n", {{" a ", " b "}}},   // spaces are part of a field
+      {"a\r\n\r\nb\r\n", {{"a"}, {"b"}}},  // a blank line is no row
       {"a\rb\r", {{"a"}, {"b"}}},
       {"ab\"c,d\r\n", {{"ab\"c", "d"}}},  // a quote inside an unquoted field is kept
   };
@@ -67,7 +67,8 @@ TEST(CsvReaderTest, DamagedTextIsRefusedWithItsLine) {
 }
 
 TEST(CsvReaderTest, OwnHeaderGivesTheFourFields) {
-  const ReadResult read = ReadCsv("Name,City,Address,Tel\r\nNovak Ana,Ljubljana,\"Prešernova 1, 2nd floor\",01 234\r\n");
+  const ReadResult read =
+      ReadCsv("Name,City,Address,Tel\r\nNovak Ana,Ljubljana,\"Prešernova 1, 2nd floor\",01 234\r\n");
   ASSERT_EQ(read.people.size(), 1u);
   const Person& person = read.people[0];
   EXPECT_EQ(person.formatted_name, "Novak Ana");

@@ -101,7 +101,8 @@ TEST(VcardReaderTest, ValuesKeepTheirCharsetEscapesAndSpaces) {
       {"FN:semi;colon", "semi;colon"},
   };
   for (const Case& c : cases) {
-    const ReadResult read = ReadVcards(std::string("BEGIN:VCARD\nVERSION:3.0\n") + c.card_line + "\nEND:VCARD\n");
+    const ReadResult read =
+        ReadVcards(std::string("BEGIN:VCARD\nVERSION:3.0\n") + c.card_line + "\nEND:VCARD\n");
     ASSERT_EQ(read.people.size(), 1u) << c.card_line;
     EXPECT_EQ(read.people[0].formatted_name, c.formatted_name) << c.card_line;
   }
@@ -129,7 +130,8 @@ TEST(VcardReaderTest, DamagedTextIsRefusedWithItsLineAndNothingIsKept) {
 }
 
 TEST(VcardReaderTest, ManyCardsBlankLinesAndAByteOrderMark) {
-  const ReadResult read = ReadVcards("\xEF\xBB\xBF\r\nBEGIN:VCARD\r\nFN:a\r\nEND:VCARD\r\n\r\nbegin:vcard\r\nFN:b\r\nend:vcard");
+  const ReadResult read =
+      ReadVcards("\xEF\xBB\xBF\r\nBEGIN:VCARD\r\nFN:a\r\nEND:VCARD\r\n\r\nbegin:vcard\r\nFN:b\r\nend:vcard");
   EXPECT_EQ(read.error, "");
   ASSERT_EQ(read.people.size(), 2u);
   EXPECT_EQ(read.people[1].formatted_name, "b");
