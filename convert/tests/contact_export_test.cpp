@@ -23,8 +23,9 @@ void SetTable(std::initializer_list<Contact> contacts) {
   }
 }
 
-Contact Make(std::string_view name, std::string_view city = {}, std::string_view address = {},
-             std::string_view tel = {}) {
+// Defaults are "" rather than {}: an empty view may carry no pointer at all.
+Contact Make(std::string_view name, std::string_view city = "", std::string_view address = "",
+             std::string_view tel = "") {
   Contact contact;
   contact.Name.Assign(name);
   contact.City.Assign(city);
