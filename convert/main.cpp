@@ -1,15 +1,12 @@
 // peoplex-convert: brings contacts of other address books (vCard, CSV) into a Peoplex data file
 // and takes them out again. The command line, the reading of the inputs and the report; the
 // rules live in the modules it calls. It never opens a window.
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iostream>
 #include <iterator>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
