@@ -10,4 +10,7 @@ if(PEOPLEX_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
                       -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
+  # The window module is a shared library that may not leave the sanitizers' symbols open; the
+  # fuzz targets need no window.
+  set(PEOPLEX_WINDOW OFF)
 endif()

@@ -82,12 +82,11 @@ constexpr const char kAbookBook[] =
 TEST(AddressBookPeersTest, AbooksVcardAndCsvImportWithTheirFields) {
   ScratchFolder folder;
   std::ofstream("addressbook") << kAbookBook;
-  const ChildRun vcard = RunProgram({"abook", "--convert", "--informat", "abook", "--infile", "addressbook",
-                                     "--outformat", "vcard", "--outfile", "book.vcf"});
-  ASSERT_EQ(vcard.exit_status, 0) << vcard.err;
-  const ChildRun csv = RunProgram({"abook", "--convert", "--informat", "abook", "--infile", "addressbook",
-                                   "--outformat", "csv", "--outfile", "book.csv"});
-  ASSERT_EQ(csv.exit_status, 0) << csv.err;
+  for (const auto& [format, out] : {std::pair{"vcard", "book.vcf"}, std::pair{"csv", "book.csv"}}) {
+    const ChildRun abook = RunProgram({"abook", "--convert", "--informat", "abook", "--infile", "addressbook",
+                                       "--outformat", format, "--outfile", out});
+    ASSERT_EQ(abook.exit_status, 0) << abook.err;
+  }
 
   const ChildRun from_vcard = RunProgram({PEOPLEX_CONVERT, "import", "--into", "from-vcard.dat", "book.vcf"});
   EXPECT_EQ(from_vcard.exit_status, 0) << from_vcard.err;
