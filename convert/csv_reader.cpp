@@ -52,25 +52,25 @@ bool SplitNumberedGroup(const std::string& name, std::string& group, std::string
 
 Column ColumnFor(std::string_view header_text) {
   const std::string name = AsciiLower(Trimmed(header_text));
-  if (name == "name" || name == "full name" || name == "display name") return {Role::FormattedName, "", 0};
-  if (name == "given name" || name == "first name") return {Role::GivenName, "", 0};
-  if (name == "family name" || name == "last name" || name == "surname") return {Role::FamilyName, "", 0};
+  if (name == "name" || name == "full name" || name == "display name") return {Role::FormattedName, ""};
+  if (name == "given name" || name == "first name") return {Role::GivenName, ""};
+  if (name == "family name" || name == "last name" || name == "surname") return {Role::FamilyName, ""};
   // The four fields of our own export.
-  if (name == "city") return {Role::Locality, "address", 0};
-  if (name == "address") return {Role::Street, "address", 0};
+  if (name == "city") return {Role::Locality, "address"};
+  if (name == "address") return {Role::Street, "address"};
   if (name == "tel" || name == "telephone" || name == "phone") return {Role::Number, "phone", kNotPreferred};
   std::string group;
   std::string part;
   if (SplitNumberedGroup(name, group, part)) {
     if (group.rfind("phone ", 0) == 0) {
       if (part == "value") return {Role::Number, group, kNotPreferred};
-      if (part == "type" || part == "label") return {Role::NumberType, group, 0};
+      if (part == "type" || part == "label") return {Role::NumberType, group};
       return {};
     }
-    if (part == "street") return {Role::Street, group, 0};
-    if (part == "extended address") return {Role::ExtendedStreet, group, 0};
-    if (part == "city") return {Role::Locality, group, 0};
-    if (part == "type" || part == "label") return {Role::AddressType, group, 0};
+    if (part == "street") return {Role::Street, group};
+    if (part == "extended address") return {Role::ExtendedStreet, group};
+    if (part == "city") return {Role::Locality, group};
+    if (part == "type" || part == "label") return {Role::AddressType, group};
     return {};
   }
   // Outlook: "Business Street", "Home Street 2", "Other City", "Mobile Phone", "Primary Phone".
@@ -78,9 +78,9 @@ Column ColumnFor(std::string_view header_text) {
     if (name.rfind(kind, 0) != 0) continue;
     const std::string rest = name.substr(std::string_view(kind).size());
     const std::string address_group = std::string(kind) + "address";
-    if (rest == "street") return {Role::Street, address_group, 0};
-    if (rest == "street 2" || rest == "street 3") return {Role::ExtendedStreet, address_group, 0};
-    if (rest == "city") return {Role::Locality, address_group, 0};
+    if (rest == "street") return {Role::Street, address_group};
+    if (rest == "street 2" || rest == "street 3") return {Role::ExtendedStreet, address_group};
+    if (rest == "city") return {Role::Locality, address_group};
   }
   if (EndsWith(name, " phone") || EndsWith(name, " phone 2")) {
     return {Role::Number, name, name == "primary phone" ? kMostPreferred : kNotPreferred};

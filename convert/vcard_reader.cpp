@@ -263,6 +263,7 @@ ReadResult ReadVcards(std::string_view bytes) {
     }
     skipping_base64 = false;
     if (property.name == "begin") {
+      property.value.erase(property.value.find_last_not_of(" \t") + 1);
       if (!SameName(property.value, "vcard"))
         return fail(line.line, "BEGIN:" + property.value + " is not a vCard");
       if (in_card) return fail(line.line, "BEGIN:VCARD inside a card that has not ended");

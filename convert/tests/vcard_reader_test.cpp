@@ -131,7 +131,7 @@ TEST(VcardReaderTest, DamagedTextIsRefusedWithItsLineAndNothingIsKept) {
 
 TEST(VcardReaderTest, ManyCardsBlankLinesAndAByteOrderMark) {
   const ReadResult read =
-      ReadVcards("\xEF\xBB\xBF\r\nBEGIN:VCARD\r\nFN:a\r\nEND:VCARD\r\n\r\nbegin:vcard\r\nFN:b\r\nend:vcard");
+      ReadVcards("\xEF\xBB\xBF\r\nBEGIN:VCARD \r\nFN:a\r\nEND:VCARD\r\n\r\nbegin:vcard\r\nFN:b\r\nend:vcard");
   EXPECT_EQ(read.error, "");
   ASSERT_EQ(read.people.size(), 2u);
   EXPECT_EQ(read.people[1].formatted_name, "b");
