@@ -19,7 +19,8 @@ struct BoundedText {
 
   void Assign(const uint8_t* bytes, int count) {
     length = static_cast<uint8_t>(std::clamp(count, 0, N));
-    std::memmove(chars.data(), bytes, length);
+    // An empty text may come with no bytes at all (an empty string_view's null pointer).
+    if (length > 0) std::memmove(chars.data(), bytes, length);
   }
   void Assign(std::string_view text) {
     Assign(reinterpret_cast<const uint8_t*>(text.data()), static_cast<int>(text.size()));

@@ -22,6 +22,11 @@ TEST(BoundedText, AssignmentKeepsTheFirstNCharacters) {
     EXPECT_EQ(std::string(text.View()), c.kept) << "assigning \"" << c.text << "\"";
     EXPECT_EQ(text.length, c.kept.size());
   }
+  // An empty view carries no bytes at all; the sanitizer build catches a copy from nowhere.
+  BoundedText<28> text;
+  text.Assign("Novak");
+  text.Assign(std::string_view{});
+  EXPECT_EQ(text.length, 0);
 }
 
 TEST(BoundedText, AssignmentFromALongerTextTakesTheTargetsN) {

@@ -74,7 +74,10 @@ TEST(KeyTranslation, WindowEventsBecomeTheProgramsKeysAndActions) {
   const Case cases[] = {
       {"typed letter", {KeyDown(SDLK_a), Text("a")}, {"key 97"}},
       {"code page letter", {Text("\xC3\xA9")}, {"key 130"}},
-      {"letter the page lacks", {Text("\xC5\x99")}, {}},
+      {"letter the page lacks: its base letter", {Text("Dvo\xC5\x99\xC3\xA1k")},
+       {"key 68", "key 118", "key 111", "key 114", "key 160", "key 107"}},
+      {"sign the page lacks: a question mark", {Text("\xE2\x82\xAC")}, {"key 63"}},
+      {"control character in a text event", {Text("\t")}, {}},
       {"several characters in one text event", {Text("N\xC3\xBC")}, {"key 78", "key 129"}},
       {"Enter and keypad Enter", {KeyDown(SDLK_RETURN), KeyDown(SDLK_KP_ENTER)}, {"key 13", "key 13"}},
       {"Backspace, Tab, Esc",

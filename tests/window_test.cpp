@@ -171,7 +171,8 @@ TEST_F(WindowTest, FieldsTypedInTheWindowAreStoredAsCodePage437) {
   StartServer({1024, 768});
   StartProgramAtMainMenu();
   ASSERT_TRUE(program_->Type("1"));
-  // Name: a character the page lacks is dropped; Backspace takes back the two x.
+  // Name: a letter the page lacks is its base letter, a sign it lacks a question mark; Backspace
+  // takes back the two x.
   ASSERT_TRUE(program_->Type("Zoë Mø€üllxx"));
   ASSERT_TRUE(program_->Keys({"BackSpace", "BackSpace"}));
   ASSERT_TRUE(program_->Type("er"));
@@ -188,7 +189,7 @@ TEST_F(WindowTest, FieldsTypedInTheWindowAreStoredAsCodePage437) {
   ASSERT_TRUE(program_->Type("9y"));
   EXPECT_EQ(program_->WaitForExit(), 0);
   const std::vector<TestContact> saved = DecodeDataFile(program_->DataFile().value_or(""));
-  const TestContact zoe = {"Zo\x89 M\x81ller",
+  const TestContact zoe = {"Zo\x89 Mo?\x81ller",
                            "Orl\x82"
                            "ans",
                            "Rue 1", "0123"};

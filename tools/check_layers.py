@@ -14,7 +14,7 @@ FLOORS = [
     ["store"],
     ["ui"],
     ["screens", "print"],
-    ["app"],
+    ["app", "convert"],
 ]
 INCLUDE = re.compile(r'^\s*#include "([^"]+)"', re.M)
 

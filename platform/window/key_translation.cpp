@@ -106,7 +106,8 @@ void TranslateKeyDown(const SDL_KeyboardEvent& event, KeyTranslationState& state
   }
 }
 
-// A character the code page lacks gives no key.
+// A letter the code page lacks is typed as its base letter, as an import would take it ("ř" gives
+// "r"); what has none gives "?". Control characters in a text event are no keys.
 void TranslateText(const SDL_TextInputEvent& event, KeyTranslationState& state, TranslatedInput& out) {
   if (state.drop_next_text) {
     state.drop_next_text = false;
@@ -115,8 +116,9 @@ void TranslateText(const SDL_TextInputEvent& event, KeyTranslationState& state, 
   const int size_bytes = static_cast<int>(strnlen(event.text, sizeof event.text));
   int at = 0;
   while (at < size_bytes) {
-    const uint8_t character = Cp437FromUnicode(NextUtf8CodePoint(event.text, size_bytes, &at));
-    if (character != 0) AddKey(out, CharacterKey(character));
+    const uint32_t code_point = NextUtf8CodePoint(event.text, size_bytes, &at);
+    if (code_point < 32 || code_point == 127) continue;
+    AddKey(out, CharacterKey(Cp437Transliterated(code_point)));
   }
 }
 
