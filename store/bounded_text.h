@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstring>
 #include <string_view>
 
 template <int N>
@@ -19,8 +18,9 @@ struct BoundedText {
 
   void Assign(const uint8_t* bytes, int count) {
     length = static_cast<uint8_t>(std::clamp(count, 0, N));
-    // An empty text may come with no bytes at all (an empty string_view's null pointer).
-    if (length > 0) std::memmove(chars.data(), bytes, length);
+    // Byte by byte from the front: an empty text may come with no bytes at all (an empty view's
+    // null pointer), and a text may be assigned to itself.
+    for (int i = 0; i < length; ++i) chars[i] = bytes[i];
   }
   void Assign(std::string_view text) {
     Assign(reinterpret_cast<const uint8_t*>(text.data()), static_cast<int>(text.size()));

@@ -125,7 +125,7 @@ const std::vector<KeyStep> kMenuKeySteps = {
     {KeyStep::Kind::Type, "x", {120}},
     {KeyStep::Kind::Type, "é", {130}},
     {KeyStep::Kind::Type, "öü", {148, 129}},
-    {KeyStep::Kind::Type, "ø€", {}},  // not in code page 437: ignored
+    {KeyStep::Kind::Type, "ø€", {111, 63}},  // not in code page 437: the base letter, a question mark
     {KeyStep::Kind::Key, "Return", {13}},
     {KeyStep::Kind::Key, "BackSpace", {8}},
     {KeyStep::Kind::Key, "Tab", {9}},
