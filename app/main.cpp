@@ -7,6 +7,7 @@
 #include "app/main_loop.h"
 #include "platform/active_backend.h"
 #include "platform/headless_backend.h"
+#include "platform/printer_channel.h"
 #include "platform/program.h"
 #include "platform/screenshot.h"
 #include "platform/signals.h"
@@ -15,6 +16,8 @@
 int main() {
   // First of all, so that a signal in the program's first moments is input, not the end.
   InstallSignalHandlers();
+  // However the program ends, what a printout has sent to a print queue is printed.
+  RunAtHalt(FinishPrinterJob);
   RunAtHalt(ScreenshotAtExit);
   const char* video = std::getenv("PEOPLEX_VIDEO");
   const bool headless = video != nullptr && std::strcmp(video, "headless") == 0;

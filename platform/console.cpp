@@ -18,6 +18,7 @@
 #include "platform/io_status.h"
 #include "platform/key_codes.h"
 #include "platform/keyboard.h"
+#include "platform/printer_channel.h"
 #include "platform/program.h"
 #include "platform/screenshot.h"
 #include "platform/trace.h"
@@ -148,6 +149,8 @@ void PresentScreen() {
 enum class BeforeKey { ShowScreen, Nothing };
 
 uint8_t TakeKey(BeforeKey before) {
+  // Waiting for a key means any printout has ended: its print job goes out whole now.
+  FinishPrinterJob();
   // What arrived meanwhile goes before the waiting keys: a Ctrl-Break discards them.
   TakeArrivedInput();
   HonourBreak();
@@ -265,6 +268,7 @@ bool KeyPressed() {
 }
 
 void AwaitKey() {
+  FinishPrinterJob();
   HonourQuitRequest();
   TakeArrivedInput();
   HonourQuitRequest();

@@ -1,6 +1,7 @@
-// The printer channel "LPT1" bound to a host path: /dev/lp0, or whatever PEOPLEX_LPT1 names.
-// Each write goes straight to the file descriptor and either gets through or sets IoStatus; nothing
-// is buffered, retried or reported to the user here, and no write waits longer than ten seconds.
+// The printer channel "LPT1" bound to a host path (/dev/lp0, or whatever PEOPLEX_LPT1 names) or to a
+// print queue. On a path each write goes straight to the file descriptor and either gets through or
+// sets IoStatus; nothing is buffered, retried or reported to the user here, and no write waits
+// longer than ten seconds. On a queue each printout is one job, fed write by write.
 #include "platform/printer_channel.h"
 
 #include <fcntl.h>
@@ -14,14 +15,18 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cassert>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
+#include "platform/code_page_437.h"
 #include "platform/io_status.h"
+#include "platform/print_queue_binding.h"
 #include "platform/trace.h"
 
 namespace {
@@ -34,8 +39,23 @@ constexpr int kBusyPauseMs = 10;
 // The longest text a single line end carries: any BoundedText (at most 255 bytes) and CR LF.
 constexpr int kLineCapacityBytes = 255 + 2;
 
+constexpr std::string_view kQueuePrefix = "cups:";
+constexpr std::string_view kJobNamePrefix = "Peoplex v2.0 - ";
+// Every byte of code page 437 is at most three bytes of UTF-8.
+constexpr int kUtf8PerCp437Bytes = 3;
+constexpr int kJobNameBytes = 16 + kUtf8PerCp437Bytes * 255 + 1;
+
+enum class Binding { Path, Queue };
+
 struct PrinterState {
+  Binding binding = Binding::Path;
   int fd = -1;
+  // A queue: its name and instance (empty name: the default queue), and the job of the printout.
+  char queue_name[kQueueNameBytes] = {};
+  char queue_instance[kQueueNameBytes] = {};
+  char job_name[kJobNameBytes] = "Peoplex v2.0";
+  bool job_open = false;
+  bool job_raw = false;
 };
 
 PrinterState& State() {
@@ -43,9 +63,23 @@ PrinterState& State() {
   return state;
 }
 
-const char* BoundPath() {
-  const char* path = std::getenv("PEOPLEX_LPT1");
-  return (path != nullptr && *path != '\0') ? path : kDefaultPrinterPath;
+bool IsCharacterDevice(const char* path) {
+  struct stat info = {};
+  return stat(path, &info) == 0 && S_ISCHR(info.st_mode);
+}
+
+void CopyText(char* out, size_t capacity, std::string_view text) {
+  std::snprintf(out, capacity, "%.*s", static_cast<int>(text.size()), text.data());
+}
+
+// "cups:NAME/INSTANCE" without its prefix; both parts may be empty.
+void BindQueue(std::string_view queue) {
+  PrinterState& state = State();
+  state.binding = Binding::Queue;
+  const size_t slash = queue.find('/');
+  CopyText(state.queue_name, sizeof state.queue_name, queue.substr(0, slash));
+  CopyText(state.queue_instance, sizeof state.queue_instance,
+           slash == std::string_view::npos ? std::string_view() : queue.substr(slash + 1));
 }
 
 long long NowMs() {
@@ -104,9 +138,60 @@ int WriteAll(int fd, const char* bytes, int count) {
   return 0;
 }
 
+void Refuse(int code) {
+  Trace("printer refused %d", code);
+  SetIoStatus(code, IoSource::Printer);
+}
+
+// The readiness test on a queue: looked up afresh, and a job started when it is ready.
+bool StartJob() {
+  PrinterState& state = State();
+  PrintQueueFacts facts;
+  const int code =
+      StartQueueJob(state.queue_name[0] != '\0' ? state.queue_name : nullptr,
+                    state.queue_instance[0] != '\0' ? state.queue_instance : nullptr, state.job_name, facts);
+  TraceWithText(facts.name, "printer queue");
+  if (code != 0) {
+    Refuse(code);
+    return false;
+  }
+  state.job_open = true;
+  state.job_raw = facts.raw != 0;
+  return true;
+}
+
+void SendToQueue(const char* bytes, int count) {
+  PrinterState& state = State();
+  if (!state.job_open && !StartJob()) return;
+  // A raw queue gets the page's bytes unchanged; a text queue gets them as UTF-8, in pieces that
+  // fit the buffer, each handed over before the next.
+  constexpr int kPieceBytes = 256;
+  char utf8[kUtf8PerCp437Bytes * kPieceBytes];
+  for (int at = 0; at < count; at += kPieceBytes) {
+    const int piece = std::min(count - at, kPieceBytes);
+    const char* out = bytes + at;
+    int out_count = piece;
+    if (!state.job_raw) {
+      out_count = Utf8FromCp437(reinterpret_cast<const uint8_t*>(out), piece, utf8, sizeof utf8);
+      out = utf8;
+    }
+    const int code = WriteQueueJob(out, out_count);
+    if (code != 0) {
+      state.job_open = false;
+      Refuse(code);
+      return;
+    }
+  }
+  TraceWithText({bytes, static_cast<size_t>(count)}, "printer write");
+}
+
 void Send(const char* bytes, int count) {
   if (PendingIoStatus() != 0) {
     Trace("printer skipped %d bytes", count);
+    return;
+  }
+  if (State().binding == Binding::Queue) {
+    SendToQueue(bytes, count);
     return;
   }
   const int fd = State().fd;
@@ -120,31 +205,54 @@ void Send(const char* bytes, int count) {
     TraceWithText({bytes, static_cast<size_t>(count)}, "printer write");
     return;
   }
-  const int code = IoCodeFromErrno(error_number, IoOperation::DeviceWrite);
-  Trace("printer refused %d", code);
-  SetIoStatus(code, IoSource::Printer);
+  Refuse(IoCodeFromErrno(error_number, IoOperation::DeviceWrite));
 }
 
 }  // namespace
 
 void OpenPrinterChannel() {
   // The program opens the channel once; opening it again (the tests do) rebinds it.
-  if (State().fd >= 0) close(State().fd);
-  State().fd = -1;
-  const char* path = BoundPath();
+  FinishPrinterJob();
+  PrinterState& state = State();
+  if (state.fd >= 0) close(state.fd);
+  state.fd = -1;
+  state.binding = Binding::Path;
+  const char* value = std::getenv("PEOPLEX_LPT1");
+  const bool given = value != nullptr && *value != '\0';
   char name[300];
+  // Without a setting the parallel port is used only when it is really there: a plain file at its
+  // name is not a printer, and nothing is ever created under /dev.
+  if (!given && !IsCharacterDevice(kDefaultPrinterPath)) {
+    BindQueue({});
+    NameIoSource(IoSource::Printer, "the printer LPT1, bound to the default print queue");
+    TraceWithText(kQueuePrefix, "printer open");
+    return;
+  }
+  if (given && std::string_view(value).substr(0, kQueuePrefix.size()) == kQueuePrefix) {
+    BindQueue(std::string_view(value).substr(kQueuePrefix.size()));
+    if (state.queue_name[0] == '\0') {
+      NameIoSource(IoSource::Printer, "the printer LPT1, bound to the default print queue");
+    } else {
+      std::snprintf(name, sizeof name, "the printer LPT1, bound to the print queue %.127s", state.queue_name);
+      NameIoSource(IoSource::Printer, name);
+    }
+    TraceWithText(value, "printer open");
+    return;
+  }
+  const char* path = given ? value : kDefaultPrinterPath;
   std::snprintf(name, sizeof name, "the printer LPT1, bound to %s", path);
   NameIoSource(IoSource::Printer, name);
+  const int create = given ? O_CREAT | O_TRUNC : 0;
   // Non-blocking from the start: a FIFO without a reader or a line waiting for its carrier must not
   // hold up start-up, and a write must be able to give up after its time is over.
-  const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0644);
+  const int fd = open(path, O_WRONLY | create | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0644);
   if (fd < 0) {
     const int code = IoCodeFromErrno(errno, IoOperation::Create);
     TraceWithText(path, "printer open failed %d", code);
     SetIoStatus(code);
     return;
   }
-  State().fd = fd;
+  state.fd = fd;
   SetRawMode(path, fd);
   TraceWithText(path, "printer open");
 }
@@ -154,8 +262,28 @@ void PrinterWriteText(std::string_view text) { Send(text.data(), static_cast<int
 void PrinterEndLine(std::string_view text) {
   assert(text.size() + 2 <= kLineCapacityBytes && "a printed line carries at most one BoundedText");
   std::array<char, kLineCapacityBytes> line{};
-  std::memcpy(line.data(), text.data(), text.size());
+  // An empty view may have no storage at all: copying from its null pointer is undefined.
+  std::copy(text.begin(), text.end(), line.begin());
   line[text.size()] = '\r';
   line[text.size() + 1] = '\n';
   Send(line.data(), static_cast<int>(text.size()) + 2);
+}
+
+void NamePrinterJob(std::string_view printout) {
+  FinishPrinterJob();
+  PrinterState& state = State();
+  CopyText(state.job_name, sizeof state.job_name, kJobNamePrefix);
+  const int prefix_bytes = static_cast<int>(kJobNamePrefix.size());
+  const int name_bytes =
+      Utf8FromCp437(reinterpret_cast<const uint8_t*>(printout.data()), static_cast<int>(printout.size()),
+                    state.job_name + prefix_bytes, kJobNameBytes - prefix_bytes - 1);
+  state.job_name[prefix_bytes + name_bytes] = '\0';
+}
+
+void FinishPrinterJob() {
+  PrinterState& state = State();
+  if (!state.job_open) return;
+  state.job_open = false;
+  const int code = FinishQueueJob();
+  if (code != 0) Refuse(code);
 }

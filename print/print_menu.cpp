@@ -63,6 +63,7 @@ void ShowNotReady(WriteCheck check) {
 }
 
 void PrintAll() {
+  NamePrinterJob("Print all");
   if (!PrinterReady()) {
     ShowNotReady(WriteCheck::Checked);
     return;
@@ -106,6 +107,7 @@ void PrintOnePerson() {
     ShowNameNotFound();
     return;
   }
+  NamePrinterJob(NameQuery.View());
   if (!PrinterReady()) {
     ShowNotReady(WriteCheck::Unchecked);
     return;

@@ -1,13 +1,17 @@
 // The printer channel against real files and devices of this host: the binding, the codes a refused
-// write leaves in IoStatus, the skipping while a code is pending, and raw mode on a terminal.
+// write leaves in IoStatus, the skipping while a code is pending, and raw mode on a terminal. Print
+// queues against a real scheduler are in print_queue_test.cpp.
 #include "platform/printer_channel.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -78,6 +82,16 @@ TEST_F(PrinterChannel, CreatesOrEmptiesAFileAndHandsOverEveryWriteAtOnce) {
   EXPECT_EQ(PendingIoStatus(), 0);
 }
 
+TEST_F(PrinterChannel, EmptyLineEndIsJustCarriageReturnAndLineFeed) {
+  const std::string path = folder_ + "/printer.txt";
+  ASSERT_EQ(Open(path), 0);
+  // The readiness test's line: a view with no storage at all, then one that points at an empty text.
+  PrinterEndLine(std::string_view());
+  PrinterEndLine("");
+  EXPECT_EQ(ReadAll(path), "\r\n\r\n");
+  EXPECT_EQ(PendingIoStatus(), 0);
+}
+
 TEST_F(PrinterChannel, NewFileGetsOrdinaryPermissions) {
   const mode_t old_mask = umask(022);
   const std::string path = folder_ + "/fresh.txt";
@@ -110,6 +124,56 @@ TEST_F(PrinterChannel, WritesAreSkippedWhileACodeIsPending) {
   SetIoStatus(kIoNotReady);
   PrinterEndLine();
   EXPECT_EQ(ProbeIo(), kIoNotReady);
+}
+
+// With PEOPLEX_LPT1 unset the channel uses /dev/lp0 only when it is a character device, and never
+// creates or empties a file there; otherwise it stands for the default print queue, which this test
+// program cannot reach (the print-queue module is not beside it), so the readiness test gives 152.
+// Each case runs in a child with a private, nearly empty /dev, so the host's /dev is never touched.
+TEST(PrinterChannelUnset, UsesTheParallelPortOnlyWhenItIsThere) {
+  struct Case {
+    const char* what;
+    const char* lp0;  // "none", "file" (left by an earlier program) or "device"
+    std::string report;
+  };
+  const Case cases[] = {
+      {"no /dev/lp0: nothing is created", "none", "open 0, line 152, lp0 absent"},
+      {"a plain file at /dev/lp0 is no printer", "file", "open 0, line 152, lp0 \"left\""},
+      // A character device with the numbers of /dev/null stands in for the port: it takes the line.
+      {"a character device at /dev/lp0 is the printer", "device", "open 0, line 0, lp0 device"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ForkedResult run = RunForked([&c]() -> std::string {
+      if (unshare(CLONE_NEWNS) != 0) return "skip: no mount namespace (needs root)";
+      if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+          mount("tmpfs", "/dev", "tmpfs", MS_NOSUID, "mode=0755") != 0) {
+        return "skip: cannot mount a private /dev";
+      }
+      if (std::string(c.lp0) == "file") {
+        FILE* file = std::fopen("/dev/lp0", "wb");
+        std::fputs("left", file);
+        std::fclose(file);
+      }
+      if (std::string(c.lp0) == "device" && mknod("/dev/lp0", S_IFCHR | 0660, makedev(1, 3)) != 0) {
+        return "skip: cannot make a device node";
+      }
+      unsetenv("PEOPLEX_LPT1");
+      ProbeIo();
+      OpenPrinterChannel();
+      const int open_code = ProbeIo();
+      PrinterEndLine();
+      const int line_code = ProbeIo();
+      struct stat info = {};
+      std::string lp0 = "absent";
+      if (stat("/dev/lp0", &info) == 0)
+        lp0 = S_ISCHR(info.st_mode) ? "device" : "\"" + ReadAll("/dev/lp0") + "\"";
+      return "open " + std::to_string(open_code) + ", line " + std::to_string(line_code) + ", lp0 " + lp0;
+    });
+    ASSERT_EQ(run.exit_status, 0);
+    if (run.report.rfind("skip: ", 0) == 0) GTEST_SKIP() << run.report;
+    EXPECT_EQ(run.report, c.report);
+  }
 }
 
 // Each case binds the channel to something that takes `accepted` and then refuses.

@@ -1,0 +1,142 @@
+// The print-queue module: the printer channel's queues through the print service's own library. It
+// looks a queue up, creates one job at a time and streams its document; it knows nothing of the
+// program's codes, trace or code page (the channel hands it bytes ready for the queue).
+#include <cups/cups.h>
+#include <sys/socket.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/print_queue/print_queue_module.h"
+
+namespace {
+
+// What the scheduler calls a queue that passes documents unchanged.
+constexpr const char* kRawMakeAndModel = "Local Raw Printer";
+constexpr const char* kTextFormat = "text/plain;charset=utf-8";
+// Neither the connect nor any later step may hold the program longer than this.
+constexpr int kConnectTimeoutMs = 10000;
+constexpr double kStepTimeoutS = 10.0;
+
+struct QueueState {
+  cups_dest_t* dest = nullptr;  // the queue last looked up, with its options
+  bool raw = false;
+  http_t* job_connection = nullptr;  // set while a job's document is open
+  int job_id = 0;
+  char job_queue[kQueueNameBytes] = {};
+};
+
+QueueState& State() {
+  static QueueState state;
+  return state;
+}
+
+void CopyText(char* out, size_t capacity, const char* text) {
+  std::snprintf(out, capacity, "%s", text != nullptr ? text : "");
+}
+
+const char* DestOption(const cups_dest_t* dest, const char* name) {
+  return cupsGetOption(name, dest->num_options, dest->options);
+}
+
+void LookUp(const char* name, const char* instance, PrintQueueFacts* facts) {
+  QueueState& state = State();
+  if (state.dest != nullptr) cupsFreeDests(1, state.dest);
+  state.dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, name, instance);
+  *facts = {};
+  CopyText(facts->reasons, sizeof facts->reasons, "none");
+  if (state.dest == nullptr) {
+    CopyText(facts->name, sizeof facts->name, name);
+    return;
+  }
+  const cups_dest_t* dest = state.dest;
+  facts->found = 1;
+  CopyText(facts->name, sizeof facts->name, dest->name);
+  const char* printer_state = DestOption(dest, "printer-state");
+  facts->state = printer_state != nullptr ? std::atoi(printer_state) : 0;
+  const char* accepting = DestOption(dest, "printer-is-accepting-jobs");
+  facts->accepting_jobs = accepting != nullptr && std::strcmp(accepting, "true") == 0;
+  const char* make_and_model = DestOption(dest, "printer-make-and-model");
+  facts->raw = make_and_model != nullptr && std::strcmp(make_and_model, kRawMakeAndModel) == 0;
+  const char* reasons = DestOption(dest, "printer-state-reasons");
+  if (reasons != nullptr) CopyText(facts->reasons, sizeof facts->reasons, reasons);
+  state.raw = facts->raw != 0;
+}
+
+// Called when a step has waited kStepTimeoutS: 0 gives up instead of waiting on.
+int GiveUp(http_t*, void*) { return 0; }
+
+void DropJob() {
+  QueueState& state = State();
+  if (state.job_connection != nullptr) httpClose(state.job_connection);
+  state.job_connection = nullptr;
+  state.job_id = 0;
+}
+
+PrintQueueOutcome OutcomeOf(ipp_status_t status) {
+  switch (status) {
+    case IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS:
+    case IPP_STATUS_ERROR_NOT_FOUND:
+    case IPP_STATUS_ERROR_BUSY:
+    case IPP_STATUS_ERROR_SERVICE_UNAVAILABLE:
+      return kQueueNotReady;
+    default:
+      return kQueueFailed;
+  }
+}
+
+PrintQueueOutcome StartJob(const char* title) {
+  QueueState& state = State();
+  DropJob();
+  if (state.dest == nullptr) return kQueueNotReady;
+  // A connection of the job's own, so that every write can be flushed to the scheduler at once.
+  http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
+                              kConnectTimeoutMs, nullptr);
+  if (http == nullptr) return kQueueNotReady;
+  httpSetTimeout(http, kStepTimeoutS, GiveUp, nullptr);
+  state.job_connection = http;
+  CopyText(state.job_queue, sizeof state.job_queue, state.dest->name);
+  // The queue's own options (an instance's settings among them) go with the job, as the system's
+  // print command sends them.
+  state.job_id = cupsCreateJob(http, state.job_queue, title, state.dest->num_options, state.dest->options);
+  if (state.job_id == 0) {
+    const PrintQueueOutcome outcome = OutcomeOf(cupsLastError());
+    DropJob();
+    return outcome;
+  }
+  const char* format = state.raw ? CUPS_FORMAT_RAW : kTextFormat;
+  if (cupsStartDocument(http, state.job_queue, state.job_id, title, format, 1) != HTTP_STATUS_CONTINUE) {
+    DropJob();
+    return kQueueFailed;
+  }
+  return kQueueDone;
+}
+
+PrintQueueOutcome WriteJob(const char* bytes, int count) {
+  QueueState& state = State();
+  if (state.job_connection == nullptr) return kQueueFailed;
+  if (count == 0) return kQueueDone;
+  // The library keeps small writes in its buffer; the flush hands them over now.
+  if (cupsWriteRequestData(state.job_connection, bytes, static_cast<size_t>(count)) != HTTP_STATUS_CONTINUE ||
+      httpFlushWrite(state.job_connection) < 0) {
+    DropJob();
+    return kQueueFailed;
+  }
+  return kQueueDone;
+}
+
+PrintQueueOutcome FinishJob() {
+  QueueState& state = State();
+  if (state.job_connection == nullptr) return kQueueDone;
+  const ipp_status_t status = cupsFinishDocument(state.job_connection, state.job_queue);
+  DropJob();
+  return status <= IPP_STATUS_OK_EVENTS_COMPLETE ? kQueueDone : kQueueFailed;
+}
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) const PrintQueueModule* PeoplexPrintQueueModule() {
+  static const PrintQueueModule module = {kPrintQueueModuleVersion, LookUp, StartJob, WriteJob, FinishJob};
+  return &module;
+}

@@ -1,0 +1,46 @@
+// The border between the printer channel and the print-queue module (peoplex-print-queue.so), the
+// one part of the program that links the print service's library. Plain C types and a table of
+// functions with a version, so that either side can change its insides; no program codes here.
+#pragma once
+
+constexpr const char* kPrintQueueModuleFile = "peoplex-print-queue.so";
+// extern "C" const PrintQueueModule* PeoplexPrintQueueModule(void);
+constexpr const char* kPrintQueueModuleEntry = "PeoplexPrintQueueModule";
+constexpr int kPrintQueueModuleVersion = 1;
+
+constexpr int kQueueNameBytes = 128;
+constexpr int kQueueReasonsBytes = 1024;
+
+// What the print service says about a queue at the moment it is looked up.
+struct PrintQueueFacts {
+  int found;                         // 0: no such queue, no default queue, or no scheduler answering
+  int state;                         // printer-state: 3 idle, 4 processing, 5 stopped
+  int accepting_jobs;                // printer-is-accepting-jobs
+  int raw;                           // documents pass unchanged (the scheduler's local raw printer)
+  char name[kQueueNameBytes];        // the queue's own name; the default queue's when none was asked
+  char reasons[kQueueReasonsBytes];  // printer-state-reasons, comma-separated; "none" when none
+};
+
+enum PrintQueueOutcome {
+  kQueueDone = 0,
+  // The service turned the job away for now: not accepting, no such queue, busy, not reachable.
+  kQueueNotReady = 1,
+  // Anything else went wrong.
+  kQueueFailed = 2,
+};
+
+struct PrintQueueModule {
+  int version;  // kPrintQueueModuleVersion
+  // Looks the queue up afresh. `name` null: the default queue; `instance` may be null.
+  void (*LookUp)(const char* name, const char* instance, PrintQueueFacts* facts);
+  // Creates a job titled `title` (UTF-8) on the queue last looked up and starts its one document:
+  // plain UTF-8 text, or the bytes unchanged for a raw queue. One job at a time.
+  PrintQueueOutcome (*StartJob)(const char* title);
+  // Hands the bytes to the job's document before it returns; nothing is held back.
+  PrintQueueOutcome (*WriteJob)(const char* bytes, int count);
+  // Ends the document and submits the job whole. After a failed write the job is already gone and
+  // this does nothing.
+  PrintQueueOutcome (*FinishJob)();
+};
+
+using PrintQueueModuleEntry = const PrintQueueModule* (*)();
