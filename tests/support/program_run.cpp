@@ -192,7 +192,8 @@ RunResult RunPeoplex(const RunOptions& options) {
   std::vector<char*> envp;
   for (std::string& entry : env_strings) envp.push_back(entry.data());
   envp.push_back(nullptr);
-  const std::string binary = std::string(PEOPLEX_DIST_DIR) + "/peoplex";
+  const std::string binary =
+      options.program_path.empty() ? std::string(PEOPLEX_DIST_DIR) + "/peoplex" : options.program_path;
 
   int in_pipe[2], out_pipe[2], err_pipe[2], trace_pipe[2];
   if (pipe2(in_pipe, O_CLOEXEC) != 0 || pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0 ||
@@ -258,6 +259,7 @@ RunResult RunPeoplex(const RunOptions& options) {
     if (!exited && options.signal && !signal_sent &&
         CountCompleteLinesContaining(trace_text, options.signal->trace_contains) >=
             options.signal->occurrences) {
+      if (options.signal->before_signal) options.signal->before_signal(pid);
       kill(pid, options.signal->signal_number);
       signal_sent = true;
       result.signals_sent = 1;

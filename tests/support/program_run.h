@@ -48,6 +48,9 @@ struct SignalWhen {
   std::string trace_contains;
   int occurrences = 1;
   int signal_number = SIGTERM;
+  // Called once with the program's process id when the trace is reached, just before the first
+  // signal goes out: to look at the running program, or to change the world around it.
+  std::function<void(pid_t)> before_signal = nullptr;
 };
 
 struct RunOptions {
@@ -73,6 +76,8 @@ struct RunOptions {
   // Called with the folder path after it is filled and before the program starts.
   std::function<void(const std::string& folder)> prepare;
   int timeout_s = 20;
+  // The program to run; empty means the built one in the dist folder.
+  std::string program_path;
 };
 
 class RunFolder;
