@@ -86,7 +86,10 @@ int StartQueueJob(const char* name, const char* instance, const char* title, Pri
   if (module == nullptr) return kIoNotReady;
   module->LookUp(name, instance, &facts);
   const int code = QueueReadinessCode(facts);
-  if (code != 0) return code;
+  if (code != 0) {
+    module->FinishJob();
+    return code;
+  }
   switch (module->StartJob(title)) {
     case kQueueDone:
       return 0;

@@ -22,7 +22,8 @@ constexpr double kStepTimeoutS = 10.0;
 struct QueueState {
   cups_dest_t* dest = nullptr;  // the queue last looked up, with its options
   bool raw = false;
-  http_t* job_connection = nullptr;  // set while a job's document is open
+  http_t* connection = nullptr;  // from the look-up to the end of the job
+  bool job_open = false;         // a job's document is open on the connection
   int job_id = 0;
   char job_queue[kQueueNameBytes] = {};
 };
@@ -40,14 +41,42 @@ const char* DestOption(const cups_dest_t* dest, const char* name) {
   return cupsGetOption(name, dest->num_options, dest->options);
 }
 
+// Called when a step has waited kStepTimeoutS: 0 gives up instead of waiting on.
+int GiveUp(http_t*, void*) { return 0; }
+
+void DropJob() {
+  QueueState& state = State();
+  if (state.connection != nullptr) httpClose(state.connection);
+  state.connection = nullptr;
+  state.job_open = false;
+  state.job_id = 0;
+}
+
 void LookUp(const char* name, const char* instance, PrintQueueFacts* facts) {
   QueueState& state = State();
+  DropJob();
   if (state.dest != nullptr) cupsFreeDests(1, state.dest);
-  state.dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, name, instance);
+  state.dest = nullptr;
   *facts = {};
   CopyText(facts->reasons, sizeof facts->reasons, "none");
+  CopyText(facts->name, sizeof facts->name, name);
+  // A connection of its own, so that a scheduler that has stopped answering holds the program no
+  // longer than kStepTimeoutS, and so that the job's every write can be flushed at once.
+  state.connection = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
+                                  kConnectTimeoutMs, nullptr);
+  if (state.connection == nullptr) return;
+  httpSetTimeout(state.connection, kStepTimeoutS, GiveUp, nullptr);
+  // The library's look-up of a queue it cannot find asks again on connections of its own, which
+  // wait a minute each: so first make sure the scheduler answers at all (any answer will do).
+  ipp_t* answer = cupsDoRequest(state.connection, ippNewRequest(IPP_OP_CUPS_GET_DEFAULT), "/");
+  if (answer == nullptr) {
+    DropJob();
+    return;
+  }
+  ippDelete(answer);
+  state.dest = cupsGetNamedDest(state.connection, name, instance);
   if (state.dest == nullptr) {
-    CopyText(facts->name, sizeof facts->name, name);
+    DropJob();
     return;
   }
   const cups_dest_t* dest = state.dest;
@@ -64,16 +93,6 @@ void LookUp(const char* name, const char* instance, PrintQueueFacts* facts) {
   state.raw = facts->raw != 0;
 }
 
-// Called when a step has waited kStepTimeoutS: 0 gives up instead of waiting on.
-int GiveUp(http_t*, void*) { return 0; }
-
-void DropJob() {
-  QueueState& state = State();
-  if (state.job_connection != nullptr) httpClose(state.job_connection);
-  state.job_connection = nullptr;
-  state.job_id = 0;
-}
-
 PrintQueueOutcome OutcomeOf(ipp_status_t status) {
   switch (status) {
     case IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS:
@@ -88,38 +107,34 @@ PrintQueueOutcome OutcomeOf(ipp_status_t status) {
 
 PrintQueueOutcome StartJob(const char* title) {
   QueueState& state = State();
-  DropJob();
-  if (state.dest == nullptr) return kQueueNotReady;
-  // A connection of the job's own, so that every write can be flushed to the scheduler at once.
-  http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
-                              kConnectTimeoutMs, nullptr);
-  if (http == nullptr) return kQueueNotReady;
-  httpSetTimeout(http, kStepTimeoutS, GiveUp, nullptr);
-  state.job_connection = http;
+  if (state.dest == nullptr || state.connection == nullptr) return kQueueNotReady;
   CopyText(state.job_queue, sizeof state.job_queue, state.dest->name);
   // The queue's own options (an instance's settings among them) go with the job, as the system's
   // print command sends them.
-  state.job_id = cupsCreateJob(http, state.job_queue, title, state.dest->num_options, state.dest->options);
+  state.job_id =
+      cupsCreateJob(state.connection, state.job_queue, title, state.dest->num_options, state.dest->options);
   if (state.job_id == 0) {
     const PrintQueueOutcome outcome = OutcomeOf(cupsLastError());
     DropJob();
     return outcome;
   }
   const char* format = state.raw ? CUPS_FORMAT_RAW : kTextFormat;
-  if (cupsStartDocument(http, state.job_queue, state.job_id, title, format, 1) != HTTP_STATUS_CONTINUE) {
+  if (cupsStartDocument(state.connection, state.job_queue, state.job_id, title, format, 1) !=
+      HTTP_STATUS_CONTINUE) {
     DropJob();
     return kQueueFailed;
   }
+  state.job_open = true;
   return kQueueDone;
 }
 
 PrintQueueOutcome WriteJob(const char* bytes, int count) {
   QueueState& state = State();
-  if (state.job_connection == nullptr) return kQueueFailed;
+  if (!state.job_open) return kQueueFailed;
   if (count == 0) return kQueueDone;
   // The library keeps small writes in its buffer; the flush hands them over now.
-  if (cupsWriteRequestData(state.job_connection, bytes, static_cast<size_t>(count)) != HTTP_STATUS_CONTINUE ||
-      httpFlushWrite(state.job_connection) < 0) {
+  if (cupsWriteRequestData(state.connection, bytes, static_cast<size_t>(count)) != HTTP_STATUS_CONTINUE ||
+      httpFlushWrite(state.connection) < 0) {
     DropJob();
     return kQueueFailed;
   }
@@ -128,8 +143,11 @@ PrintQueueOutcome WriteJob(const char* bytes, int count) {
 
 PrintQueueOutcome FinishJob() {
   QueueState& state = State();
-  if (state.job_connection == nullptr) return kQueueDone;
-  const ipp_status_t status = cupsFinishDocument(state.job_connection, state.job_queue);
+  if (!state.job_open) {
+    DropJob();
+    return kQueueDone;
+  }
+  const ipp_status_t status = cupsFinishDocument(state.connection, state.job_queue);
   DropJob();
   return status <= IPP_STATUS_OK_EVENTS_COMPLETE ? kQueueDone : kQueueFailed;
 }

@@ -31,15 +31,16 @@ enum PrintQueueOutcome {
 
 struct PrintQueueModule {
   int version;  // kPrintQueueModuleVersion
-  // Looks the queue up afresh. `name` null: the default queue; `instance` may be null.
+  // Looks the queue up afresh. `name` null: the default queue; `instance` may be null. The
+  // connection stays for the job that may follow.
   void (*LookUp)(const char* name, const char* instance, PrintQueueFacts* facts);
   // Creates a job titled `title` (UTF-8) on the queue last looked up and starts its one document:
   // plain UTF-8 text, or the bytes unchanged for a raw queue. One job at a time.
   PrintQueueOutcome (*StartJob)(const char* title);
   // Hands the bytes to the job's document before it returns; nothing is held back.
   PrintQueueOutcome (*WriteJob)(const char* bytes, int count);
-  // Ends the document and submits the job whole. After a failed write the job is already gone and
-  // this does nothing.
+  // Ends the document and submits the job whole, and lets go of the service. With no job open (a
+  // refused readiness test, a failed write) it only lets go.
   PrintQueueOutcome (*FinishJob)();
 };
 
