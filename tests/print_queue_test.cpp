@@ -13,7 +13,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,14 +28,10 @@ using printtest::PrintServer;
 
 constexpr int kJobTimeoutMs = 10000;
 
-const std::string kSeparatorLine = std::string(51, '-') + "\r\n";
 const std::string kNotReady = TextLine(320, 200, 12, 1, 3, 1, 1, "Printer is not ready !!!");
 
 // Names with code page 437 letters: u and o with diaeresis (0x81, 0x94), sharp s (0xE1).
-const TestContact kMuller{"M\x81ller J\x81rgen", "K\x94ln",
-                          "Stra\xE1"
-                          "e 5",
-                          "0221 1"};
+const TestContact kMuller{"M\x81ller J\x81rgen", "K\x94ln", "Am Flu\xE1 5", "0221 1"};
 const TestContact kNovak{"Novak Ana", "Ljubljana", "Presernova 1", "111"};
 
 // The same bytes as a text queue receives them.
@@ -49,24 +44,6 @@ std::string Utf8(const std::string& cp437) {
     utf8 += letter != letters.end() ? letter->second : std::string(1, byte);
   }
   return utf8;
-}
-
-std::string Block(const TestContact& contact) {
-  return "Name       : " + contact.name + "\r\n" + "City       : " + contact.city + "\r\n" +
-         "Address    : " + contact.address + "\r\n" + "Tel. number: " + contact.tel + "\r\n" + kSeparatorLine;
-}
-
-// The readiness test's empty line, the separator, then the blocks.
-std::string Printout(const std::vector<TestContact>& contacts) {
-  std::string bytes = "\r\n" + kSeparatorLine;
-  for (const TestContact& contact : contacts) bytes += Block(contact);
-  return bytes;
-}
-
-bool ReportsRuntimeError(const std::string& out, int code) {
-  char pattern[64];
-  std::snprintf(pattern, sizeof pattern, "Runtime error %03d at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n", code);
-  return std::regex_search(out, std::regex(pattern));
 }
 
 std::string TraceLine(const std::string& kind, const std::string& text) { return kind + " " + Quoted(text); }

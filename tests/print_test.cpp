@@ -2,7 +2,6 @@
 // printers that refuse at once or half-way, judged by the printer output, trace, data file and status.
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -10,34 +9,14 @@
 
 namespace {
 
-const std::string kSeparatorLine = std::string(51, '-') + "\r\n";
 const std::string kNotReady = TextLine(320, 200, 12, 1, 3, 1, 1, "Printer is not ready !!!");
 const std::string kBackToPrintMenu = TextLine(320, 460, 12, 1, 2, 1, 1, "Press ENTER for print menu !");
-
-// The five lines of one contact as the printer receives them.
-std::string Block(const TestContact& contact) {
-  return "Name       : " + contact.name + "\r\n" + "City       : " + contact.city + "\r\n" +
-         "Address    : " + contact.address + "\r\n" + "Tel. number: " + contact.tel + "\r\n" + kSeparatorLine;
-}
-
-// The readiness test's empty line, the separator, then the blocks.
-std::string Printout(const std::vector<TestContact>& contacts) {
-  std::string bytes = "\r\n" + kSeparatorLine;
-  for (const TestContact& contact : contacts) bytes += Block(contact);
-  return bytes;
-}
 
 RunOptions Options(const std::vector<TestContact>& contacts, const std::string& keys) {
   RunOptions options;
   options.data_file = DataFile(contacts);
   options.keys = keys;
   return options;
-}
-
-bool ReportsRuntimeError(const std::string& out, int code) {
-  char pattern[64];
-  std::snprintf(pattern, sizeof pattern, "Runtime error %03d at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n", code);
-  return std::regex_search(out, std::regex(pattern));
 }
 
 const TestContact kFull{std::string(28, 'N'), std::string(22, 'C'), std::string(35, 'A'),

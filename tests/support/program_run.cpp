@@ -18,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include "tests/support/scratch_folder.h"
@@ -345,6 +346,25 @@ std::vector<TestContact> DecodeDataFile(std::string_view bytes) {
     contacts.push_back({fields[0], fields[1], fields[2], fields[3]});
   }
   return contacts;
+}
+
+// ---- Printouts ----
+
+std::string Printout(const std::vector<TestContact>& contacts) {
+  const std::string separator_line = std::string(51, '-') + "\r\n";
+  std::string bytes = "\r\n" + separator_line;
+  for (const TestContact& contact : contacts) {
+    bytes += "Name       : " + contact.name + "\r\n" + "City       : " + contact.city + "\r\n" +
+             "Address    : " + contact.address + "\r\n" + "Tel. number: " + contact.tel + "\r\n" +
+             separator_line;
+  }
+  return bytes;
+}
+
+bool ReportsRuntimeError(const std::string& out, int code) {
+  char pattern[64];
+  std::snprintf(pattern, sizeof pattern, "Runtime error %03d at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n", code);
+  return std::regex_search(out, std::regex(pattern));
 }
 
 // ---- Trace lines ----

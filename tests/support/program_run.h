@@ -128,6 +128,14 @@ std::string DataFile(const std::vector<TestContact>& contacts);
 // A run with these contacts in peoplex.dat and this key script; everything else as RunOptions gives it.
 RunResult RunWith(const std::vector<TestContact>& contacts, const std::string& keys);
 
+// ---- Printouts ----
+
+// The bytes of a printout as the printer receives them: the readiness test's empty line, the
+// separator line, then five lines for each contact.
+std::string Printout(const std::vector<TestContact>& contacts);
+// True when standard output holds the report "Runtime error NNN at SSSS:OOOO." of `code`.
+bool ReportsRuntimeError(const std::string& out, int code);
+
 // ---- Trace lines ----
 
 // True when the lines of `wanted` appear in `lines` in this order, with any lines between them.
