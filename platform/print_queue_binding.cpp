@@ -8,6 +8,7 @@
 
 #include "platform/io_status.h"
 #include "platform/module_loader.h"
+#include "platform/program.h"
 
 namespace {
 
@@ -25,11 +26,20 @@ const PrintQueueModule* Module() {
   BindingState& state = State();
   if (state.module_tried) return state.module;
   state.module_tried = true;
-  const auto entry = reinterpret_cast<PrintQueueModuleEntry>(
-      ModuleSymbol(LoadModule(kPrintQueueModuleFile), kPrintQueueModuleEntry));
-  if (entry == nullptr) return nullptr;
-  const PrintQueueModule* module = entry();
-  if (module != nullptr && module->version == kPrintQueueModuleVersion) state.module = module;
+  void* handle = LoadModule(kPrintQueueModuleFileName);
+  if (handle == nullptr) {
+    TellUser("print queues cannot be reached: %s", ModuleLoadFailure());
+    return nullptr;
+  }
+  const auto entry =
+      reinterpret_cast<PrintQueueModuleEntry>(ModuleSymbol(handle, kPrintQueueModuleEntryName));
+  const PrintQueueModule* module = entry != nullptr ? entry() : nullptr;
+  if (module == nullptr || module->version != kPrintQueueModuleInterfaceVersion) {
+    TellUser("print queues cannot be reached: %s is not the module of this version of Peoplex",
+             kPrintQueueModuleFileName);
+    return nullptr;
+  }
+  state.module = module;
   return state.module;
 }
 

@@ -3,7 +3,7 @@
 // one job. It keeps no text of its own and does not know the code page: callers hand it queue bytes.
 #pragma once
 
-#include "platform/print_queue/print_queue_module.h"
+#include "platform/print_queue_module.h"
 
 // 0 when a queue in this state takes a job; otherwise 152 (not ready), 159 (out of paper) or 160
 // (a fault such as a jam).

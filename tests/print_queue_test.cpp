@@ -173,6 +173,9 @@ TEST_F(PrintQueue, QueueThatCannotTakeAJobShowsNotReadyAndCreatesNoJob) {
     EXPECT_EQ(CountLinesStartingWith(run.trace, "printer refused 152"), 1);
     EXPECT_EQ(CountLinesStartingWith(run.trace, "printer write"), 0);
     EXPECT_EQ(CountLinesStartingWith(run.trace, kNotReady), 1);
+    if (!c.program_path.empty()) {
+      EXPECT_NE(run.err.find("peoplex: print queues cannot be reached: "), std::string::npos) << run.err;
+    }
   }
   // Not one job reached the scheduler.
   EXPECT_TRUE(server_.WaitUntilIdle(0));

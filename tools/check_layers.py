@@ -10,7 +10,7 @@ import sys
 # Floors from the bottom up; a folder may include its own floor and any floor below.
 FLOORS = [
     ["platform"],
-    ["platform/window"],
+    ["platform/window", "platform/print_queue"],
     ["store"],
     ["ui"],
     ["screens", "print"],

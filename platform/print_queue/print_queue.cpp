@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/print_queue/print_queue_module.h"
+#include "platform/print_queue_module.h"
 
 namespace {
 
@@ -155,6 +155,7 @@ PrintQueueOutcome FinishJob() {
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) const PrintQueueModule* PeoplexPrintQueueModule() {
-  static const PrintQueueModule module = {kPrintQueueModuleVersion, LookUp, StartJob, WriteJob, FinishJob};
+  static const PrintQueueModule module = {kPrintQueueModuleInterfaceVersion, LookUp, StartJob, WriteJob,
+                                          FinishJob};
   return &module;
 }

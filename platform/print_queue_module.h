@@ -1,12 +1,12 @@
-// The border between the printer channel and the print-queue module (peoplex-print-queue.so), the
-// one part of the program that links the print service's library. Plain C types and a table of
-// functions with a version, so that either side can change its insides; no program codes here.
+// What the print-queue module (platform/print_queue/, peoplex-print-queue.so) offers the printer
+// channel: one entry point that hands out a table of functions, with a version. The module is the
+// one part of the program that links the print service's library. Plain C types, no program codes.
 #pragma once
 
-constexpr const char* kPrintQueueModuleFile = "peoplex-print-queue.so";
-// extern "C" const PrintQueueModule* PeoplexPrintQueueModule(void);
-constexpr const char* kPrintQueueModuleEntry = "PeoplexPrintQueueModule";
-constexpr int kPrintQueueModuleVersion = 1;
+constexpr const char* kPrintQueueModuleFileName = "peoplex-print-queue.so";
+constexpr const char* kPrintQueueModuleEntryName = "PeoplexPrintQueueModule";
+// Raised whenever PrintQueueModule or PrintQueueFacts change shape.
+constexpr int kPrintQueueModuleInterfaceVersion = 1;
 
 constexpr int kQueueNameBytes = 128;
 constexpr int kQueueReasonsBytes = 1024;
@@ -30,7 +30,7 @@ enum PrintQueueOutcome {
 };
 
 struct PrintQueueModule {
-  int version;  // kPrintQueueModuleVersion
+  int version;  // kPrintQueueModuleInterfaceVersion
   // Looks the queue up afresh. `name` null: the default queue; `instance` may be null. The
   // connection stays for the job that may follow.
   void (*LookUp)(const char* name, const char* instance, PrintQueueFacts* facts);
