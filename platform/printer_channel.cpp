@@ -68,18 +68,29 @@ bool IsCharacterDevice(const char* path) {
   return stat(path, &info) == 0 && S_ISCHR(info.st_mode);
 }
 
+// Cut to fit, and always ended; an empty view may have no storage at all.
 void CopyText(char* out, size_t capacity, std::string_view text) {
-  std::snprintf(out, capacity, "%.*s", static_cast<int>(text.size()), text.data());
+  const size_t length = std::min(text.size(), capacity - 1);
+  if (length > 0) std::memcpy(out, text.data(), length);
+  out[length] = '\0';
 }
 
-// "cups:NAME/INSTANCE" without its prefix; both parts may be empty.
-void BindQueue(std::string_view queue) {
+// "cups:NAME/INSTANCE" without its prefix; both parts may be empty. `setting` is what the trace shows.
+void BindQueue(std::string_view queue, std::string_view setting) {
   PrinterState& state = State();
   state.binding = Binding::Queue;
   const size_t slash = queue.find('/');
   CopyText(state.queue_name, sizeof state.queue_name, queue.substr(0, slash));
   CopyText(state.queue_instance, sizeof state.queue_instance,
            slash == std::string_view::npos ? std::string_view() : queue.substr(slash + 1));
+  char name[300];
+  if (state.queue_name[0] == '\0') {
+    CopyText(name, sizeof name, "the printer LPT1, bound to the default print queue");
+  } else {
+    std::snprintf(name, sizeof name, "the printer LPT1, bound to the print queue %.127s", state.queue_name);
+  }
+  NameIoSource(IoSource::Printer, name);
+  TraceWithText(setting, "printer open");
 }
 
 long long NowMs() {
@@ -219,27 +230,18 @@ void OpenPrinterChannel() {
   state.binding = Binding::Path;
   const char* value = std::getenv("PEOPLEX_LPT1");
   const bool given = value != nullptr && *value != '\0';
-  char name[300];
   // Without a setting the parallel port is used only when it is really there: a plain file at its
   // name is not a printer, and nothing is ever created under /dev.
   if (!given && !IsCharacterDevice(kDefaultPrinterPath)) {
-    BindQueue({});
-    NameIoSource(IoSource::Printer, "the printer LPT1, bound to the default print queue");
-    TraceWithText(kQueuePrefix, "printer open");
+    BindQueue({}, kQueuePrefix);
     return;
   }
   if (given && std::string_view(value).substr(0, kQueuePrefix.size()) == kQueuePrefix) {
-    BindQueue(std::string_view(value).substr(kQueuePrefix.size()));
-    if (state.queue_name[0] == '\0') {
-      NameIoSource(IoSource::Printer, "the printer LPT1, bound to the default print queue");
-    } else {
-      std::snprintf(name, sizeof name, "the printer LPT1, bound to the print queue %.127s", state.queue_name);
-      NameIoSource(IoSource::Printer, name);
-    }
-    TraceWithText(value, "printer open");
+    BindQueue(std::string_view(value).substr(kQueuePrefix.size()), value);
     return;
   }
   const char* path = given ? value : kDefaultPrinterPath;
+  char name[300];
   std::snprintf(name, sizeof name, "the printer LPT1, bound to %s", path);
   NameIoSource(IoSource::Printer, name);
   const int create = given ? O_CREAT | O_TRUNC : 0;
