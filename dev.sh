@@ -13,7 +13,7 @@ RUN_PACKAGES=(cmake g++ make pkg-config libsdl2-dev libx11-dev libpng-dev zlib1g
               libcups2-dev)
 TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev
                xvfb xdotool x11-utils python3 python3-xlib openbox
-               cups-daemon cups-client cups-core-drivers
+               cups-daemon cups-client
                abook python3-vobject
                clang-14 libclang-rt-14-dev valgrind hyperfine
                dpkg-dev fakeroot file lintian desktop-file-utils appstream mandoc shellcheck)
