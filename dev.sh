@@ -2,6 +2,7 @@
 # The project's one entry point.
 #   ./dev.sh run    set up, build, and start Peoplex in the working folder run/
 #   ./dev.sh test   set up, build, and run the whole test suite
+#   ./dev.sh package  set up, build, and make the Debian package build/peoplex_2.0.0-1_<arch>.deb
 #   ./dev.sh setup  only install what is missing (for running and for testing)
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -81,8 +82,15 @@ case "${1:-}" in
     # Long runs (fuzzing, thousands of kills, key storms) carry the label "long": ctest -L long.
     ctest --test-dir build --output-on-failure -j "$(nproc)" -LE long
     ;;
+  package)
+    # dpkg-shlibdeps (dpkg-dev) computes the dependencies; CPack finds the binaries with file.
+    install_missing "${RUN_PACKAGES[@]}" dpkg-dev file
+    build_all
+    cmake --build build --target package
+    give_back build
+    ;;
   *)
-    echo "usage: $0 run|test|setup" >&2
+    echo "usage: $0 run|test|package|setup" >&2
     exit 2
     ;;
 esac
