@@ -17,6 +17,7 @@
 
 #include "tests/support/background_process.h"
 #include "tests/support/program_run.h"
+#include "tests/support/rgb_image.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/x_server.h"
 
@@ -79,8 +80,11 @@ std::set<std::string> ExpectedFiles() {
   return files;
 }
 
+// Programs are executable; modules, like every shared library on Debian, are not.
 bool Executable(const std::string& relative_path) {
-  return relative_path.rfind("bin/", 0) == 0 || relative_path.rfind("libexec/", 0) == 0;
+  const bool module =
+      relative_path.size() > 3 && relative_path.compare(relative_path.size() - 3, 3, ".so") == 0;
+  return !module && (relative_path.rfind("bin/", 0) == 0 || relative_path.rfind("libexec/", 0) == 0);
 }
 
 enum class TreeKind { Install, Package };
@@ -337,6 +341,42 @@ bool AwaitTraceLine(const std::string& trace_path, const std::string& prefix,
   return false;
 }
 
+// xprop's answer for one property of the window: what follows "NAME = "; empty when the window has
+// no such property. A format ("32c": 32-bit numbers) replaces xprop's own rendering of the type.
+std::string WindowProperty(const xtest::XServer& server, unsigned long window, const std::string& name,
+                           const std::string& format = "") {
+  std::vector<std::string> argv = {"xprop", "-id", std::to_string(window), "-notype"};
+  if (!format.empty()) argv.insert(argv.end(), {"-f", name, format, " = $0+\n"});
+  argv.push_back(name);
+  const ToolResult xprop = RunTool(argv, server.ClientEnvironment(), kToolTimeoutMs);
+  const std::string lead = name + " = ";
+  if (xprop.exit_status != 0 || xprop.output.rfind(lead, 0) != 0) return "";
+  std::string value = xprop.output.substr(lead.size());
+  while (!value.empty() && (value.back() == '\n' || value.back() == ' ')) value.pop_back();
+  return value;
+}
+
+// _NET_WM_ICON holds width, height, then ARGB pixels; as the RGB picture a PNG reader makes of the
+// same icon, transparent pixels on black.
+std::optional<xtest::RgbImage> IconOfWindow(const std::string& property) {
+  std::vector<uint32_t> values;
+  std::istringstream numbers(property);
+  std::string number;
+  while (std::getline(numbers, number, ',')) values.push_back(static_cast<uint32_t>(std::stoul(number)));
+  if (values.size() < 2 || values.size() != 2 + static_cast<size_t>(values[0]) * values[1])
+    return std::nullopt;
+  xtest::RgbImage icon;
+  icon.width_px = static_cast<int>(values[0]);
+  icon.height_px = static_cast<int>(values[1]);
+  for (size_t i = 2; i < values.size(); ++i) {
+    const uint32_t argb = values[i];
+    const bool opaque = (argb >> 24) == 0xFF;
+    EXPECT_TRUE(opaque || (argb >> 24) == 0) << "pixel " << i - 2 << " is half transparent";
+    for (int shift : {16, 8, 0}) icon.rgb.push_back(opaque ? static_cast<uint8_t>(argb >> shift) : 0);
+  }
+  return icon;
+}
+
 TEST_P(InstalledTree, TheDesktopEntryStartsAWindowThatSavesIntoTheDataFolder) {
   xtest::XServer server(1024, 768);
   ASSERT_EQ(server.Failure(), "");
@@ -364,6 +404,21 @@ TEST_P(InstalledTree, TheDesktopEntryStartsAWindowThatSavesIntoTheDataFolder) {
   // The launcher hands its process over to the program, so the window carries the launcher's pid.
   const unsigned long window = server.WaitForWindow(program.Pid(), kWindowTitle, kWindowTimeoutMs);
   ASSERT_NE(window, 0u) << "no window appeared; standard error:\n" << ReadFileBytes(root_ + "/err.txt");
+
+  // The desktop groups the window under the entry: its class is the entry's StartupWMClass, and
+  // it shows the entry's icon.
+  const std::string wm_class = DesktopEntryValue(entry, "StartupWMClass");
+  ASSERT_NE(wm_class, "");
+  EXPECT_EQ(WindowProperty(server, window, "WM_CLASS"), "\"" + wm_class + "\", \"" + wm_class + "\"");
+  const std::optional<xtest::RgbImage> icon =
+      IconOfWindow(WindowProperty(server, window, "_NET_WM_ICON", "32c"));
+  const std::optional<xtest::RgbImage> entry_icon = xtest::ReadPng(
+      prefix_ + "/share/icons/hicolor/64x64/apps/" + DesktopEntryValue(entry, "Icon") + ".png");
+  ASSERT_TRUE(icon.has_value()) << "the window has no icon";
+  ASSERT_TRUE(entry_icon.has_value());
+  EXPECT_EQ(icon->width_px, entry_icon->width_px);
+  EXPECT_EQ(icon->rgb, entry_icon->rgb) << "the window's icon differs from the menu's";
+
   ASSERT_TRUE(server.Focus(window));
   // Past the first start's notice, then a contact typed into the form.
   ASSERT_TRUE(server.Xdotool({"key", "--delay", "15", "Return"}));

@@ -16,10 +16,14 @@
 #include "platform/window/video_driver.h"
 #include "platform/window/x11_connection.h"
 #include "platform/window_module.h"
+#include "window_icon.h"
 
 namespace {
 
 constexpr const char* kWindowTitle = "Peoplex v2.0";
+// The desktop entry's ID and StartupWMClass: the window's class under X11 and its application id
+// under Wayland, so that the desktop shows the window under the entry's name and icon.
+constexpr const char* kDesktopId = "org.peoplex.Peoplex";
 // The wait for an event sleeps in slices this long so that a wake-up is seen soon after it lands.
 constexpr uint32_t kWaitSliceMs = 100;
 constexpr int kMinimumWindowWidthPx = kScreenWidthPx / 4;
@@ -37,6 +41,30 @@ struct WindowState {
 };
 
 WindowState State;
+
+// The icon in RGBA, made once from the palette; SDL copies it when it is set.
+std::array<uint32_t, kWindowIconSizePx * kWindowIconSizePx> IconRgba;
+
+void SetIcon() {
+  SDL_PixelFormat* format = SDL_AllocFormat(SDL_PIXELFORMAT_RGBA32);
+  if (format == nullptr) return;
+  for (size_t i = 0; i < IconRgba.size(); ++i) {
+    const uint8_t colour = kWindowIconPixels[i];
+    if (colour == kWindowIconClear) {
+      IconRgba[i] = SDL_MapRGBA(format, 0, 0, 0, 0);
+    } else {
+      const Rgb& rgb = kPalette[colour];
+      IconRgba[i] = SDL_MapRGBA(format, rgb.red, rgb.green, rgb.blue, 255);
+    }
+  }
+  SDL_FreeFormat(format);
+  SDL_Surface* icon =
+      SDL_CreateRGBSurfaceWithFormatFrom(IconRgba.data(), kWindowIconSizePx, kWindowIconSizePx, 32,
+                                         kWindowIconSizePx * 4, SDL_PIXELFORMAT_RGBA32);
+  if (icon == nullptr) return;
+  SDL_SetWindowIcon(State.window, icon);
+  SDL_FreeSurface(icon);
+}
 
 void ShowFrame(const Framebuffer& frame) {
   SDL_Surface* surface = SDL_GetWindowSurface(State.window);
@@ -92,6 +120,10 @@ class Window final : public DisplayBackend {
     // Signals belong to the program; the screensaver belongs to the user.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // SDL reads the window class from its environment as the video driver starts; a class the
+    // user has set there is kept.
+    SDL_setenv("SDL_VIDEO_X11_WMCLASS", kDesktopId, 0);
+    SDL_setenv("SDL_VIDEO_WAYLAND_WMCLASS", kDesktopId, 0);
     if (!StartDesktopVideo(State.open_failure, sizeof State.open_failure)) return false;
     // On X11 the picture goes straight into the window's shared-memory image, with no 3D driver in
     // between, so what the window shows is exactly what ShowFrame wrote.
@@ -108,6 +140,7 @@ class Window final : public DisplayBackend {
       return false;
     }
     SDL_SetWindowMinimumSize(State.window, kMinimumWindowWidthPx, kMinimumWindowHeightPx);
+    SetIcon();
     // The window's picture memory is made before the window is shown: making it may replace the
     // window by a new one, which the desktop would otherwise see come and go.
     SDL_GetWindowSurface(State.window);
