@@ -122,34 +122,17 @@ std::vector<uint8_t> Draw(const std::vector<Shape>& shapes, int size_px) {
 
 // An 8-bit palette PNG: the 16 colours, then the transparent entry.
 bool WritePng(const std::string& path, const std::vector<uint8_t>& pixels, int size_px) {
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
-  if (info == nullptr || setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    std::fclose(file);
-    return false;
-  }
-  png_init_io(png, file);
-  png_set_IHDR(png, info, size_px, size_px, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_color colours[kColourCount + 1] = {};
-  png_byte alpha[kColourCount + 1];
-  for (int index = 0; index < kColourCount; ++index) {
-    colours[index] = {kPalette[index].red, kPalette[index].green, kPalette[index].blue};
-    alpha[index] = 255;
-  }
-  alpha[kClear] = 0;
-  png_set_PLTE(png, info, colours, kColourCount + 1);
-  png_set_tRNS(png, info, alpha, kColourCount + 1, nullptr);
-  png_write_info(png, info);
-  for (int y = 0; y < size_px; ++y) {
-    png_write_row(png, const_cast<png_bytep>(&pixels[static_cast<size_t>(y) * size_px]));
-  }
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return std::fclose(file) == 0;
+  std::vector<uint8_t> colour_map;
+  for (const Rgb& colour : kPalette)
+    colour_map.insert(colour_map.end(), {colour.red, colour.green, colour.blue, 255});
+  colour_map.insert(colour_map.end(), {0, 0, 0, 0});
+  png_image image = {};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(size_px);
+  image.height = static_cast<png_uint_32>(size_px);
+  image.format = PNG_FORMAT_RGBA_COLORMAP;
+  image.colormap_entries = kColourCount + 1;
+  return png_image_write_to_file(&image, path.c_str(), 0, pixels.data(), size_px, colour_map.data()) != 0;
 }
 
 std::string Hex(int colour) {
