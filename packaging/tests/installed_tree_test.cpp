@@ -125,13 +125,14 @@ class InstalledTree : public ::testing::TestWithParam<TreeKind> {
     return environment;
   }
 
-  // `peoplex ARGUMENTS` found through PATH, with `keys` on standard input.
+  // `peoplex ARGUMENTS` found through PATH (or `command`, a path relative to the scratch folder,
+  // where it runs), with `keys` on standard input.
   ToolResult Peoplex(const std::vector<std::string>& arguments, const std::string& keys,
-                     const std::vector<std::string>& extra_env = {}) {
+                     const std::vector<std::string>& extra_env = {}, const std::string& command = "peoplex") {
     const std::string keys_path = root_ + "/keys.txt";
     std::ofstream(keys_path, std::ios::binary) << keys;
     std::vector<std::string> argv = {"sh", "-c",      "keys=$1; shift; exec \"$@\" < \"$keys\"",
-                                     "sh", keys_path, "peoplex"};
+                                     "sh", keys_path, command};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     return RunTool(argv, Environment(extra_env), kToolTimeoutMs);
   }
@@ -211,9 +212,11 @@ TEST_P(InstalledTree, AFolderArgumentWorksOnItsOwnFileDriverAndFonts) {
   const std::string own_driver = ReadFileBytes(folder + "/EGAVGA.BGI");
   const std::string own_font = ReadFileBytes(folder + "/TRIP.CHR");
 
-  // A relative name, which CDPATH must not send elsewhere, and a PEOPLEX_DIR the argument overrides.
+  // A relative name, which CDPATH must not send elsewhere, and a PEOPLEX_DIR the argument overrides;
+  // the launcher itself called by a relative path too.
+  const std::string launcher = fs::relative(prefix_ + "/bin/peoplex", root_).string();
   const ToolResult run = Peoplex({"old machine"}, AddKeys(kNovak) + kQuitKeys,
-                                 {"CDPATH=" + home_, "PEOPLEX_DIR=" + root_ + "/unused"});
+                                 {"CDPATH=" + home_, "PEOPLEX_DIR=" + root_ + "/unused"}, launcher);
   EXPECT_EQ(run.exit_status, 0) << run.output << run.errors;
   EXPECT_EQ(Contacts(folder), std::vector<TestContact>({kAbel, kNovak}));
   EXPECT_FALSE(fs::is_symlink(folder + "/EGAVGA.BGI"));
