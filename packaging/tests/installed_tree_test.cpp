@@ -101,9 +101,8 @@ std::set<std::string> ExpectedFiles() {
 
 // Programs are executable; modules, like every shared library on Debian, are not.
 bool Executable(const std::string& relative_path) {
-  const bool module =
-      relative_path.size() > 3 && relative_path.compare(relative_path.size() - 3, 3, ".so") == 0;
-  return !module && (relative_path.rfind("bin/", 0) == 0 || relative_path.rfind("libexec/", 0) == 0);
+  return !EndsWith(relative_path, ".so") &&
+         (relative_path.rfind("bin/", 0) == 0 || relative_path.rfind("libexec/", 0) == 0);
 }
 
 enum class TreeKind { Install, Package };
