@@ -49,19 +49,20 @@ give_back() {
   return 0
 }
 
+# The same folder serves all three commands; each says whether it wants the test programs.
 configure() {
-  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
 }
 
 # Only the program; it depends on its window module and the three files it loads.
 build_program() {
-  configure
+  configure -DPEOPLEX_TESTS=OFF
   cmake --build build -j "$(nproc)" --target peoplex
   give_back build
 }
 
 build_all() {
-  configure
+  configure -DPEOPLEX_TESTS=ON
   cmake --build build -j "$(nproc)"
   give_back build
 }
@@ -73,8 +74,11 @@ case "${1:-}" in
     build_program
     mkdir -p run
     cp build/dist/EGAVGA.BGI build/dist/TRIP.CHR build/dist/LITT.CHR run/
+    # Not exec: the data file the program makes is handed back too, once it has ended.
+    status=0
+    (cd run && ../build/dist/peoplex) || status=$?
     give_back run
-    cd run && exec ../build/dist/peoplex
+    exit "$status"
     ;;
   test)
     install_missing "${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
@@ -85,7 +89,8 @@ case "${1:-}" in
   package)
     # dpkg-shlibdeps (dpkg-dev) computes the dependencies; CPack finds the binaries with file.
     install_missing "${RUN_PACKAGES[@]}" dpkg-dev file
-    build_all
+    configure -DPEOPLEX_TESTS=OFF
+    cmake --build build -j "$(nproc)"
     cmake --build build --target package
     give_back build
     ;;

@@ -1,0 +1,217 @@
+#!/usr/bin/env python3
+"""Runs every shell block of the README, word for word, as a new user would: in a scratch copy of
+the repository, with a scratch home folder and a private X server, in the order the README gives
+them. A block the README marks "not run by the README test" is left out with its reason; nothing
+else is. A block that starts the window is ended by closing the program the way the desktop does
+(SIGTERM), which saves like a confirmed Quit. After some blocks the test looks at what they left.
+
+Usage: readme_commands_test.py SOURCE_DIR"""
+import os
+import pathlib
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+BLOCK = re.compile(r"(?:<!-- (not run by the README test: [^>]*) -->\n)?[ ]*```sh\n(.*?)\n[ ]*```", re.S)
+BUILD_TIMEOUT_S = 900
+NOBODY = 65534
+
+
+def readme_blocks(readme):
+    blocks = []
+    for match in BLOCK.finditer(readme):
+        lines = [line.strip() for line in match.group(2).splitlines()]
+        blocks.append((match.group(1), "\n".join(lines)))
+    return blocks
+
+
+def copy_repository(source, target):
+    listed = subprocess.run(["git", "-C", source, "ls-files", "-z"], capture_output=True)
+    if listed.returncode != 0:
+        shutil.copytree(source, target, symlinks=True,
+                        ignore=shutil.ignore_patterns("build*", "run", ".git"))
+        return
+    for name in filter(None, listed.stdout.decode().split("\0")):
+        origin = os.path.join(source, name)
+        if not os.path.lexists(origin):
+            continue
+        destination = os.path.join(target, name)
+        os.makedirs(os.path.dirname(destination), exist_ok=True)
+        shutil.copy2(origin, destination, follow_symlinks=False)
+
+
+def start_x_server():
+    read_end, write_end = os.pipe()
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
+                               "-nolisten", "tcp"], pass_fds=[write_end],
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    number = b""
+    while not number.endswith(b"\n"):
+        chunk = os.read(read_end, 16)
+        if not chunk:
+            raise RuntimeError("Xvfb did not start")
+        number += chunk
+    os.close(read_end)
+    return server, ":" + number.decode().strip()
+
+
+def programs_under(folder):
+    """Process ids of running Peoplex programs whose binary lies under `folder`."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            exe = os.readlink(f"/proc/{entry}/exe")
+        except OSError:
+            continue
+        if exe.startswith(folder) and os.path.basename(exe) == "peoplex":
+            found.append(int(entry))
+    return found
+
+
+def window_shown(env):
+    result = subprocess.run(["xdotool", "search", "--name", "Peoplex v2.0"], env=env,
+                            capture_output=True)
+    return result.returncode == 0 and result.stdout.strip() != b""
+
+
+def run_block(text, cwd, env, scratch):
+    """Runs one block to its end; a window it opens is closed once it shows. Returns the status."""
+    block = subprocess.Popen(["bash", "-e", "-c", text], cwd=cwd, env=env)
+    deadline = time.monotonic() + BUILD_TIMEOUT_S
+    while block.poll() is None:
+        if time.monotonic() > deadline:
+            block.kill()
+            raise RuntimeError(f"did not end within {BUILD_TIMEOUT_S} s: {text}")
+        if window_shown(env):
+            time.sleep(0.3)
+            for pid in programs_under(scratch):
+                os.kill(pid, signal.SIGTERM)
+        time.sleep(0.2)
+    return block.returncode
+
+
+def records(path):
+    data = pathlib.Path(path).read_bytes()
+    names = []
+    for at in range(0, len(data) - len(data) % 104, 104):
+        length = min(data[at], 28)
+        names.append(data[at + 1:at + 1 + length].decode("cp437"))
+    return names
+
+
+def owners_under(folder):
+    owners = set()
+    for root, folders, files in os.walk(folder):
+        for name in folders + files:
+            owners.add(os.lstat(os.path.join(root, name)).st_uid)
+    return owners
+
+
+def main(source):
+    readme = pathlib.Path(source, "README.md").read_text(encoding="utf-8")
+    blocks = readme_blocks(readme)
+    failures = []
+    scratch = tempfile.mkdtemp(prefix="peoplex-readme-")
+    server = None
+    try:
+        repository = os.path.join(scratch, "peoplex")
+        home = os.path.join(scratch, "home")
+        installed = os.path.join(scratch, "installed")
+        os.makedirs(home)
+        copy_repository(source, repository)
+        # A checkout of someone else's: a run as root hands the folders it makes back to them.
+        if os.geteuid() == 0:
+            for root, folders, files in os.walk(repository):
+                for name in folders + files:
+                    os.lchown(os.path.join(root, name), NOBODY, NOBODY)
+            os.lchown(repository, NOBODY, NOBODY)
+        server, display = start_x_server()
+        env = {"PATH": os.path.join(installed, "usr", "bin") + ":" + os.environ.get("PATH", "/usr/bin:/bin"),
+               "HOME": home, "LANG": "C.UTF-8", "DISPLAY": display}
+        # What a user brings along for the blocks that need it: a phone's vCard file, and the data
+        # file of an old machine, in the folders the README names.
+        shutil.copy(os.path.join(source, "convert", "tests", "data", "phone-2.1-quoted-printable-photo.vcf"),
+                    os.path.join(home, "Contacts.vcf"))
+        def field(text, size):
+            return bytes([len(text)]) + text.ljust(size, b"\0")
+        old = field(b"Old Peoplex", 28) + field(b"Brno", 22) + field(b"Dlouha 1", 35) + field(b"123", 15)
+        os.makedirs(os.path.join(home, "Downloads"))
+        pathlib.Path(home, "Downloads", "PEOPLEX.DAT").write_bytes(old)
+        os.makedirs(os.path.join(home, "old-contacts"))
+        pathlib.Path(home, "old-contacts", "peoplex.dat").write_bytes(old)
+
+        def check(condition, what):
+            if not condition:
+                failures.append(what)
+
+        for skip_reason, text in blocks:
+            print(f"--- {text}", flush=True)
+            if skip_reason:
+                print(f"    {skip_reason}", flush=True)
+                continue
+            cwd = home if "peoplex-convert" in text or text.startswith("peoplex ") else repository
+            repeats = 2 if "PEOPLEX_VIDEO=headless" in text else 1
+            for _ in range(repeats):
+                status = run_block(text, cwd, env, scratch)
+                check(status == 0, f"exit status {status}: {text}")
+            if text.startswith("./dev.sh run"):
+                check(os.path.isfile(os.path.join(repository, "run", "peoplex.dat")), "./dev.sh run left no run/peoplex.dat")
+                if os.geteuid() == 0:
+                    for folder in ("build", "run"):
+                        check(owners_under(os.path.join(repository, folder)) == {NOBODY},
+                              f"./dev.sh run as root left {folder}/ not all the checkout owner's")
+            if "PEOPLEX_VIDEO=headless" in text:
+                saved = os.path.join(repository, "build", "dist", "peoplex.dat")
+                check(os.path.isfile(saved) and records(saved) == ["Novak Jan"],
+                      "the headless example, run twice, did not leave one contact Novak Jan")
+            if text.startswith("./dev.sh package"):
+                packages = list(pathlib.Path(repository, "build").glob("peoplex_2.0.0-1_*.deb"))
+                check(len(packages) == 1, "./dev.sh package made no build/peoplex_2.0.0-1_ARCH.deb")
+                if packages:
+                    # In place of the apt install the README shows: the same package, unpacked.
+                    subprocess.run(["dpkg-deb", "-x", str(packages[0]), installed], check=True)
+            if "cp ~/Downloads" in text:
+                data_folder = os.path.join(home, ".local", "share", "peoplex")
+                check(records(os.path.join(data_folder, "peoplex.dat")) == ["Old Peoplex"],
+                      "the old machine's file did not land in the data folder")
+            if text.startswith("peoplex ~/old-contacts"):
+                folder = os.path.join(home, "old-contacts")
+                check(records(os.path.join(folder, "peoplex.dat")) == ["Old Peoplex"],
+                      "peoplex FOLDER did not keep the old contact")
+                check(os.path.islink(os.path.join(folder, "EGAVGA.BGI")),
+                      "peoplex FOLDER did not link the driver into the folder")
+            if "peoplex-convert export" in text:
+                exported = pathlib.Path(home, "peoplex.vcf")
+                check(exported.is_file() and b"BEGIN:VCARD" in exported.read_bytes(),
+                      "the export wrote no vCard file")
+                data_file = os.path.join(home, ".local", "share", "peoplex", "peoplex.dat")
+                check(len(records(data_file)) == 2, "the import did not add the phone's contact")
+    finally:
+        if server is not None:
+            server.terminate()
+            server.wait()
+        for pid in programs_under(scratch):
+            os.kill(pid, signal.SIGKILL)
+        if failures:
+            print(f"The scratch folder is kept: {scratch}")
+        else:
+            shutil.rmtree(scratch, ignore_errors=True)
+    run_count = sum(1 for skip, _ in blocks if not skip)
+    print(f"{run_count} blocks run, {len(blocks) - run_count} left out with their reason")
+    for failure in failures:
+        print(f"FAILED: {failure}")
+    if run_count == 0:
+        print("FAILED: the README shows no shell block")
+        return 1
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1]))
