@@ -1,6 +1,7 @@
 // File services over POSIX descriptors: each failure becomes a code through IoCodeFromErrno, and
-// calls cut short by a signal are repeated. Nothing here allocates, checks IoStatus or decides
-// what a failure means to the program.
+// calls cut short by a signal are repeated a bounded number of times. Every call goes through the
+// system-call gate (system_calls.h). Nothing here allocates, checks IoStatus or decides what a
+// failure means to the program.
 #include "platform/file.h"
 
 #include <fcntl.h>
@@ -12,10 +13,12 @@
 #include <cstring>
 
 #include "platform/io_status.h"
+#include "platform/system_calls.h"
 
 namespace {
 
 constexpr int kAccessDenied = 5;
+constexpr mode_t kAnyWriteBit = S_IWUSR | S_IWGRP | S_IWOTH;
 
 // The system's reason for the last failure, for the line that tells the user.
 const char* LastFailure = "";
@@ -25,47 +28,60 @@ void Fail(IoOperation operation) {
   SetIoStatus(IoCodeFromErrno(errno, operation));
 }
 
-// Refuses anything but a regular file and makes the descriptor blocking again (it was opened
-// non-blocking so that a pipe of that name cannot hang the open).
-bool KeepIfRegular(FileHandle& file, int fd) {
-  struct stat info;
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    close(fd);
-    LastFailure = "not a regular file";
+// Refuses anything but a regular file that someone may write, and makes the descriptor blocking
+// again (it was opened non-blocking so that a pipe of that name cannot hang the open).
+bool KeepIfWritableRegular(FileHandle& file, int fd) {
+  struct stat info = {};
+  const bool known = SysFstat(fd, &info) == 0;
+  if (!known || !S_ISREG(info.st_mode) || (info.st_mode & kAnyWriteBit) == 0) {
+    SysClose(fd);
+    LastFailure = !known                  ? "its kind cannot be told"
+                  : S_ISREG(info.st_mode) ? "its permission bits let no one write it"
+                                          : "not a regular file";
     SetIoStatus(kAccessDenied);
     return false;
   }
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   file.fd = fd;
   file.is_open = true;
+  file.identity_known = true;
+  file.device = info.st_dev;
+  file.inode = info.st_ino;
   return true;
 }
 
 void OpenWithFlags(FileHandle& file, const char* path, int flags, IoOperation operation) {
   assert(!file.is_open && "close the file before opening it again");
-  int fd;
-  do {
-    fd = open(path, flags | O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
-  } while (fd < 0 && errno == EINTR);
+  int fd = -1;
+  for (int tries = 0; tries <= kMaxInterruptedRetries; ++tries) {
+    fd = SysOpen(path, flags | O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+    if (fd >= 0 || errno != EINTR) break;
+  }
   if (fd < 0) {
     Fail(operation);
     return;
   }
-  KeepIfRegular(file, fd);
+  KeepIfWritableRegular(file, fd);
 }
 
 void CloseIfOpen(FileHandle& file) {
   if (file.is_open) CloseFile(file);
 }
 
+bool ReportNotOpen(const FileHandle& file) {
+  if (file.is_open) return false;
+  SetIoStatus(kIoFileNotOpen);
+  return true;
+}
+
 }  // namespace
 
 bool SyncFile(int fd) {
-  int result;
-  do {
-    result = fsync(fd);
-  } while (result != 0 && errno == EINTR);
-  return result == 0;
+  for (int tries = 0; tries <= kMaxInterruptedRetries; ++tries) {
+    if (SysFsync(fd) == 0) return true;
+    if (errno != EINTR) return false;
+  }
+  return false;
 }
 
 const char* LastFileFailure() { return LastFailure; }
@@ -77,18 +93,25 @@ void CreateFile(FileHandle& file, const char* path) {
   OpenWithFlags(file, path, O_CREAT | O_TRUNC, IoOperation::Create);
 }
 
+void OpenOrCreateFile(FileHandle& file, const char* path) {
+  CloseIfOpen(file);
+  OpenWithFlags(file, path, O_CREAT, IoOperation::Create);
+}
+
+void EmptyFile(FileHandle& file) {
+  if (ReportNotOpen(file)) return;
+  if (SysTruncate(file.fd, 0) != 0) Fail(IoOperation::Create);
+}
+
 bool PathExists(const char* path) {
   struct stat info;
   return lstat(path, &info) == 0;
 }
 
 int64_t FileSizeBytes(FileHandle& file) {
-  if (!file.is_open) {
-    SetIoStatus(kIoFileNotOpen);
-    return 0;
-  }
+  if (ReportNotOpen(file)) return 0;
   struct stat info;
-  if (fstat(file.fd, &info) != 0) {
+  if (SysFstat(file.fd, &info) != 0) {
     Fail(IoOperation::Read);
     return 0;
   }
@@ -96,22 +119,38 @@ int64_t FileSizeBytes(FileHandle& file) {
 }
 
 void SeekFile(FileHandle& file, int64_t offset_bytes) {
-  if (!file.is_open) {
-    SetIoStatus(kIoFileNotOpen);
-    return;
-  }
-  if (lseek(file.fd, static_cast<off_t>(offset_bytes), SEEK_SET) < 0) Fail(IoOperation::Seek);
+  if (ReportNotOpen(file)) return;
+  if (SysSeek(file.fd, static_cast<off_t>(offset_bytes)) < 0) Fail(IoOperation::Seek);
 }
 
 bool ReadRecord(FileHandle& file, uint8_t* bytes, int size_bytes) {
-  if (!file.is_open) {
-    SetIoStatus(kIoFileNotOpen);
-    return false;
-  }
+  if (ReportNotOpen(file)) return false;
   int done = 0;
+  int interrupted = 0;
   while (done < size_bytes) {
-    const ssize_t got = read(file.fd, bytes + done, static_cast<size_t>(size_bytes - done));
-    if (got < 0 && errno == EINTR) continue;
+    const ssize_t got = SysRead(file.fd, bytes + done, static_cast<size_t>(size_bytes - done));
+    if (got < 0 && errno == EINTR && ++interrupted <= kMaxInterruptedRetries) continue;
+    if (got < 0) {
+      Fail(IoOperation::Read);
+      return false;
+    }
+    if (got == 0) {
+      SetIoStatus(kIoRecordNotRead);
+      return false;
+    }
+    done += static_cast<int>(got);
+  }
+  return true;
+}
+
+bool ReadFileAt(FileHandle& file, int64_t offset_bytes, uint8_t* bytes, int size_bytes) {
+  if (ReportNotOpen(file)) return false;
+  int done = 0;
+  int interrupted = 0;
+  while (done < size_bytes) {
+    const ssize_t got = SysReadAt(file.fd, bytes + done, static_cast<size_t>(size_bytes - done),
+                                  static_cast<off_t>(offset_bytes + done));
+    if (got < 0 && errno == EINTR && ++interrupted <= kMaxInterruptedRetries) continue;
     if (got < 0) {
       Fail(IoOperation::Read);
       return false;
@@ -126,14 +165,12 @@ bool ReadRecord(FileHandle& file, uint8_t* bytes, int size_bytes) {
 }
 
 bool WriteRecord(FileHandle& file, const uint8_t* bytes, int size_bytes) {
-  if (!file.is_open) {
-    SetIoStatus(kIoFileNotOpen);
-    return false;
-  }
+  if (ReportNotOpen(file)) return false;
   int done = 0;
+  int interrupted = 0;
   while (done < size_bytes) {
-    const ssize_t put = write(file.fd, bytes + done, static_cast<size_t>(size_bytes - done));
-    if (put < 0 && errno == EINTR) continue;
+    const ssize_t put = SysWrite(file.fd, bytes + done, static_cast<size_t>(size_bytes - done));
+    if (put < 0 && errno == EINTR && ++interrupted <= kMaxInterruptedRetries) continue;
     if (put < 0) {
       Fail(IoOperation::Write);
       return false;
@@ -148,13 +185,11 @@ bool WriteRecord(FileHandle& file, const uint8_t* bytes, int size_bytes) {
 }
 
 void CloseFile(FileHandle& file) {
-  if (!file.is_open) {
-    SetIoStatus(kIoFileNotOpen);
-    return;
-  }
+  if (ReportNotOpen(file)) return;
   // The descriptor is gone even when close reports an error, so it is never closed twice.
-  const int result = close(file.fd);
-  file = FileHandle{};
+  const int result = SysClose(file.fd);
+  file.fd = -1;
+  file.is_open = false;
   if (result != 0 && errno != EINTR) Fail(IoOperation::Close);
 }
 
@@ -162,9 +197,10 @@ WholeFileRead ReadWholeFile(const char* path, uint8_t* buffer, size_t capacity, 
   size_bytes = 0;
   const int fd = open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return WholeFileRead::Missing;
+  int interrupted = 0;
   while (size_bytes < capacity) {
     const ssize_t n = read(fd, buffer + size_bytes, capacity - size_bytes);
-    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EINTR && ++interrupted <= kMaxInterruptedRetries) continue;
     if (n < 0) {
       close(fd);
       return WholeFileRead::Unreadable;

@@ -4,19 +4,31 @@
 // business. No devices here.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 
+// `device` and `inode` tell which file the handle was opened on; they stay after a close, so that
+// a later replacement can still tell whether the name leads to that same file.
 struct FileHandle {
   int fd = -1;
   bool is_open = false;
+  bool identity_known = false;
+  dev_t device = 0;
+  ino_t inode = 0;
 };
 
 // Opens an existing regular file for reading and writing. Anything else (a directory, a device, a
-// pipe) is refused with code 5, as a file that may not be opened.
+// pipe) is refused with code 5, as a file that may not be opened; so is a file whose permission
+// bits let nobody write it, even for a user whom the system would let write anyway (root).
 void OpenFile(FileHandle& file, const char* path);
 // Creates the file, or empties an existing one, and opens it for reading and writing.
 void CreateFile(FileHandle& file, const char* path);
+// As CreateFile, but an existing file keeps its contents (EmptyFile empties it): a caller that
+// must lock the file first empties it only once the lock is its own.
+void OpenOrCreateFile(FileHandle& file, const char* path);
+void EmptyFile(FileHandle& file);
 // True when something of that name exists, even a dangling link or one that cannot be opened.
 bool PathExists(const char* path);
 // The file's length in bytes; 0 and code 103 when it is not open.
@@ -25,6 +37,9 @@ int64_t FileSizeBytes(FileHandle& file);
 void SeekFile(FileHandle& file, int64_t offset_bytes);
 // Reads `size_bytes` at the current offset; a short read is code 100. True when all arrived.
 bool ReadRecord(FileHandle& file, uint8_t* bytes, int size_bytes);
+// Reads `size_bytes` from `offset_bytes` on in one call where the system allows; a short read is
+// code 100. True when all arrived.
+bool ReadFileAt(FileHandle& file, int64_t offset_bytes, uint8_t* bytes, int size_bytes);
 // Writes `size_bytes` at the current offset; a short write is code 101. True when all went out.
 bool WriteRecord(FileHandle& file, const uint8_t* bytes, int size_bytes);
 // The system's reason for the last failed open, create, read, write or close ("Permission denied",
@@ -32,8 +47,8 @@ bool WriteRecord(FileHandle& file, const uint8_t* bytes, int size_bytes);
 const char* LastFileFailure();
 // Closes the file; code 103 when it is not open.
 void CloseFile(FileHandle& file);
-// Flushes a descriptor's contents to the disk, repeating a call cut short by a signal. False on
-// failure, with errno set; IoStatus is left alone.
+// Flushes a descriptor's contents to the disk, repeating a call cut short by a signal (a bounded
+// number of times). False on failure, with errno set; IoStatus is left alone.
 bool SyncFile(int fd);
 
 // Reads at most `capacity` bytes of the file at `path` into `buffer` and sets `size_bytes` to how

@@ -1,28 +1,39 @@
-// The safe whole-file replacement: a temporary file beside the target, flushed, given the old
-// permission bits and renamed over it; the in-place rewrite when the folder takes no new file.
+// The safe whole-file replacement: the new bytes wait in one fixed buffer; at the finish the name
+// is followed to the file it leads to, checked to be the file that was opened, compared with the
+// new bytes, and only then replaced through a hidden temporary file and a rename (or, in a folder
+// that takes no new file, rewritten in place over a reserved length).
 #include "platform/file_replacement.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cassert>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/file_lock.h"
 #include "platform/io_status.h"
+#include "platform/system_calls.h"
 
 namespace {
 
 constexpr int kMaxLinkHops = 40;
-constexpr const char kTempSuffix[] = ".XXXXXX";
+constexpr int kAccessDenied = 5;
+constexpr const char kTempRandomPart[] = "XXXXXX";
+constexpr mode_t kAnyWriteBit = S_IWUSR | S_IWGRP | S_IWOTH;
 
-void Fail(IoOperation operation) { SetIoStatus(IoCodeFromErrno(errno, operation)); }
+struct Contents {
+  std::array<uint8_t, kMaxReplacementBytes> bytes{};
+  int size_bytes = 0;
+  // The old file's bytes, read back to tell whether a save would change anything.
+  std::array<uint8_t, kMaxReplacementBytes> old_bytes{};
+};
 
-void CloseIfOpen(FileHandle& file) {
-  if (file.is_open) CloseFile(file);
-}
+Contents Pending;
 
 bool CopyPath(const char* text, std::array<char, PATH_MAX>& out) {
   const size_t length = std::strlen(text);
@@ -61,149 +72,288 @@ bool FollowLinks(const char* path, std::array<char, PATH_MAX>& target) {
   return false;
 }
 
-bool BuildTempPath(FileReplacement& replacement) {
-  const size_t length = std::strlen(replacement.target_path.data());
-  if (length + sizeof kTempSuffix > replacement.temp_path.size()) {
+// Splits a path into its folder ("." when it has none) and its last name.
+void SplitPath(const char* path, std::array<char, PATH_MAX>& folder, const char*& name) {
+  const char* slash = std::strrchr(path, '/');
+  if (slash == nullptr) {
+    CopyPath(".", folder);
+    name = path;
+    return;
+  }
+  const size_t length = slash == path ? 1 : static_cast<size_t>(slash - path);
+  std::memcpy(folder.data(), path, length);
+  folder[length] = '\0';
+  name = slash + 1;
+}
+
+// "<folder>/.<name>." followed by the random part: hidden, and no user file is called like that.
+bool BuildTempPath(const char* target, std::array<char, PATH_MAX>& temp) {
+  std::array<char, PATH_MAX> folder{};
+  const char* name = nullptr;
+  SplitPath(target, folder, name);
+  const int length =
+      std::snprintf(temp.data(), temp.size(), "%s/.%s.%s", folder.data(), name, kTempRandomPart);
+  if (length < 0 || static_cast<size_t>(length) >= temp.size()) {
     errno = ENAMETOOLONG;
     return false;
   }
-  std::memcpy(replacement.temp_path.data(), replacement.target_path.data(), length);
-  std::memcpy(replacement.temp_path.data() + length, kTempSuffix, sizeof kTempSuffix);
   return true;
 }
 
-void Discard(FileReplacement& replacement) {
-  close(replacement.file.fd);
-  unlink(replacement.temp_path.data());
-  replacement.file = FileHandle{};
+ReplacementReport Failed(ReplacementResult result, ReplacementCause cause, int error_number) {
+  return {result, cause, error_number};
+}
+
+ReplacementReport FailedSystem(ReplacementResult result, int error_number, IoOperation operation) {
+  SetIoStatus(IoCodeFromErrno(error_number, operation));
+  return Failed(result, ReplacementCause::SystemError, error_number);
+}
+
+// The new file cannot be made: the old file stays closed, and so the record writes that follow a
+// failed create would all have failed with 103.
+ReplacementReport FailedToCreate(FileHandle& current, int code, ReplacementCause cause, int error_number) {
+  if (current.is_open) CloseFile(current);
+  SetIoStatus(Pending.size_bytes > 0 ? kIoFileNotOpen : code);
+  return Failed(ReplacementResult::FailedOldKept, cause, error_number);
+}
+
+bool WriteAllAt(int fd, const uint8_t* bytes, int size_bytes) {
+  FileHandle handle;
+  handle.fd = fd;
+  handle.is_open = true;
+  if (SysSeek(fd, 0) < 0) {
+    SetIoStatus(IoCodeFromErrno(errno, IoOperation::Seek));
+    return false;
+  }
+  return WriteRecord(handle, bytes, size_bytes);
+}
+
+bool HoldsPendingBytes(FileHandle& current, const struct stat& target) {
+  if (!current.is_open || target.st_size != Pending.size_bytes) return false;
+  if (Pending.size_bytes == 0) return true;
+  const int before = PendingIoStatus();
+  const bool read = ReadFileAt(current, 0, Pending.old_bytes.data(), Pending.size_bytes);
+  // A failed comparison only means the file is written after all.
+  SetIoStatus(before);
+  return read && std::memcmp(Pending.old_bytes.data(), Pending.bytes.data(),
+                             static_cast<size_t>(Pending.size_bytes)) == 0;
 }
 
 // The new file gets the old one's permission bits, or those a plain create would give. Handing
 // it to the old owner only works for a privileged user; elsewhere the file is already the user's.
-bool TakeOverMode(FileReplacement& replacement) {
-  const int fd = replacement.file.fd;
-  struct stat info;
+bool TakeOverMode(int fd, const struct stat* old_file) {
   mode_t mode;
-  if (stat(replacement.target_path.data(), &info) == 0) {
-    if (info.st_uid != geteuid() || info.st_gid != getegid()) {
-      if (fchown(fd, info.st_uid, info.st_gid) != 0) {
+  if (old_file != nullptr) {
+    if (old_file->st_uid != geteuid() || old_file->st_gid != getegid()) {
+      if (fchown(fd, old_file->st_uid, old_file->st_gid) != 0) {
         // Not ours to give away; the bits below still apply.
       }
     }
-    mode = info.st_mode & 07777;
+    mode = old_file->st_mode & 07777;
   } else {
     const mode_t mask = umask(0);
     umask(mask);
     mode = 0666 & ~mask;
   }
-  if (fchmod(fd, mode) != 0) {
-    Fail(IoOperation::Create);
-    return false;
-  }
-  return true;
+  return SysFchmod(fd, mode) == 0;
 }
 
 // Makes the rename itself durable. A folder that cannot be opened, or a file system that cannot
 // sync folders, costs only that; the new contents are in place either way.
-void SyncFolderOf(const char* path) {
+bool SyncFolderOf(const char* path, int& error_number) {
   std::array<char, PATH_MAX> folder{};
-  CopyPath(path, folder);
-  char* slash = std::strrchr(folder.data(), '/');
-  if (slash == nullptr) {
-    CopyPath(".", folder);
-  } else {
-    slash[slash == folder.data() ? 1 : 0] = '\0';
-  }
+  const char* name = nullptr;
+  SplitPath(path, folder, name);
   const int fd = open(folder.data(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  if (!SyncFile(fd) && errno != EINVAL) Fail(IoOperation::Write);
+  if (fd < 0) return true;
+  const bool synced = SyncFile(fd) || errno == EINVAL;
+  error_number = errno;
   close(fd);
+  return synced;
+}
+
+// The folder takes no new file but the file may be written: the only way left is to write over it.
+// The whole new length is reserved first, so a full disk or a size limit fails before a byte of
+// the old file changes; then the new bytes go out in one write, the tail is cut and all is flushed.
+ReplacementReport RewriteInPlace(FileHandle& current) {
+  const int fd = current.fd;
+  if (SysAllocate(fd, Pending.size_bytes) != 0) {
+    return FailedSystem(ReplacementResult::FailedOldKept, errno, IoOperation::Write);
+  }
+  if (!WriteAllAt(fd, Pending.bytes.data(), Pending.size_bytes)) {
+    return Failed(ReplacementResult::FailedInPlace, ReplacementCause::SystemError, errno);
+  }
+  if (SysTruncate(fd, Pending.size_bytes) != 0 || !SyncFile(fd)) {
+    return FailedSystem(ReplacementResult::FailedInPlace, errno, IoOperation::Write);
+  }
+  return {};
+}
+
+ReplacementReport ReplaceThroughTemporaryFile(FileHandle& current, const char* target, int temp_fd,
+                                              const char* temp_path, const struct stat* old_file) {
+  FileHandle temp;
+  temp.fd = temp_fd;
+  temp.is_open = true;
+  struct stat info;
+  int error_number = 0;
+  bool done = WriteRecord(temp, Pending.bytes.data(), Pending.size_bytes);
+  if (!done) error_number = errno;
+  if (done && !(done = TakeOverMode(temp_fd, old_file)))
+    SetIoStatus(IoCodeFromErrno(error_number = errno, IoOperation::Create));
+  if (done && !(done = SyncFile(temp_fd)))
+    SetIoStatus(IoCodeFromErrno(error_number = errno, IoOperation::Write));
+  if (done && !(done = SysFstat(temp_fd, &info) == 0))
+    SetIoStatus(IoCodeFromErrno(error_number = errno, IoOperation::Write));
+  // The lock goes with the file: the new file is locked before anyone can open it by its name.
+  if (done) LockWholeFile(temp_fd);
+  if (done && !(done = SysRename(temp_path, target) == 0))
+    SetIoStatus(IoCodeFromErrno(error_number = errno, IoOperation::Create));
+  if (!done) {
+    SysClose(temp_fd);
+    unlink(temp_path);
+    return Failed(ReplacementResult::FailedOldKept, ReplacementCause::SystemError, error_number);
+  }
+  if (current.is_open) CloseFile(current);
+  current = temp;
+  current.identity_known = true;
+  current.device = info.st_dev;
+  current.inode = info.st_ino;
+  if (!SyncFolderOf(target, error_number)) {
+    return FailedSystem(ReplacementResult::ReplacedNotFlushed, error_number, IoOperation::Write);
+  }
+  return {};
 }
 
 }  // namespace
 
+bool ReplacementFailed(const ReplacementReport& report) {
+  return report.result != ReplacementResult::Replaced && report.result != ReplacementResult::Unchanged;
+}
+
+const char* ReplacementCauseText(const ReplacementReport& report) {
+  switch (report.cause) {
+    case ReplacementCause::None:
+      return "no error";
+    case ReplacementCause::SystemError:
+      return std::strerror(report.error_number);
+    case ReplacementCause::OtherFile:
+      return "its name now leads to another file than the one opened";
+    case ReplacementCause::NotWritable:
+      return "the file may not be written";
+    case ReplacementCause::TooLarge:
+      return "the contents are too large";
+  }
+  return "unknown";
+}
+
 void BeginReplacement(FileReplacement& replacement, FileHandle& current, const char* path) {
   replacement = FileReplacement{};
-  if (!FollowLinks(path, replacement.target_path) || !BuildTempPath(replacement)) {
-    const int error_number = errno;
-    CloseIfOpen(current);
-    SetIoStatus(IoCodeFromErrno(error_number, IoOperation::Create));
-    return;
+  replacement.current = &current;
+  Pending.size_bytes = 0;
+  if (!FollowLinks(path, replacement.target_path)) {
+    replacement.path_failed = true;
+    replacement.path_error_number = errno;
   }
-  const char* target = replacement.target_path.data();
-  // A file the user may not write is not replaced behind its back, whatever the folder allows.
-  const bool target_exists = PathExists(target);
-  if (target_exists && faccessat(AT_FDCWD, target, W_OK, AT_EACCESS) != 0) {
-    const int error_number = errno;
-    CloseIfOpen(current);
-    SetIoStatus(IoCodeFromErrno(error_number, IoOperation::Create));
-    return;
-  }
-  int fd;
-  do {
-    // mkstemp fills in the template, so each try starts from a fresh one.
-    BuildTempPath(replacement);
-    fd = mkstemp(replacement.temp_path.data());
-  } while (fd < 0 && errno == EINTR);
-  if (fd >= 0) {
-    fcntl(fd, F_SETFD, FD_CLOEXEC);
-    replacement.file.fd = fd;
-    replacement.file.is_open = true;
-    return;
-  }
-  const int error_number = errno;
-  CloseIfOpen(current);
-  if ((error_number == EACCES || error_number == EPERM) && target_exists) {
-    // The folder takes no new file but the file itself may be written: the only way left is to
-    // write over it. It is not emptied first, so a failure half-way keeps the old tail.
-    replacement.in_place = true;
-    OpenFile(replacement.file, target);
-    return;
-  }
-  SetIoStatus(IoCodeFromErrno(error_number, IoOperation::Create));
 }
 
 void WriteReplacement(FileReplacement& replacement, const uint8_t* bytes, int size_bytes) {
-  if (WriteRecord(replacement.file, bytes, size_bytes)) {
-    replacement.written_bytes += size_bytes;
-  } else {
-    replacement.write_failed = true;
+  assert(replacement.current != nullptr && "BeginReplacement first");
+  if (size_bytes > kMaxReplacementBytes - Pending.size_bytes) {
+    replacement.overflowed = true;
+    return;
   }
+  std::memcpy(Pending.bytes.data() + Pending.size_bytes, bytes, static_cast<size_t>(size_bytes));
+  Pending.size_bytes += size_bytes;
 }
 
-void FinishReplacement(FileReplacement& replacement, FileHandle& current) {
-  if (!replacement.file.is_open) return;
-  if (replacement.in_place) {
-    const int fd = replacement.file.fd;
-    if (!replacement.write_failed) {
-      if (ftruncate(fd, static_cast<off_t>(replacement.written_bytes)) != 0 || !SyncFile(fd)) {
-        Fail(IoOperation::Write);
+ReplacementReport FinishReplacement(FileReplacement& replacement, FileHandle& current) {
+  assert(replacement.current == &current && "finish the replacement on the handle it began with");
+  if (replacement.overflowed) {
+    SetIoStatus(kIoRecordNotWritten);
+    return Failed(ReplacementResult::FailedOldKept, ReplacementCause::TooLarge, 0);
+  }
+  if (replacement.path_failed) {
+    const int error_number = replacement.path_error_number;
+    return FailedToCreate(current, IoCodeFromErrno(error_number, IoOperation::Create),
+                          ReplacementCause::SystemError, error_number);
+  }
+  const char* target = replacement.target_path.data();
+  struct stat old_file;
+  const bool target_exists = stat(target, &old_file) == 0;
+  if (target_exists) {
+    // Only the file that was opened is replaced: not a device, a pipe or someone else's file that
+    // the name has come to lead to since.
+    if (!S_ISREG(old_file.st_mode) || !current.identity_known || old_file.st_dev != current.device ||
+        old_file.st_ino != current.inode) {
+      SetIoStatus(kAccessDenied);
+      return Failed(ReplacementResult::FailedOldKept, ReplacementCause::OtherFile, 0);
+    }
+    if (HoldsPendingBytes(current, old_file)) return {ReplacementResult::Unchanged};
+    // A file the user may not write is not replaced behind its back, whatever the folder allows;
+    // permission bits that let nobody write count even for root.
+    if ((old_file.st_mode & kAnyWriteBit) == 0 || faccessat(AT_FDCWD, target, W_OK, AT_EACCESS) != 0) {
+      return FailedToCreate(current, kAccessDenied, ReplacementCause::NotWritable, EACCES);
+    }
+  }
+  std::array<char, PATH_MAX> temp_path{};
+  if (!BuildTempPath(target, temp_path)) {
+    const int error_number = errno;
+    return FailedToCreate(current, IoCodeFromErrno(error_number, IoOperation::Create),
+                          ReplacementCause::SystemError, error_number);
+  }
+  int temp_fd = -1;
+  for (int tries = 0; tries <= kMaxInterruptedRetries; ++tries) {
+    // mkstemp fills in the template, so each try starts from a fresh one.
+    BuildTempPath(target, temp_path);
+    temp_fd = SysMakeTemp(temp_path.data());
+    if (temp_fd >= 0 || errno != EINTR) break;
+  }
+  if (temp_fd >= 0) {
+    return ReplaceThroughTemporaryFile(current, target, temp_fd, temp_path.data(),
+                                       target_exists ? &old_file : nullptr);
+  }
+  const int error_number = errno;
+  if ((error_number == EACCES || error_number == EPERM) && target_exists) {
+    if (!current.is_open) {
+      OpenFile(current, target);
+      if (!current.is_open || current.inode != old_file.st_ino ||
+          LockWholeFile(current.fd) == FileLock::InUse) {
+        return FailedToCreate(current, kAccessDenied, ReplacementCause::OtherFile, 0);
       }
     }
-    current = replacement.file;
-    replacement.file = FileHandle{};
-    return;
+    return RewriteInPlace(current);
   }
-  if (replacement.write_failed) {
-    Discard(replacement);
-    return;
+  return FailedToCreate(current, IoCodeFromErrno(error_number, IoOperation::Create),
+                        ReplacementCause::SystemError, error_number);
+}
+
+void RemoveLeftoverReplacements(const char* path) {
+  std::array<char, PATH_MAX> target{};
+  if (!FollowLinks(path, target)) return;
+  std::array<char, PATH_MAX> folder{};
+  const char* name = nullptr;
+  SplitPath(target.data(), folder, name);
+  char prefix[NAME_MAX + 3];
+  const int prefix_length = std::snprintf(prefix, sizeof prefix, ".%s.", name);
+  if (prefix_length < 0 || static_cast<size_t>(prefix_length) >= sizeof prefix) return;
+  const int folder_fd = open(folder.data(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder_fd < 0) return;
+  alignas(dirent64) char entries[4096];
+  for (;;) {
+    const ssize_t got = getdents64(folder_fd, entries, sizeof entries);
+    if (got <= 0) break;
+    for (ssize_t at = 0; at < got;) {
+      const dirent64* entry = reinterpret_cast<const dirent64*>(entries + at);
+      at += entry->d_reclen;
+      const size_t length = std::strlen(entry->d_name);
+      if (length != static_cast<size_t>(prefix_length) + sizeof kTempRandomPart - 1) continue;
+      if (std::strncmp(entry->d_name, prefix, static_cast<size_t>(prefix_length)) != 0) continue;
+      struct stat info;
+      if (fstatat(folder_fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode) &&
+          info.st_uid == geteuid()) {
+        unlinkat(folder_fd, entry->d_name, 0);
+      }
+    }
   }
-  if (!TakeOverMode(replacement)) {
-    Discard(replacement);
-    return;
-  }
-  if (!SyncFile(replacement.file.fd)) {
-    Fail(IoOperation::Write);
-    Discard(replacement);
-    return;
-  }
-  if (rename(replacement.temp_path.data(), replacement.target_path.data()) != 0) {
-    Fail(IoOperation::Create);
-    Discard(replacement);
-    return;
-  }
-  CloseIfOpen(current);
-  current = replacement.file;
-  replacement.file = FileHandle{};
-  SyncFolderOf(replacement.target_path.data());
+  close(folder_fd);
 }

@@ -1,15 +1,18 @@
-// The data file "peoplex.dat" in the current directory: one program-wide handle, the 104-byte
-// record layout, the reversed load and the whole-file save. It never checks the table's contents
-// and reaches the disk only through the platform's file services.
+// The data file "peoplex.dat" in the current directory: one program-wide handle with its lock, the
+// 104-byte record layout, the reversed load and the whole-file save, each one call to the file
+// services. It never checks the table's contents and reaches the disk only through the platform.
 #include "store/data_file.h"
 
+#include <array>
 #include <cassert>
 #include <cstdint>
 #include <cstring>
 
 #include "platform/file.h"
+#include "platform/file_lock.h"
 #include "platform/file_replacement.h"
 #include "platform/io_status.h"
+#include "platform/program.h"
 #include "store/contact_table.h"
 
 namespace {
@@ -21,7 +24,19 @@ constexpr int kTelOffset = kAddressOffset + 1 + AddressText::kMaxLength;
 static_assert(kCityOffset == 29 && kAddressOffset == 52 && kTelOffset == 88);
 static_assert(kTelOffset + 1 + TelText::kMaxLength == kRecordSizeBytes);
 
-FileHandle DataFile;
+constexpr int kAccessDenied = 5;
+constexpr int kWholeFileBytes = kMaxContacts * kRecordSizeBytes;
+static_assert(kWholeFileBytes <= kMaxReplacementBytes);
+
+struct DataFileState {
+  FileHandle file;
+  bool in_use = false;
+  // The whole file's bytes, as loaded and as saved.
+  std::array<uint8_t, kWholeFileBytes> bytes{};
+};
+
+DataFileState Data;
+FileHandle& DataFile = Data.file;
 
 template <int N>
 void PutText(const BoundedText<N>& text, uint8_t* at) {
@@ -39,16 +54,48 @@ void AssertPosition([[maybe_unused]] int position) {
   assert(position >= 1 && position <= kMaxContacts && "records map to table positions 1..300");
 }
 
+// The lock is the one thing that keeps a second Peoplex from saving over the first. A file system
+// that takes no locks at all still lets the program run, as it did before there were locks.
+bool TakeLock() {
+  if (LockWholeFile(DataFile.fd) != FileLock::InUse) {
+    RemoveLeftoverReplacements(kDataFileName);
+    return true;
+  }
+  Data.in_use = true;
+  CloseFile(DataFile);
+  SetIoStatus(kAccessDenied);
+  return false;
+}
+
+const char* WhatTheOldFileHolds(ReplacementResult result) {
+  switch (result) {
+    case ReplacementResult::FailedInPlace:
+      return "it was being rewritten in place and may hold only part of the contacts";
+    case ReplacementResult::ReplacedNotFlushed:
+      return "the new file is in place but may not survive a power loss";
+    default:
+      return "the previous file is kept";
+  }
+}
+
 }  // namespace
 
 void OpenDataFile() {
   NameIoSource(IoSource::File, kDataFileName);
+  Data.in_use = false;
   OpenFile(DataFile, kDataFileName);
+  if (DataFile.is_open) TakeLock();
 }
+
+bool DataFileInUse() { return Data.in_use; }
 
 bool DataFileExists() { return PathExists(kDataFileName); }
 
-void CreateDataFile() { CreateFile(DataFile, kDataFileName); }
+void CreateDataFile() {
+  Data.in_use = false;
+  OpenOrCreateFile(DataFile, kDataFileName);
+  if (DataFile.is_open && TakeLock()) EmptyFile(DataFile);
+}
 
 int32_t DataFileRecordCount() {
   const int64_t records = FileSizeBytes(DataFile) / kRecordSizeBytes;
@@ -58,25 +105,31 @@ int32_t DataFileRecordCount() {
 void LoadContacts(int32_t records) {
   assert(records >= 0 && records <= kMaxContacts && "refuse a file of more than 300 records before loading");
   Count = static_cast<int16_t>(records);
-  uint8_t record[kRecordSizeBytes] = {};
+  if (records == 0) return;
+  ReadFileAt(DataFile, 0, Data.bytes.data(), records * kRecordSizeBytes);
+  CheckIo();
+  // The file's first record lands at position n and its last at position 1.
   for (int i = 1; i <= records; ++i) {
-    SeekFile(DataFile, static_cast<int64_t>(records - i) * kRecordSizeBytes);
-    CheckIo();
-    ReadRecord(DataFile, record, kRecordSizeBytes);
-    CheckIo();
-    DecodeRecord(record, i);
+    const auto* record = reinterpret_cast<const uint8_t(*)[kRecordSizeBytes]>(
+        Data.bytes.data() + static_cast<size_t>(records - i) * kRecordSizeBytes);
+    DecodeRecord(*record, i);
   }
 }
 
 void SaveContacts() {
+  for (int j = 1; j <= Count; ++j) {
+    auto* record = reinterpret_cast<uint8_t(*)[kRecordSizeBytes]>(
+        Data.bytes.data() + static_cast<size_t>(j - 1) * kRecordSizeBytes);
+    EncodeRecord(j, *record);
+  }
   FileReplacement replacement;
   BeginReplacement(replacement, DataFile, kDataFileName);
-  uint8_t record[kRecordSizeBytes];
-  for (int j = 1; j <= Count; ++j) {
-    EncodeRecord(j, record);
-    WriteReplacement(replacement, record, kRecordSizeBytes);
+  WriteReplacement(replacement, Data.bytes.data(), Count * kRecordSizeBytes);
+  const ReplacementReport report = FinishReplacement(replacement, DataFile);
+  if (ReplacementFailed(report)) {
+    TellUser("%s not saved: %s; %s", kDataFileName, ReplacementCauseText(report),
+                   WhatTheOldFileHolds(report.result));
   }
-  FinishReplacement(replacement, DataFile);
 }
 
 void CloseDataFile() { CloseFile(DataFile); }
