@@ -13,9 +13,18 @@
 #include "platform/signals.h"
 #include "platform/window_backend.h"
 
+namespace {
+
+// First of all, before any constructor of the program or of the libraries it uses runs, so that a
+// signal in the program's first moments is input, not the end. Only the system's loader of shared
+// libraries runs before this, and nothing of the program can run earlier.
+void InstallSignalHandlersFirst(int, char**, char**) { InstallSignalHandlers(); }
+__attribute__((section(".preinit_array"),
+               used)) void (*const kFirstOfAll)(int, char**, char**) = InstallSignalHandlersFirst;
+
+}  // namespace
+
 int main() {
-  // First of all, so that a signal in the program's first moments is input, not the end.
-  InstallSignalHandlers();
   // However the program ends, what a printout has sent to a print queue is printed.
   RunAtHalt(FinishPrinterJob);
   RunAtHalt(ScreenshotAtExit);

@@ -30,7 +30,7 @@ namespace {
 enum class Phase { Starting, Running, Stopping };
 
 // When start-up refuses the data file, how the program ends once the user has read why.
-enum class Refusal { None, CannotOpen, TooManyRecords };
+enum class Refusal { None, CannotOpen, InUse, TooManyRecords };
 
 struct RunState {
   Phase phase = Phase::Starting;
@@ -121,7 +121,7 @@ void ShowStartupNotice(const char* first_line, const char* second_line, const ch
 }
 
 [[noreturn]] void EndRefused() {
-  if (Run.refusal == Refusal::CannotOpen) EndCannotOpen();
+  if (Run.refusal == Refusal::CannotOpen || Run.refusal == Refusal::InUse) EndCannotOpen();
   EndTooManyRecords();
 }
 
@@ -161,12 +161,25 @@ void OnCheckedStop() {
   HaltProgram(1);
 }
 
+// Another Peoplex holds the file: stop with code 5 as for a file that cannot be opened, touching
+// nothing. The lock was never ours, so there is nothing to close.
+[[noreturn]] void EndInUse(int code, const char* path) {
+  TellUser("%s is in use by another Peoplex; nothing has been changed", path);
+  Run.refusal = Refusal::InUse;
+  Run.refusal_code = code;
+  ShowStartupNotice("File 'peoplex.dat' is in use by another Peoplex !", "Nothing has been changed",
+                    kEndPrompt);
+  WaitForEnter();
+  EndCannotOpen();
+}
+
 void OpenOrCreateDataFile() {
   OpenDataFile();
   const int open_code = ProbeIo();
   if (open_code == 0) return;
   char path[4200];
   PathInCurrentFolder(kDataFileName, path, sizeof path);
+  if (DataFileInUse()) EndInUse(open_code, path);
   if (DataFileExists()) {
     TellUser("cannot open %s: %s; nothing has been changed", path, LastFileFailure());
     Run.refusal = Refusal::CannotOpen;
@@ -182,6 +195,8 @@ void OpenOrCreateDataFile() {
   DrawText(kCentreXPx, 200, "File 'peoplex.dat' not found !");
   DrawText(kCentreXPx, 230, "I have created the new one");
   CreateDataFile();
+  // Another Peoplex created the file between the open and the create.
+  if (DataFileInUse()) EndInUse(ProbeIo(), path);
   if (PendingIoStatus() != 0) {
     TellUser("cannot create %s: %s; Peoplex cannot keep its contacts in this folder", path,
              LastFileFailure());
