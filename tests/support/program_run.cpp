@@ -265,10 +265,15 @@ RunResult RunPeoplex(const RunOptions& options) {
       signal_sent = true;
       result.signals_sent = 1;
       last_signal = std::chrono::steady_clock::now();
+      if (options.signal->end_input && in_fd >= 0) {
+        close(in_fd);
+        in_fd = -1;
+      }
     }
     // A signal that lands between the program's last look at its signals and its blocking read
     // of the keys is only seen at the next one, so it is sent again while the program runs.
-    if (!exited && signal_sent && std::chrono::steady_clock::now() - last_signal > kSignalRepeat) {
+    if (!exited && signal_sent && !options.signal->end_input &&
+        std::chrono::steady_clock::now() - last_signal > kSignalRepeat) {
       kill(pid, options.signal->signal_number);
       ++result.signals_sent;
       last_signal = std::chrono::steady_clock::now();

@@ -44,6 +44,8 @@
 // instead of taking the end of the script as Ctrl-Break. While the program runs on, the signal is
 // sent again every 500 ms (RunResult::signals_sent says how often it went out): one that arrives just
 // before the program blocks on its input is otherwise noticed only at the next key.
+// With `end_input`, standard input is closed right after the one signal, so that the signal and the
+// end of the script arrive together; the signal is then not sent again.
 struct SignalWhen {
   std::string trace_contains;
   int occurrences = 1;
@@ -51,6 +53,7 @@ struct SignalWhen {
   // Called once with the program's process id when the trace is reached, just before the first
   // signal goes out: to look at the running program, or to change the world around it.
   std::function<void(pid_t)> before_signal = nullptr;
+  bool end_input = false;
 };
 
 struct RunOptions {
