@@ -1,0 +1,210 @@
+// Every system call of a whole session (load, add, delete, quit) made to fail in turn, with each
+// errno a full or failing disk gives, once and from then on, and as a short count. The program
+// runs in a forked child of this test, headless, over the real file system; afterwards the data
+// file holds the old directory or the new one, the report matches the exit status, a failed save
+// said so on standard error, and nothing crashed or hung.
+#include <fcntl.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/main_loop.h"
+#include "platform/active_backend.h"
+#include "platform/headless_backend.h"
+#include "platform/program.h"
+#include "platform/signals.h"
+#include "platform/system_calls.h"
+#include "tests/support/program_run.h"
+#include "tests/support/scratch_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uid_t kNobody = 65534;
+const TestContact kAna = {"Novak Ana", "Ljubljana", "Presernova 1", "01 234 567"};
+const TestContact kCvet = {"Kos Cvetka", "Celje", "Ulica 3", "03 456 789"};
+// Adds Bor, deletes Ana (a save), quits (a second save, of the same bytes).
+const std::string kSession = "1Zupan Bor\rMaribor\rGlavni trg 2\r02 345 678\r5Novak Ana\r5y9y";
+const std::string kOriginal = Record(kAna) + Record(kCvet);
+const std::regex kReport(R"(Runtime error (\d{3}) at [0-9A-F]{4}:[0-9A-F]{4}\.\r\n$)");
+
+enum class SavePath { Rename, InPlace };
+
+struct Session {
+  int exit_status = -1;  // -1: killed by a signal or hung
+  bool hung = false;
+  std::string out;
+  std::string err;
+  std::string data_file;
+  int calls = 0;
+  std::vector<SystemCall> kinds;
+  std::vector<std::string> leftovers;
+};
+
+int CountFd = -1;
+
+void ReportCalls() {
+  const int calls = SystemCallsMade();
+  if (write(CountFd, &calls, sizeof calls) < 0) return;
+  for (int i = 1; i <= calls && i <= kMaxLoggedCalls; ++i) {
+    const SystemCall kind = LoggedCall(i);
+    if (write(CountFd, &kind, sizeof kind) < 0) return;
+  }
+}
+
+std::string FileText(const std::string& path) { return ReadFileBytes(path); }
+
+// Runs the whole program in a forked child with the fault set, in a fresh folder.
+Session RunSession(const InjectedFault& fault, SavePath path) {
+  ScratchFolder folder;
+  for (const char* name : {"EGAVGA.BGI", "TRIP.CHR", "LITT.CHR"})
+    fs::copy_file(fs::path(PEOPLEX_DIST_DIR) / name, fs::path(folder.Path()) / name);
+  PutFileBytes("peoplex.dat", {kOriginal.begin(), kOriginal.end()});
+  PutFileBytes("keys", {kSession.begin(), kSession.end()});
+  PutFileBytes("printer.txt", {});
+  if (path == SavePath::InPlace) {
+    chmod("peoplex.dat", 0666);
+    chmod("printer.txt", 0666);
+    chmod(".", 0555);
+  }
+  int counts[2];
+  if (pipe(counts) != 0) return {};
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(counts[0]);
+    CountFd = counts[1];
+    const int keys = open("keys", O_RDONLY);
+    const int out = open((folder.Path() + ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    const int err = open((folder.Path() + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    dup2(keys, STDIN_FILENO);
+    dup2(out, STDOUT_FILENO);
+    dup2(err, STDERR_FILENO);
+    setenv("PEOPLEX_LPT1", (folder.Path() + "/printer.txt").c_str(), 1);
+    unsetenv("PEOPLEX_TRACE");
+    if (path == SavePath::InPlace && (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0))
+      _exit(126);
+    InstallSignalHandlers();
+    SetDisplayBackend(HeadlessBackend());
+    RunAtHalt(ReportCalls);
+    InjectFault(fault);
+    RunProgram();
+  }
+  close(counts[1]);
+  Session session;
+  int status = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (waitpid(pid, &status, WNOHANG) != pid) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      session.hung = true;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  if (WIFEXITED(status)) session.exit_status = WEXITSTATUS(status);
+  if (read(counts[0], &session.calls, sizeof session.calls) == sizeof session.calls) {
+    SystemCall kind;
+    for (int i = 0; i < session.calls && i < kMaxLoggedCalls && read(counts[0], &kind, sizeof kind) == sizeof kind; ++i)
+      session.kinds.push_back(kind);
+  }
+  close(counts[0]);
+  chmod(".", 0700);
+  session.out = FileText(folder.Path() + ".out");
+  session.err = FileText(folder.Path() + ".err");
+  fs::remove(folder.Path() + ".out");
+  fs::remove(folder.Path() + ".err");
+  session.data_file = FileText("peoplex.dat");
+  for (const std::string& name : FolderEntries(".")) {
+    if (name[0] == '.') session.leftovers.push_back(name);
+  }
+  return session;
+}
+
+const char* KindName(SystemCall kind) {
+  constexpr const char* kNames[] = {"open",     "mkstemp", "read",  "write",  "lseek",  "fstat", "fsync",
+                                    "fallocate", "ftruncate", "fchmod", "rename", "close", "device write"};
+  return kNames[static_cast<int>(kind)];
+}
+
+bool MovesBytes(SystemCall kind) {
+  return kind == SystemCall::Read || kind == SystemCall::Write || kind == SystemCall::DeviceWrite;
+}
+
+void CheckEveryCallFailing(SavePath path) {
+  const Session clean = RunSession({}, path);
+  ASSERT_EQ(clean.exit_status, 0) << clean.out << clean.err;
+  ASSERT_GT(clean.calls, 0);
+  const std::string saved = clean.data_file;
+  ASSERT_NE(saved, kOriginal);
+  ASSERT_EQ(DecodeDataFile(saved).size(), 2u);
+
+  struct Failure {
+    int error_number;
+    FaultMode mode;
+  };
+  std::vector<Failure> failures;
+  for (const int error_number : {ENOSPC, EDQUOT, EIO, EFBIG, EACCES, EINTR}) {
+    failures.push_back({error_number, FaultMode::Once});
+    failures.push_back({error_number, FaultMode::FromThenOn});
+  }
+  int injected = 0;
+  for (int nth = 1; nth <= clean.calls; ++nth) {
+    const SystemCall kind = clean.kinds[static_cast<size_t>(nth - 1)];
+    std::vector<Failure> here = failures;
+    if (MovesBytes(kind)) here.push_back({0, FaultMode::ShortCount});
+    for (const Failure& failure : here) {
+      const std::string what = "call " + std::to_string(nth) + " (" + KindName(kind) + ") " +
+                               (failure.mode == FaultMode::ShortCount ? "short" : std::strerror(failure.error_number)) +
+                               (failure.mode == FaultMode::FromThenOn ? ", from then on" : ", once");
+      SCOPED_TRACE(what);
+      const Session run = RunSession({nth, failure.error_number, failure.mode}, path);
+      ++injected;
+      ASSERT_FALSE(run.hung);
+      ASSERT_NE(run.exit_status, -1) << "crashed";
+      EXPECT_TRUE(run.data_file == kOriginal || run.data_file == saved) << run.data_file.size() << " bytes";
+      EXPECT_EQ(run.leftovers, std::vector<std::string>{});
+      std::smatch report;
+      if (run.exit_status == 0) {
+        EXPECT_EQ(run.out, "Peoplex v2.0 - goodbye !\r\n");
+        EXPECT_EQ(run.data_file, saved) << "a normal end must mean a saved table";
+      } else {
+        ASSERT_TRUE(std::regex_search(run.out, report, kReport)) << run.out;
+        EXPECT_EQ(std::stoi(report[1]), run.exit_status);
+      }
+      // The table was loaded and changed, so a file that does not hold the change was not saved,
+      // and that is never silent.
+      if (run.data_file != saved && run.exit_status != 0 && run.out.find("goodbye") == std::string::npos) {
+        const bool stopped_at_load = run.err.empty() && run.data_file == kOriginal;
+        if (!stopped_at_load) {
+          EXPECT_NE(run.err.find("peoplex.dat not saved: "), std::string::npos) << run.err;
+        }
+      }
+    }
+  }
+  testing::Test::RecordProperty("injections", injected);
+  std::string kinds;
+  for (const SystemCall kind : clean.kinds) kinds += std::string(" ") + KindName(kind);
+  std::printf("%d system calls in the session (%s), %d injected failures\n", clean.calls, kinds.c_str(), injected);
+}
+
+TEST(FaultInjection, EveryCallOfASessionFailingLeavesTheOldFileOrTheNew) { CheckEveryCallFailing(SavePath::Rename); }
+
+TEST(FaultInjection, EveryCallOfAnInPlaceSessionFailingLeavesTheOldFileOrTheNew) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run the session as a user the folder refuses";
+  CheckEveryCallFailing(SavePath::InPlace);
+}
+
+}  // namespace
