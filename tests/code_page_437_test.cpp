@@ -23,10 +23,19 @@ TEST(CodePage437Test, KnownLettersAndMissingOnes) {
     uint8_t byte;
   };
   const Case cases[] = {
-      {'A', 'A'},    {0x00FC, 0x81} /* u umlaut */, {0x00E9, 0x82} /* e acute */, {0x00F1, 0xA4} /* n tilde */,
-      {0x00C5, 0x8F} /* A ring */, {0x00DF, 0xE1} /* sharp s */, {0x2591, 0xB0} /* light shade */,
-      {0x0159, 0} /* r caron: not on the page */, {0x0141, 0} /* L stroke */, {0x20AC, 0} /* euro */,
-      {'\r', 0},     {0x7F, 0},    {0x263A, 0} /* the smiley of byte 1 is a control byte here */,
+      {'A', 'A'},
+      {0x00FC, 0x81} /* u umlaut */,
+      {0x00E9, 0x82} /* e acute */,
+      {0x00F1, 0xA4} /* n tilde */,
+      {0x00C5, 0x8F} /* A ring */,
+      {0x00DF, 0xE1} /* sharp s */,
+      {0x2591, 0xB0} /* light shade */,
+      {0x0159, 0} /* r caron: not on the page */,
+      {0x0141, 0} /* L stroke */,
+      {0x20AC, 0} /* euro */,
+      {'\r', 0},
+      {0x7F, 0},
+      {0x263A, 0} /* the smiley of byte 1 is a control byte here */,
   };
   for (const Case& c : cases) EXPECT_EQ(Cp437FromUnicode(c.code_point), c.byte) << std::hex << c.code_point;
 }
@@ -107,8 +116,8 @@ TEST(CodePage437Test, Utf8DecodingGivesTheReplacementForMalformedInputAndMovesOn
       {"\xC3\xA9", 0x00E9, 2},
       {"\xE2\x82\xAC", 0x20AC, 3},
       {"\xF0\x9F\x98\x80", 0x1F600, 4},
-      {"\x80", kReplacementCodePoint, 1},       // a follower without its lead
-      {"\xC3", kReplacementCodePoint, 1},       // cut at the end
+      {"\x80", kReplacementCodePoint, 1},          // a follower without its lead
+      {"\xC3", kReplacementCodePoint, 1},          // cut at the end
       {"\xE2\x28\xA1", kReplacementCodePoint, 1},  // a lead followed by no follower
       {"\xFF", kReplacementCodePoint, 1},
   };

@@ -61,8 +61,8 @@ std::string CellDifference(int column, int row, uint8_t character, uint8_t colou
       const bool ink = (kCellFont8x16[character][y] & (0x80 >> x)) != 0;
       const int got = PixelAt(Screen(), (column - 1) * kCellWidthPx + x, (row - 1) * kCellHeightPx + y);
       if (got != (ink ? colour : 0)) {
-        return "cell " + std::to_string(column) + "," + std::to_string(row) + " pixel " + std::to_string(x) + "," +
-               std::to_string(y) + " is " + std::to_string(got);
+        return "cell " + std::to_string(column) + "," + std::to_string(row) + " pixel " + std::to_string(x) +
+               "," + std::to_string(y) + " is " + std::to_string(got);
       }
     }
   }
@@ -72,7 +72,8 @@ std::string CellDifference(int column, int row, uint8_t character, uint8_t colou
 bool CellIsAll(int column, int row, uint8_t colour) {
   for (int y = 0; y < kCellHeightPx; ++y) {
     for (int x = 0; x < kCellWidthPx; ++x) {
-      if (PixelAt(Screen(), (column - 1) * kCellWidthPx + x, (row - 1) * kCellHeightPx + y) != colour) return false;
+      if (PixelAt(Screen(), (column - 1) * kCellWidthPx + x, (row - 1) * kCellHeightPx + y) != colour)
+        return false;
     }
   }
   return true;
@@ -216,8 +217,14 @@ TEST_F(ConsoleOverGraphics, OperationsAreTraced) {
   WriteLine("ok\\");
   const std::vector<std::string> trace = TraceLines();
   const std::vector<std::string> expected = {
-      "cleartext",      "textcolor 14", "cursor 34 14", "cursor 81 1", "readline 34 14 14 \"Novak \\x22A\\x22\"",
-      "textcolor 30",   "textcolor 20", "writeline 20 \"ok\\x5c\"",
+      "cleartext",
+      "textcolor 14",
+      "cursor 34 14",
+      "cursor 81 1",
+      "readline 34 14 14 \"Novak \\x22A\\x22\"",
+      "textcolor 30",
+      "textcolor 20",
+      "writeline 20 \"ok\\x5c\"",
   };
   EXPECT_EQ(std::vector<std::string>(trace.begin() + static_cast<long>(before), trace.end()), expected);
 }

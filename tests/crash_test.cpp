@@ -60,7 +60,8 @@ std::vector<uint8_t> FileBytesOf(const std::vector<Row>& rows) {
 
 // The child saves the two directories by turns until it is killed; it says once when it runs.
 [[noreturn]] void SaveForever(SavePath path, int ready_fd) {
-  if (path == SavePath::InPlace && (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0))
+  if (path == SavePath::InPlace &&
+      (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0))
     _exit(126);
   OpenDataFile();
   if (ProbeIo() != 0) _exit(125);
@@ -136,8 +137,9 @@ Tally KillDuringSaves(SavePath path, unsigned seed) {
 
 TEST(Crash, KilledDuringSavesTheRenamePathLeavesTheOldFileOrTheNew) {
   const Tally tally = KillDuringSaves(SavePath::Rename, 20261222);
-  std::printf("rename path: %d kills, %d old or new, %d neither, %d temporary files removed at the next start\n",
-              tally.kills, tally.old_or_new, tally.neither, tally.leftovers_removed);
+  std::printf(
+      "rename path: %d kills, %d old or new, %d neither, %d temporary files removed at the next start\n",
+      tally.kills, tally.old_or_new, tally.neither, tally.leftovers_removed);
   EXPECT_EQ(tally.kills, kKillsPerPath);
   EXPECT_EQ(tally.neither, 0);
 }

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -380,6 +381,179 @@ TEST_F(DataFile, SaveInAFolderThatRefusesNewFiles) {
     const std::vector<Row> expected(rows.begin(), rows.begin() + c.count);
     EXPECT_EQ(FileBytes(kDataFileName), c.replaced ? FileOf(expected) : old_bytes) << c.what;
     chmod(".", 0700);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The name may come to lead elsewhere during a run: the save then replaces nothing, fails with 5
+// and keeps the old file open; a later save still works once the name leads back.
+TEST_F(DataFile, SaveReplacesOnlyTheFileThatWasOpened) {
+  struct Case {
+    const char* what;
+    std::function<void()> swap;  // re-points peoplex.dat (a link to real.dat) elsewhere
+    bool needs_root;
+  };
+  const Case cases[] = {
+      {"a pipe", [] { mkfifo("other", 0644); }, false},
+      {"a character device", [] { EXPECT_EQ(mknod("other", S_IFCHR | 0666, makedev(1, 3)), 0); }, true},
+      {"another user's file",
+       [] {
+         PutFileBytes("other", {7, 7, 7});
+         EXPECT_EQ(chown("other", kNobody, kNobody), 0);
+       },
+       true},
+      {"a copy of the same file", [] { PutFileBytes("other", FileBytes("real.dat")); }, false},
+  };
+  for (const Case& c : cases) {
+    if (c.needs_root && geteuid() != 0) continue;
+    ScratchFolder inner;
+    const std::vector<uint8_t> old_bytes = FileOf(NumberedRows(2));
+    PutFileBytes("real.dat", old_bytes);
+    ASSERT_EQ(symlink("real.dat", kDataFileName), 0);
+    OpenDataFile();
+    LoadContacts(DataFileRecordCount());
+    ASSERT_EQ(ProbeIo(), 0) << c.what;
+    c.swap();
+    struct stat before;
+    ASSERT_EQ(lstat("other", &before), 0);
+    unlink(kDataFileName);
+    ASSERT_EQ(symlink("other", kDataFileName), 0);
+    FillTable(NumberedRows(3));
+    SaveContacts();
+    EXPECT_EQ(ProbeIo(), 5) << c.what;
+    struct stat after;
+    ASSERT_EQ(lstat("other", &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << c.what;
+    EXPECT_EQ(after.st_mode, before.st_mode) << c.what;
+    EXPECT_EQ(FileBytes("real.dat"), old_bytes) << c.what;
+    for (const std::string& name : FolderEntries(".")) EXPECT_NE(name[0], '.') << c.what;
+    // Pointed back at the file it opened, the program saves again.
+    unlink(kDataFileName);
+    ASSERT_EQ(symlink("real.dat", kDataFileName), 0);
+    SaveContacts();
+    EXPECT_EQ(ProbeIo(), 0) << c.what;
+    EXPECT_EQ(FileRows(), NumberedRows(3)) << c.what;
+    CloseDataFile();
+  }
+}
+
+TEST_F(DataFile, AFileThatGrantsWritingToNobodyIsRefusedEvenForRoot) {
+  const std::vector<uint8_t> old_bytes = FileOf(NumberedRows(2));
+  PutFileBytes(kDataFileName, old_bytes);
+  chmod(kDataFileName, 0444);
+  OpenDataFile();
+  EXPECT_EQ(ProbeIo(), 5);
+  EXPECT_TRUE(DataFileExists());
+  // Made read-only during the run: the save leaves it alone.
+  chmod(kDataFileName, 0644);
+  OpenDataFile();
+  ASSERT_EQ(ProbeIo(), 0);
+  chmod(kDataFileName, 0444);
+  FillTable(NumberedRows(3));
+  SaveContacts();
+  EXPECT_NE(ProbeIo(), 0);
+  EXPECT_EQ(FileBytes(kDataFileName), old_bytes);
+}
+
+// A save whose bytes are already the file's changes nothing on disk, not even the file's inode or
+// its time of change, on both paths; any difference is written.
+TEST_F(DataFile, SavingTheBytesTheFileHoldsWritesNothing) {
+  const std::vector<uint8_t> bytes = FileOf(NumberedRows(3));
+  PutFileBytes(kDataFileName, bytes);
+  OpenDataFile();
+  LoadContacts(DataFileRecordCount());
+  FillTable(NumberedRows(3));
+  struct stat before;
+  stat(kDataFileName, &before);
+  SaveContacts();
+  EXPECT_EQ(ProbeIo(), 0);
+  struct stat after;
+  stat(kDataFileName, &after);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_ctim.tv_nsec, before.st_ctim.tv_nsec);
+  // Changed behind the program's back (by another tool): the table is written after all.
+  PutFileBytes("edited", FileOf(NumberedRows(2)));
+  std::vector<uint8_t> edited = bytes;
+  edited[1] = 'X';
+  {
+    FILE* file = std::fopen(kDataFileName, "r+b");
+    std::fwrite(edited.data(), 1, edited.size(), file);
+    std::fclose(file);
+  }
+  SaveContacts();
+  EXPECT_EQ(ProbeIo(), 0);
+  EXPECT_EQ(FileBytes(kDataFileName), bytes);
+}
+
+// The lock: a second open of the same file, by this process or another, is refused as in use and
+// leaves the file alone; the lock moves with each save to the new file.
+TEST_F(DataFile, ASecondOpenOfALockedFileIsInUse) {
+  PutFileBytes(kDataFileName, FileOf(NumberedRows(2)));
+  OpenDataFile();
+  ASSERT_EQ(ProbeIo(), 0);
+  EXPECT_FALSE(DataFileInUse());
+  FillTable(NumberedRows(1));
+  SaveContacts();
+  ASSERT_EQ(ProbeIo(), 0);
+  const ForkedResult child = RunForked([] {
+    std::string report;
+    for (int i = 0; i < 2; ++i) {
+      OpenDataFile();
+      report += Code("open", ProbeIo()) + (DataFileInUse() ? " in use " : " free ");
+      CreateDataFile();
+      report += Code("create", ProbeIo()) + (DataFileInUse() ? " in use; " : " free; ");
+    }
+    return report + Code("size", static_cast<int>(FileBytes(kDataFileName).size()));
+  });
+  EXPECT_EQ(child.report, "open=5 in use create=5 in use; open=5 in use create=5 in use; size=104");
+  CloseDataFile();
+  OpenDataFile();
+  EXPECT_EQ(ProbeIo(), 0);
+}
+
+// What a killed save left behind is removed at the next open, and only that: other hidden files
+// and names that merely look alike stay.
+TEST_F(DataFile, OpeningRemovesTheTemporaryFilesOfSavesCutShort) {
+  PutFileBytes(kDataFileName, FileOf(NumberedRows(1)));
+  for (const char* name : {".peoplex.dat.a1B2c3", ".peoplex.dat.zzzzzz", ".peoplex.dat.long123",
+                           ".peoplex.dat", ".other.dat.a1B2c3", "peoplex.dat.a1B2c3"})
+    PutFileBytes(name, {1});
+  mkdir(".peoplex.dat.folder", 0755);
+  OpenDataFile();
+  EXPECT_EQ(ProbeIo(), 0);
+  EXPECT_EQ(FolderEntries("."),
+            (std::vector<std::string>{".other.dat.a1B2c3", ".peoplex.dat", ".peoplex.dat.folder",
+                                      ".peoplex.dat.long123", kDataFileName, "peoplex.dat.a1B2c3"}));
+}
+
+// In place, a size limit or a full disk fails before a byte of the old file changes, and the file
+// stays open on the old contents.
+TEST_F(DataFile, InPlaceSaveThatCannotHaveItsLengthChangesNothing) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to set up a folder that refuses another user";
+  for (const long limit_bytes : {0L, 104L, 312L, 415L}) {
+    ScratchFolder inner;
+    const std::vector<uint8_t> old_bytes = FileOf(NumberedRows(3));
+    PutFileBytes(kDataFileName, old_bytes);
+    chmod(kDataFileName, 0666);
+    chmod(".", 0555);
+    const ForkedResult child = RunForked([limit_bytes] {
+      if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)
+        return std::string("skip");
+      signal(SIGXFSZ, SIG_IGN);
+      OpenDataFile();
+      LoadContacts(DataFileRecordCount());
+      FillTable(NumberedRows(4));
+      const rlimit limit = {static_cast<rlim_t>(limit_bytes), RLIM_INFINITY};
+      setrlimit(RLIMIT_FSIZE, &limit);
+      SaveContacts();
+      return Code("save", ProbeIo()) + " " + Code("records", DataFileRecordCount());
+    });
+    chmod(".", 0700);
+    EXPECT_EQ(child.report, "save=101 records=3") << limit_bytes;
+    EXPECT_EQ(FileBytes(kDataFileName), old_bytes) << limit_bytes;
   }
 }
 

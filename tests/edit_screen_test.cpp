@@ -221,11 +221,12 @@ TEST(EditScreen, KeysBelowFiveBringTheChangeMenuBackAndAllOthersEndTheScreen) {
     bool menu_again;
   };
   // Compared as unsigned codes: a code page 437 letter (0x81) lies above "5", not below it.
-  const Case cases[] = {{"\x1b", true}, {" ", true}, {"0", true}, {"\r", true},
+  const Case cases[] = {{"\x1b", true}, {" ", true},  {"0", true},    {"\r", true},
                         {"6", false},   {"a", false}, {"\x81", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("key ") + Quoted(c.key));
-    const RunResult run = RunEdit({kNovakA}, std::string("5Novak Ana\r") + c.key + (c.menu_again ? "6" : "") + "9y");
+    const RunResult run =
+        RunEdit({kNovakA}, std::string("5Novak Ana\r") + c.key + (c.menu_again ? "6" : "") + "9y");
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_EQ(CountTextLines(run.trace, "What would you like to change ?"), c.menu_again ? 2 : 1);
     EXPECT_EQ(CountTextLines(LinesAfterKey(run.trace, c.menu_again ? 3 : 2), "1.....Add data"), 1);

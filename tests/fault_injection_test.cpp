@@ -93,7 +93,8 @@ Session RunSession(const InjectedFault& fault, SavePath path) {
     dup2(err, STDERR_FILENO);
     setenv("PEOPLEX_LPT1", (folder.Path() + "/printer.txt").c_str(), 1);
     unsetenv("PEOPLEX_TRACE");
-    if (path == SavePath::InPlace && (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0))
+    if (path == SavePath::InPlace &&
+        (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0))
       _exit(126);
     InstallSignalHandlers();
     SetDisplayBackend(HeadlessBackend());
@@ -117,7 +118,8 @@ Session RunSession(const InjectedFault& fault, SavePath path) {
   if (WIFEXITED(status)) session.exit_status = WEXITSTATUS(status);
   if (read(counts[0], &session.calls, sizeof session.calls) == sizeof session.calls) {
     SystemCall kind;
-    for (int i = 0; i < session.calls && i < kMaxLoggedCalls && read(counts[0], &kind, sizeof kind) == sizeof kind; ++i)
+    for (int i = 0;
+         i < session.calls && i < kMaxLoggedCalls && read(counts[0], &kind, sizeof kind) == sizeof kind; ++i)
       session.kinds.push_back(kind);
   }
   close(counts[0]);
@@ -134,8 +136,9 @@ Session RunSession(const InjectedFault& fault, SavePath path) {
 }
 
 const char* KindName(SystemCall kind) {
-  constexpr const char* kNames[] = {"open",     "mkstemp", "read",  "write",  "lseek",  "fstat", "fsync",
-                                    "fallocate", "ftruncate", "fchmod", "rename", "close", "device write"};
+  constexpr const char* kNames[] = {"open",   "mkstemp", "read",        "write",     "lseek",
+                                    "fstat",  "fsync",   "fallocate",   "ftruncate", "fchmod",
+                                    "rename", "close",   "device write"};
   return kNames[static_cast<int>(kind)];
 }
 
@@ -166,9 +169,10 @@ void CheckEveryCallFailing(SavePath path) {
     std::vector<Failure> here = failures;
     if (MovesBytes(kind)) here.push_back({0, FaultMode::ShortCount});
     for (const Failure& failure : here) {
-      const std::string what = "call " + std::to_string(nth) + " (" + KindName(kind) + ") " +
-                               (failure.mode == FaultMode::ShortCount ? "short" : std::strerror(failure.error_number)) +
-                               (failure.mode == FaultMode::FromThenOn ? ", from then on" : ", once");
+      const std::string what =
+          "call " + std::to_string(nth) + " (" + KindName(kind) + ") " +
+          (failure.mode == FaultMode::ShortCount ? "short" : std::strerror(failure.error_number)) +
+          (failure.mode == FaultMode::FromThenOn ? ", from then on" : ", once");
       SCOPED_TRACE(what);
       const Session run = RunSession({nth, failure.error_number, failure.mode}, path);
       ++injected;
@@ -197,10 +201,13 @@ void CheckEveryCallFailing(SavePath path) {
   testing::Test::RecordProperty("injections", injected);
   std::string kinds;
   for (const SystemCall kind : clean.kinds) kinds += std::string(" ") + KindName(kind);
-  std::printf("%d system calls in the session (%s), %d injected failures\n", clean.calls, kinds.c_str(), injected);
+  std::printf("%d system calls in the session (%s), %d injected failures\n", clean.calls, kinds.c_str(),
+              injected);
 }
 
-TEST(FaultInjection, EveryCallOfASessionFailingLeavesTheOldFileOrTheNew) { CheckEveryCallFailing(SavePath::Rename); }
+TEST(FaultInjection, EveryCallOfASessionFailingLeavesTheOldFileOrTheNew) {
+  CheckEveryCallFailing(SavePath::Rename);
+}
 
 TEST(FaultInjection, EveryCallOfAnInPlaceSessionFailingLeavesTheOldFileOrTheNew) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to run the session as a user the folder refuses";

@@ -29,12 +29,12 @@ TEST(IoStatus, ErrnoMapping) {
     int code;
   };
   const Case cases[] = {
-      {ENOENT, IoOperation::Open, 2},        {ENOTDIR, IoOperation::Open, 3},
-      {EMFILE, IoOperation::Open, 4},        {ENFILE, IoOperation::Create, 4},
-      {EACCES, IoOperation::Open, 5},        {EPERM, IoOperation::Create, 5},
-      {EROFS, IoOperation::Create, 5},       {ENOSPC, IoOperation::Write, 101},
-      {EDQUOT, IoOperation::Write, 101},     {EFBIG, IoOperation::Write, 101},
-      {EIO, IoOperation::Read, 162},         {EINVAL, IoOperation::Seek, 162},
+      {ENOENT, IoOperation::Open, 2},          {ENOTDIR, IoOperation::Open, 3},
+      {EMFILE, IoOperation::Open, 4},          {ENFILE, IoOperation::Create, 4},
+      {EACCES, IoOperation::Open, 5},          {EPERM, IoOperation::Create, 5},
+      {EROFS, IoOperation::Create, 5},         {ENOSPC, IoOperation::Write, 101},
+      {EDQUOT, IoOperation::Write, 101},       {EFBIG, IoOperation::Write, 101},
+      {EIO, IoOperation::Read, 162},           {EINVAL, IoOperation::Seek, 162},
       {ENOSPC, IoOperation::DeviceWrite, 159}, {EAGAIN, IoOperation::DeviceWrite, 152},
       {EBUSY, IoOperation::DeviceWrite, 152},  {ENXIO, IoOperation::DeviceWrite, 152},
       {ENODEV, IoOperation::DeviceWrite, 152}, {ETIMEDOUT, IoOperation::DeviceWrite, 152},

@@ -21,7 +21,8 @@ Parsed ParseAll(std::string_view script) {
   Parsed parsed;
   int offset = 0;
   for (;;) {
-    const NotationKey key = ParseNotationKey(Bytes(script) + offset, static_cast<int>(script.size()) - offset, true);
+    const NotationKey key =
+        ParseNotationKey(Bytes(script) + offset, static_cast<int>(script.size()) - offset, true);
     parsed.last = key.step;
     if (key.step == NotationStep::Key) {
       for (int i = 0; i < key.key.count; ++i) parsed.keys.push_back(key.key.bytes[i]);
@@ -55,7 +56,8 @@ TEST(KeyNotation, ScriptsBecomeKeyBytes) {
       {"{Home}{Up}{PgUp}{Left}{Right}{End}{Down}{PgDn}{Ins}{Del}",
        {0, 71, 0, 72, 0, 73, 0, 75, 0, 77, 0, 79, 0, 80, 0, 81, 0, 82, 0, 83}},
       {"{Ctrl-A}{Ctrl-S}{Ctrl-Z}", {1, 19, 26}},
-      {"{Alt-Q}{Alt-P}{Alt-A}{Alt-L}{Alt-Z}{Alt-M}{Alt-X}", {0, 16, 0, 25, 0, 30, 0, 38, 0, 44, 0, 50, 0, 45}},
+      {"{Alt-Q}{Alt-P}{Alt-A}{Alt-L}{Alt-Z}{Alt-M}{Alt-X}",
+       {0, 16, 0, 25, 0, 30, 0, 38, 0, 44, 0, 50, 0, 45}},
       {"x{Break}y", {'x', -1, 'y'}},
   };
   for (const Case& c : cases) {
@@ -93,8 +95,8 @@ TEST(KeyNotation, BadNamesAndOpenBracesAreErrorsAtTheirOffset) {
     const Parsed parsed = ParseAll(c.script);
     EXPECT_EQ(parsed.last, c.step) << c.script;
     ASSERT_EQ(parsed.error_offset, c.offset) << c.script;
-    const NotationKey key = ParseNotationKey(Bytes(c.script) + c.offset,
-                                             static_cast<int>(c.script.size()) - c.offset, true);
+    const NotationKey key =
+        ParseNotationKey(Bytes(c.script) + c.offset, static_cast<int>(c.script.size()) - c.offset, true);
     char message[200];
     FormatNotationError(key, Bytes(c.script) + c.offset, c.offset, message, sizeof message);
     EXPECT_EQ(std::string(message), c.message);
@@ -113,7 +115,7 @@ TEST(KeyNotation, OpenBraceWaitsForMoreInputUntilItCannotBeAName) {
       {"{Ent", NotationStep::NeedMore},
       {"{Enter", NotationStep::NeedMore},
       {"{Enter}", NotationStep::Key},
-      {"{0123456789abcdef", NotationStep::NeedMore},     // 16 bytes of name: '}' may still come
+      {"{0123456789abcdef", NotationStep::NeedMore},  // 16 bytes of name: '}' may still come
       {"{0123456789abcdef}", NotationStep::UnknownName},
       {"{0123456789abcdefg", NotationStep::UnclosedBrace},
       {"", NotationStep::NeedMore},

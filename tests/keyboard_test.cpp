@@ -30,9 +30,9 @@ TEST_F(Keyboard, EachKeyComesBackAsItsBytesAndIsTraced) {
     std::vector<int> bytes;
   };
   const Case cases[] = {
-      {"a", {'a'}},          {"\r", {13}},           {"{Enter}", {13}},       {"{{", {'{'}},
-      {"\xe9", {0xe9}},      {"{Ctrl-C}", {3}},      {"{F1}", {0, 59}},       {"{F12}", {0, 134}},
-      {"{Alt-M}", {0, 50}},  {"{Del}", {0, 83}},     {"\n", {10}},
+      {"a", {'a'}},         {"\r", {13}},       {"{Enter}", {13}}, {"{{", {'{'}},
+      {"\xe9", {0xe9}},     {"{Ctrl-C}", {3}},  {"{F1}", {0, 59}}, {"{F12}", {0, 134}},
+      {"{Alt-M}", {0, 50}}, {"{Del}", {0, 83}}, {"\n", {10}},
   };
   for (const Case& c : cases) {
     const size_t trace_before = TraceLines().size();
@@ -158,11 +158,7 @@ TEST_F(Keyboard, BreakEndsTheProgramAtTheNextReadOrWrite) {
        "^C\r\n"},
   };
   for (const Case& c : cases) {
-    const ChildRun run = RunInChild(
-        [&c] {
-            c.body();
-        },
-        c.script, c.end);
+    const ChildRun run = RunInChild([&c] { c.body(); }, c.script, c.end);
     EXPECT_EQ(run.exit_status, 255) << c.name;
     EXPECT_EQ(run.out, c.out) << c.name;
   }

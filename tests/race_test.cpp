@@ -100,7 +100,8 @@ TEST(Races, ASecondPeoplexOnTheSameFileIsRefusedAndNothingIsLost) {
   EXPECT_EQ(CountTextLines(second.trace, "File 'peoplex.dat' is in use by another Peoplex !"), 1);
   EXPECT_EQ(CountTextLines(second.trace, "Nothing has been changed"), 1);
   EXPECT_EQ(second.data_file, original);
-  for (const std::string& name : FolderEntries(second.folder)) EXPECT_NE(name[0], '.') << "a leftover " << name;
+  for (const std::string& name : FolderEntries(second.folder))
+    EXPECT_NE(name[0], '.') << "a leftover " << name;
 
   ASSERT_EQ(write(first_keys, "9y", 2), 2);
   close(first_keys);
@@ -152,7 +153,8 @@ TEST(Races, ASignalStormEndsInOneCleanStop) {
         << "exit " << *status;
     const std::vector<TestContact> saved = DecodeDataFile(ReadFileBytes("peoplex.dat"));
     EXPECT_TRUE(saved == std::vector<TestContact>{kAna} || saved == (std::vector<TestContact>{kAna, kBor}));
-    EXPECT_EQ(FolderEntries("."), (std::vector<std::string>{"EGAVGA.BGI", "LITT.CHR", "TRIP.CHR", "peoplex.dat", "printer.txt"}));
+    EXPECT_EQ(FolderEntries("."),
+              (std::vector<std::string>{"EGAVGA.BGI", "LITT.CHR", "TRIP.CHR", "peoplex.dat", "printer.txt"}));
   }
 }
 
