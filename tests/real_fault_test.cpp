@@ -1,0 +1,185 @@
+// Real faults, without any injection: file-size limits, a small file system filling up, a folder
+// that takes no new file, a printer that is always full, both printer and save failing, and a
+// data file made read-only. Runs the built program headless; each case says what the data file
+// holds afterwards, what standard error names and how the program ends.
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "tests/support/program_run.h"
+#include "tests/support/scratch_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const TestContact kAna = {"Novak Ana", "Ljubljana", "Presernova 1", "01 234 567"};
+const TestContact kBor = {"Zupan Bor", "Maribor", "Glavni trg 2", "02 345 678"};
+const std::string kAddBor = "1Zupan Bor\rMaribor\rGlavni trg 2\r02 345 678\r";
+const std::string kClosingLine = "Peoplex v2.0 - goodbye !\r\n";
+const std::regex kReport(R"(Runtime error (\d{3}) at [0-9A-F]{4}:[0-9A-F]{4}\.\r\n$)");
+
+std::string ManyRecords(int count) {
+  std::string bytes;
+  for (int i = 0; i < count; ++i) {
+    const std::string number = std::to_string(1000 + i);
+    bytes += Record("Person " + number, "City", "Street " + number, number);
+  }
+  return bytes;
+}
+
+int ReportedCode(const RunResult& run) {
+  std::smatch match;
+  return std::regex_search(run.out, match, kReport) ? std::stoi(match[1]) : -1;
+}
+
+// A save that does not fit: the old file stays whole, standard error says why, and the checked
+// close reports the code the program ends with.
+void ExpectKeptAndReported(const RunResult& run, const std::string& old_file, const char* cause) {
+  EXPECT_EQ(run.data_file, old_file);
+  EXPECT_NE(
+      run.err.find(std::string("peoplex: peoplex.dat not saved: ") + cause + "; the previous file is kept\n"),
+      std::string::npos)
+      << run.err;
+  EXPECT_NE(run.exit_status, 0);
+  EXPECT_EQ(ReportedCode(run), run.exit_status) << run.out;
+  for (const std::string& name : FolderEntries(run.folder)) EXPECT_NE(name[0], '.') << "leftover " << name;
+}
+
+TEST(RealFaults, FileSizeLimitsOnTheRenamePath) {
+  const std::string old_file = ManyRecords(299);
+  const long new_size = 300 * 104;
+  for (const long limit : {0L, 104L, new_size - 104, new_size - 1, new_size}) {
+    SCOPED_TRACE("limit " + std::to_string(limit));
+    RunOptions options;
+    options.data_file = old_file;
+    options.keys = kAddBor + "9y";
+    options.file_size_limit_bytes = limit;
+    const RunResult run = RunPeoplex(options);
+    if (limit >= new_size) {
+      EXPECT_EQ(run.exit_status, 0);
+      EXPECT_EQ(run.data_file.size(), static_cast<size_t>(new_size));
+      EXPECT_EQ(run.err, "");
+    } else {
+      ExpectKeptAndReported(run, old_file, "File too large");
+    }
+  }
+}
+
+// The folder takes no new file but the file may be written: the save rewrites it in place, and
+// under a size limit it fails before changing a byte.
+TEST(RealFaults, AFolderThatTakesNoNewFileRewritesInPlace) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run the program as a user the folder refuses";
+  const std::string old_file = ManyRecords(299);
+  const long new_size = 300 * 104;
+  for (const long limit : {-1L, 0L, new_size - 1, new_size}) {
+    SCOPED_TRACE("limit " + std::to_string(limit));
+    RunOptions options;
+    options.data_file = old_file;
+    options.keys = kAddBor + "9y";
+    options.run_as_nobody = true;
+    if (limit >= 0) options.file_size_limit_bytes = limit;
+    options.prepare = [](const std::string& folder) { chmod((folder + "/peoplex.dat").c_str(), 0666); };
+    const RunResult run = RunPeoplex(options);
+    if (limit < 0 || limit >= new_size) {
+      EXPECT_EQ(run.exit_status, 0) << run.out << run.err;
+      EXPECT_EQ(run.data_file.size(), static_cast<size_t>(new_size));
+      EXPECT_EQ(DecodeDataFile(run.data_file).size(), 300u);
+    } else {
+      ExpectKeptAndReported(run, old_file, "File too large");
+    }
+  }
+}
+
+// A small file system of its own, filled to several levels before the program saves.
+TEST(RealFaults, ASmallFileSystemFillingUp) {
+  if (geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root; this case is left out";
+  ScratchFolder mount_point;
+  if (mount("peoplex-test", mount_point.Path().c_str(), "tmpfs", 0, "size=128k") != 0) {
+    GTEST_SKIP() << "cannot mount a tmpfs here (" << std::strerror(errno) << "); this case is left out";
+  }
+  const std::string old_file = ManyRecords(200);
+  const std::string new_file_cut = ManyRecords(201);
+  int kept = 0;
+  int saved = 0;
+  for (int fill_kb = 40; fill_kb <= 120; fill_kb += 8) {
+    SCOPED_TRACE("filled with " + std::to_string(fill_kb) + " KiB");
+    const std::string data_path = mount_point.Path() + "/peoplex.dat";
+    fs::remove(data_path);
+    { std::ofstream(data_path, std::ios::binary) << old_file; }
+    fs::remove(mount_point.Path() + "/filler");
+    {
+      std::ofstream(mount_point.Path() + "/filler", std::ios::binary)
+          << std::string(static_cast<size_t>(fill_kb) * 1024, 'f');
+    }
+    RunOptions options;
+    options.keys = kAddBor + "9y";
+    options.prepare = [&data_path](const std::string& folder) {
+      ASSERT_EQ(symlink(data_path.c_str(), (folder + "/peoplex.dat").c_str()), 0);
+    };
+    const RunResult run = RunPeoplex(options);
+    if (run.exit_status == 0) {
+      ++saved;
+      EXPECT_EQ(DecodeDataFile(run.data_file).size(), 201u);
+    } else {
+      ++kept;
+      ExpectKeptAndReported(run, old_file, "No space left on device");
+    }
+    for (const auto& entry : fs::directory_iterator(mount_point.Path()))
+      EXPECT_NE(entry.path().filename().string()[0], '.') << "leftover " << entry.path();
+  }
+  umount(mount_point.Path().c_str());
+  EXPECT_GT(kept, 0);
+  EXPECT_GT(saved, 0);
+}
+
+// A printer that is always full: the readiness test fails, the not-ready screen shows, and the
+// session still ends normally with everything saved.
+TEST(RealFaults, APrinterThatIsAlwaysFull) {
+  RunOptions options;
+  options.data_file = Record(kAna);
+  options.printer_path = "/dev/full";
+  options.keys = kAddBor + "71\r39y";
+  const RunResult run = RunPeoplex(options);
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(CountTextLines(run.trace, "Printer is not ready !!!"), 1);
+  EXPECT_EQ(DecodeDataFile(run.data_file), (std::vector<TestContact>{kAna, kBor}));
+}
+
+// The printer and the save hit the same size limit: the printout's checked stop reports the
+// printer's code, and the rescue save that also fails says so on standard error.
+TEST(RealFaults, ACheckedStopWhoseRescueSaveFailsSaysSo) {
+  const std::string old_file = ManyRecords(20);
+  RunOptions options;
+  options.data_file = old_file;
+  options.keys = kAddBor + "71";
+  options.file_size_limit_bytes = 1000;
+  const RunResult run = RunPeoplex(options);
+  EXPECT_EQ(ReportedCode(run), run.exit_status);
+  EXPECT_NE(run.exit_status, 0);
+  EXPECT_EQ(run.printer.size(), 1000u);
+  ExpectKeptAndReported(run, old_file, "File too large");
+}
+
+TEST(RealFaults, ADataFileThatGrantsWritingToNobodyIsNotOpenedEvenByRoot) {
+  const std::string old_file = Record(kAna);
+  RunOptions options;
+  options.data_file = old_file;
+  options.keys = "\r";
+  options.prepare = [](const std::string& folder) { chmod((folder + "/peoplex.dat").c_str(), 0444); };
+  const RunResult run = RunPeoplex(options);
+  EXPECT_EQ(run.exit_status, 5);
+  EXPECT_EQ(CountTextLines(run.trace, "File 'peoplex.dat' cannot be opened !"), 1);
+  EXPECT_EQ(run.data_file, old_file);
+}
+
+}  // namespace
