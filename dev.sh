@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The project's one entry point.
 #   ./dev.sh run    set up, build, and start Peoplex in the working folder run/
-#   ./dev.sh test   set up, build, and run the whole test suite
+#   ./dev.sh test   set up, build, and run the whole test suite, then all of it again built with
+#                   AddressSanitizer and UndefinedBehaviorSanitizer (in build-asan/)
 #   ./dev.sh package  set up, build, and make the Debian package build/peoplex_2.0.0-1_<arch>.deb
 #   ./dev.sh setup  only install what is missing (for running and for testing)
 set -euo pipefail
@@ -67,6 +68,12 @@ build_all() {
   give_back build
 }
 
+build_sanitized() {
+  cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPEOPLEX_SANITIZE=ON >/dev/null
+  cmake --build build-asan -j "$(nproc)"
+  give_back build-asan
+}
+
 case "${1:-}" in
   setup) install_missing "${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}" ;;
   run)
@@ -85,6 +92,8 @@ case "${1:-}" in
     build_all
     # Long runs (fuzzing, thousands of kills, key storms) carry the label "long": ctest -L long.
     ctest --test-dir build --output-on-failure -j "$(nproc)" -LE long
+    build_sanitized
+    ctest --test-dir build-asan --output-on-failure -j "$(nproc)" -LE long
     ;;
   package)
     # dpkg-shlibdeps (dpkg-dev) computes the dependencies; CPack finds the binaries with file.
