@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -188,13 +189,12 @@ void CheckEveryCallFailing(SavePath path) {
         ASSERT_TRUE(std::regex_search(run.out, report, kReport)) << run.out;
         EXPECT_EQ(std::stoi(report[1]), run.exit_status);
       }
-      // The table was loaded and changed, so a file that does not hold the change was not saved,
-      // and that is never silent.
-      if (run.data_file != saved && run.exit_status != 0 && run.out.find("goodbye") == std::string::npos) {
-        const bool stopped_at_load = run.err.empty() && run.data_file == kOriginal;
-        if (!stopped_at_load) {
-          EXPECT_NE(run.err.find("peoplex.dat not saved: "), std::string::npos) << run.err;
-        }
+      // A save that began (it makes its temporary file first) and did not leave the new directory
+      // behind is never silent.
+      const bool save_began =
+          std::find(run.kinds.begin(), run.kinds.end(), SystemCall::MakeTemp) != run.kinds.end();
+      if (save_began && run.data_file != saved) {
+        EXPECT_NE(run.err.find("peoplex.dat not saved: "), std::string::npos) << run.err;
       }
     }
   }
