@@ -2,7 +2,9 @@
 // a fixed log of the call kinds so that a test can aim at every call of a session in turn.
 #include "platform/system_calls.h"
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <array>
@@ -87,13 +89,20 @@ int SysFsync(int fd) {
   return fsync(fd);
 }
 
+// The space is reserved without changing the file's length, so that the file never shows a tail
+// of zeros. A reservation does not meet the file-size limit, so that is compared here; a file
+// system that cannot reserve space at all is let through (the write then finds out).
 int SysAllocate(int fd, off_t length_bytes) {
   if (Enter(SystemCall::Allocate) == Gate::Fail) return -1;
   if (length_bytes <= 0) return 0;
-  const int result = posix_fallocate(fd, 0, length_bytes);
-  if (result == 0) return 0;
-  errno = result;
-  return -1;
+  rlimit limit;
+  if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+      static_cast<rlim_t>(length_bytes) > limit.rlim_cur) {
+    errno = EFBIG;
+    return -1;
+  }
+  if (fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, length_bytes) == 0) return 0;
+  return errno == EOPNOTSUPP ? 0 : -1;
 }
 
 int SysTruncate(int fd, off_t length_bytes) {

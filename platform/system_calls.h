@@ -37,7 +37,8 @@ ssize_t SysWrite(int fd, const void* bytes, size_t count);
 off_t SysSeek(int fd, off_t offset);
 int SysFstat(int fd, struct stat* info);
 int SysFsync(int fd);
-// Reserves the first `length_bytes` of the file's space; -1 with errno set on failure.
+// Reserves the disk space of the first `length_bytes` of the file, leaving its length as it is;
+// -1 with errno set (ENOSPC, EFBIG for the file-size limit) on failure.
 int SysAllocate(int fd, off_t length_bytes);
 int SysTruncate(int fd, off_t length_bytes);
 int SysFchmod(int fd, mode_t mode);
