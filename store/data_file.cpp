@@ -55,11 +55,18 @@ void AssertPosition([[maybe_unused]] int position) {
 }
 
 // The lock is the one thing that keeps a second Peoplex from saving over the first. A file system
-// that takes no locks at all still lets the program run, as it did before there were locks.
+// that takes no locks at all still lets the program run, as it did before there were locks; only
+// under a lock of its own does the program remove what cut-short saves left, since without one
+// another Peoplex may be saving right now.
 bool TakeLock() {
-  if (LockWholeFile(DataFile.fd) != FileLock::InUse) {
-    RemoveLeftoverReplacements(kDataFileName);
-    return true;
+  switch (LockWholeFile(DataFile.fd)) {
+    case FileLock::Taken:
+      RemoveLeftoverReplacements(kDataFileName);
+      return true;
+    case FileLock::Failed:
+      return true;
+    case FileLock::InUse:
+      break;
   }
   Data.in_use = true;
   CloseFile(DataFile);
