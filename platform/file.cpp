@@ -74,6 +74,30 @@ bool ReportNotOpen(const FileHandle& file) {
   return true;
 }
 
+// Reads `size_bytes` at `offset_bytes`, or at the current offset when that is negative.
+bool ReadWhole(FileHandle& file, int64_t offset_bytes, uint8_t* bytes, int size_bytes) {
+  if (ReportNotOpen(file)) return false;
+  int done = 0;
+  int interrupted = 0;
+  while (done < size_bytes) {
+    const size_t wanted = static_cast<size_t>(size_bytes - done);
+    const ssize_t got =
+        offset_bytes < 0 ? SysRead(file.fd, bytes + done, wanted)
+                         : SysReadAt(file.fd, bytes + done, wanted, static_cast<off_t>(offset_bytes + done));
+    if (got < 0 && errno == EINTR && ++interrupted <= kMaxInterruptedRetries) continue;
+    if (got < 0) {
+      Fail(IoOperation::Read);
+      return false;
+    }
+    if (got == 0) {
+      SetIoStatus(kIoRecordNotRead);
+      return false;
+    }
+    done += static_cast<int>(got);
+  }
+  return true;
+}
+
 }  // namespace
 
 bool SyncFile(int fd) {
@@ -124,44 +148,11 @@ void SeekFile(FileHandle& file, int64_t offset_bytes) {
 }
 
 bool ReadRecord(FileHandle& file, uint8_t* bytes, int size_bytes) {
-  if (ReportNotOpen(file)) return false;
-  int done = 0;
-  int interrupted = 0;
-  while (done < size_bytes) {
-    const ssize_t got = SysRead(file.fd, bytes + done, static_cast<size_t>(size_bytes - done));
-    if (got < 0 && errno == EINTR && ++interrupted <= kMaxInterruptedRetries) continue;
-    if (got < 0) {
-      Fail(IoOperation::Read);
-      return false;
-    }
-    if (got == 0) {
-      SetIoStatus(kIoRecordNotRead);
-      return false;
-    }
-    done += static_cast<int>(got);
-  }
-  return true;
+  return ReadWhole(file, -1, bytes, size_bytes);
 }
 
 bool ReadFileAt(FileHandle& file, int64_t offset_bytes, uint8_t* bytes, int size_bytes) {
-  if (ReportNotOpen(file)) return false;
-  int done = 0;
-  int interrupted = 0;
-  while (done < size_bytes) {
-    const ssize_t got = SysReadAt(file.fd, bytes + done, static_cast<size_t>(size_bytes - done),
-                                  static_cast<off_t>(offset_bytes + done));
-    if (got < 0 && errno == EINTR && ++interrupted <= kMaxInterruptedRetries) continue;
-    if (got < 0) {
-      Fail(IoOperation::Read);
-      return false;
-    }
-    if (got == 0) {
-      SetIoStatus(kIoRecordNotRead);
-      return false;
-    }
-    done += static_cast<int>(got);
-  }
-  return true;
+  return ReadWhole(file, offset_bytes, bytes, size_bytes);
 }
 
 bool WriteRecord(FileHandle& file, const uint8_t* bytes, int size_bytes) {

@@ -27,6 +27,7 @@
 #include "platform/signals.h"
 #include "platform/system_calls.h"
 #include "tests/support/program_run.h"
+#include "tests/support/sample_session.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {
@@ -34,7 +35,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr uid_t kNobody = 65534;
-const TestContact kAna = {"Novak Ana", "Ljubljana", "Presernova 1", "01 234 567"};
 const TestContact kCvet = {"Kos Cvetka", "Celje", "Ulica 3", "03 456 789"};
 // Adds Bor, deletes Ana (a save), quits (a second save, of the same bytes).
 const std::string kSession = "1Zupan Bor\rMaribor\rGlavni trg 2\r02 345 678\r5Novak Ana\r5y9y";

@@ -15,16 +15,12 @@
 
 #include "tests/support/background_process.h"
 #include "tests/support/program_run.h"
+#include "tests/support/sample_session.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-const TestContact kAna = {"Novak Ana", "Ljubljana", "Presernova 1", "01 234 567"};
-const TestContact kBor = {"Zupan Bor", "Maribor", "Glavni trg 2", "02 345 678"};
-const std::string kAddBor = "1Zupan Bor\rMaribor\rGlavni trg 2\r02 345 678\r";
-const std::string kClosingLine = "Peoplex v2.0 - goodbye !\r\n";
 
 // The quit request wins over the end of the input however the two land: sent at once after the
 // added contact is back at the main menu, with standard input closed right behind it.
@@ -38,7 +34,7 @@ TEST(Races, QuitRequestWithTheEndOfTheInputSavesEveryTime) {
     options.signal = SignalWhen{"9.....Quit", 2, trial % 2 == 0 ? SIGTERM : SIGHUP};
     options.signal->end_input = true;
     const RunResult run = RunPeoplex(options);
-    const bool saved = run.exit_status == 0 && run.out == kClosingLine &&
+    const bool saved = run.exit_status == 0 && run.out == kClosingLine + "\r\n" &&
                        DecodeDataFile(run.data_file) == std::vector<TestContact>{kAna, kBor};
     if (!saved) {
       ++lost;
@@ -156,6 +152,44 @@ TEST(Races, ASignalStormEndsInOneCleanStop) {
     EXPECT_EQ(FolderEntries("."),
               (std::vector<std::string>{"EGAVGA.BGI", "LITT.CHR", "TRIP.CHR", "peoplex.dat", "printer.txt"}));
   }
+}
+
+// The printer takes nothing (a pipe whose reader never reads, shrunk to one page) while "Print all"
+// sends a long printout: SIGTERM ends the wait at once as a confirmed Quit, with the contact added
+// before the printout saved, instead of waiting out the printer's limit and stopping with its code.
+TEST(Races, DISABLED_QuitRequestDuringAStalledPrintoutSavesAndEndsNormally) {
+  int reader = -1;
+  std::string contacts;
+  std::vector<TestContact> expected;
+  for (int i = 0; i < 100; ++i) {
+    const TestContact contact = {"Person " + std::to_string(1000 + i), "City", "Street", std::to_string(i)};
+    contacts += Record(contact);
+    expected.push_back(contact);
+  }
+  expected.push_back(kBor);
+  RunOptions options;
+  options.data_file = contacts;
+  options.keys = kAddBor + "71";
+  options.signal = SignalWhen{"printer write", 1, SIGTERM};
+  options.prepare = [&reader](const std::string& folder) {
+    const std::string fifo = folder + "/printer.txt";
+    unlink(fifo.c_str());
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    fcntl(reader, F_SETPIPE_SZ, 4096);
+  };
+  const RunResult run = RunPeoplex(options);
+  close(reader);
+  EXPECT_EQ(run.exit_status, 0) << run.out << run.err;
+  EXPECT_EQ(run.out, kClosingLine + "\r\n");
+  EXPECT_EQ(run.signals_sent, 1) << "the first quit request was not honoured at once";
+  std::vector<TestContact> saved = DecodeDataFile(run.data_file);
+  std::sort(saved.begin(), saved.end(),
+            [](const TestContact& a, const TestContact& b) { return a.name < b.name; });
+  std::sort(expected.begin(), expected.end(),
+            [](const TestContact& a, const TestContact& b) { return a.name < b.name; });
+  EXPECT_EQ(saved, expected);
 }
 
 }  // namespace

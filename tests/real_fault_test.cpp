@@ -16,26 +16,14 @@
 #include <vector>
 
 #include "tests/support/program_run.h"
+#include "tests/support/sample_session.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const TestContact kAna = {"Novak Ana", "Ljubljana", "Presernova 1", "01 234 567"};
-const TestContact kBor = {"Zupan Bor", "Maribor", "Glavni trg 2", "02 345 678"};
-const std::string kAddBor = "1Zupan Bor\rMaribor\rGlavni trg 2\r02 345 678\r";
-const std::string kClosingLine = "Peoplex v2.0 - goodbye !\r\n";
 const std::regex kReport(R"(Runtime error (\d{3}) at [0-9A-F]{4}:[0-9A-F]{4}\.\r\n$)");
-
-std::string ManyRecords(int count) {
-  std::string bytes;
-  for (int i = 0; i < count; ++i) {
-    const std::string number = std::to_string(1000 + i);
-    bytes += Record("Person " + number, "City", "Street " + number, number);
-  }
-  return bytes;
-}
 
 int ReportedCode(const RunResult& run) {
   std::smatch match;

@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "tests/support/program_run.h"
+#include "tests/support/sample_session.h"
 
 namespace {
 
 const std::string kSubtitle = "A directory of people, their addresses and numbers";
-const std::string kClosingLine = "Peoplex v2.0 - goodbye !";
 const std::string kAnswerPrompt = TextLine(320, 150, 10, 1, 2, 1, 1, "Are you sure ? (y/n)");
 
 std::vector<std::string> FrameLines() {
@@ -48,22 +48,11 @@ std::vector<std::string> Tail(const std::vector<std::string>& lines, size_t n) {
   return {lines.end() - static_cast<std::ptrdiff_t>(std::min(n, lines.size())), lines.end()};
 }
 
-const TestContact kAna = {"Novak Ana", "Ljubljana", "Presernova 1", "01 234 567"};
-const TestContact kBor = {"Zupan Bor", "Maribor", "Glavni trg 2", "02 345 678"};
 const TestContact kCvet = {"Kos Cvetka", "Celje", "Ulica 3", "03 456 789"};
 
 // Zupan before Novak: loading reverses the file and the start-up sort restores name order, so a
 // saved copy of this file is always different from it.
 std::string UnsortedFile() { return Record(kBor) + Record(kAna); }
-
-std::string ManyRecords(int count) {
-  std::string bytes;
-  for (int i = 0; i < count; ++i) {
-    const std::string number = std::to_string(1000 + i);
-    bytes += Record("Person " + number, "City", "Street " + number, number);
-  }
-  return bytes;
-}
 
 std::set<std::string> FolderEntries(const std::string& folder) {
   std::set<std::string> names;
@@ -359,8 +348,6 @@ TEST(PendingSaveFailure, ReportedAtShutdownWithTheOldFileIntact) {
             (std::set<std::string>{"EGAVGA.BGI", "TRIP.CHR", "LITT.CHR", "peoplex.dat", "printer.txt",
                                    "trace.txt", "stdout.txt", "stderr.txt"}));
 }
-
-const std::string kAddBor = "1Zupan Bor\rMaribor\rGlavni trg 2\r02 345 678\r";
 
 // A quit request from the platform (window closed, SIGTERM, SIGHUP) ends the program as a confirmed
 // Quit does, dropping only the contact the add form was still typing. SIGINT is Ctrl-Break.
