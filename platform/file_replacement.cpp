@@ -180,6 +180,7 @@ ReplacementReport RewriteInPlace(FileHandle& current) {
   if (SysAllocate(fd, Pending.size_bytes) != 0) {
     return FailedSystem(ReplacementResult::FailedOldKept, errno, IoOperation::Write);
   }
+  errno = 0;
   if (!WriteAllAt(fd, Pending.bytes.data(), Pending.size_bytes)) {
     return Failed(ReplacementResult::FailedInPlace, ReplacementCause::SystemError, errno);
   }
@@ -189,35 +190,47 @@ ReplacementReport RewriteInPlace(FileHandle& current) {
   return {};
 }
 
-ReplacementReport ReplaceThroughTemporaryFile(FileHandle& current, const char* target, int temp_fd,
-                                              const char* temp_path, const struct stat* old_file) {
+// Sets the code for a failed step and hands its errno on.
+int StepFailed(int error_number, IoOperation operation) {
+  SetIoStatus(IoCodeFromErrno(error_number, operation));
+  return error_number;
+}
+
+// Everything up to and including the rename; 0, or the errno of the step that failed (-1 when a
+// write was only cut short, which has no errno).
+int WriteAndRename(int temp_fd, const char* temp_path, const char* target, const struct stat* old_file,
+                   struct stat& info) {
   FileHandle temp;
   temp.fd = temp_fd;
   temp.is_open = true;
-  struct stat info;
-  int error_number = 0;
-  bool done = WriteRecord(temp, Pending.bytes.data(), Pending.size_bytes);
-  if (!done) error_number = errno;
-  if (done && !(done = TakeOverMode(temp_fd, old_file)))
-    SetIoStatus(IoCodeFromErrno(error_number = errno, IoOperation::Create));
-  if (done && !(done = SyncFile(temp_fd)))
-    SetIoStatus(IoCodeFromErrno(error_number = errno, IoOperation::Write));
-  if (done && !(done = SysFstat(temp_fd, &info) == 0))
-    SetIoStatus(IoCodeFromErrno(error_number = errno, IoOperation::Write));
+  errno = 0;
+  if (!WriteRecord(temp, Pending.bytes.data(), Pending.size_bytes)) return errno == 0 ? -1 : errno;
+  if (!TakeOverMode(temp_fd, old_file)) return StepFailed(errno, IoOperation::Create);
+  if (!SyncFile(temp_fd)) return StepFailed(errno, IoOperation::Write);
+  if (SysFstat(temp_fd, &info) != 0) return StepFailed(errno, IoOperation::Write);
   // The lock goes with the file: the new file is locked before anyone can open it by its name.
-  if (done) LockWholeFile(temp_fd);
-  if (done && !(done = SysRename(temp_path, target) == 0))
-    SetIoStatus(IoCodeFromErrno(error_number = errno, IoOperation::Create));
-  if (!done) {
+  LockWholeFile(temp_fd);
+  if (SysRename(temp_path, target) != 0) return StepFailed(errno, IoOperation::Create);
+  return 0;
+}
+
+ReplacementReport ReplaceThroughTemporaryFile(FileHandle& current, const char* target, int temp_fd,
+                                              const char* temp_path, const struct stat* old_file) {
+  struct stat info;
+  const int failure = WriteAndRename(temp_fd, temp_path, target, old_file, info);
+  if (failure != 0) {
     SysClose(temp_fd);
     unlink(temp_path);
-    return Failed(ReplacementResult::FailedOldKept, ReplacementCause::SystemError, error_number);
+    return Failed(ReplacementResult::FailedOldKept, ReplacementCause::SystemError, failure < 0 ? 0 : failure);
   }
   if (current.is_open) CloseFile(current);
-  current = temp;
+  current = FileHandle{};
+  current.fd = temp_fd;
+  current.is_open = true;
   current.identity_known = true;
   current.device = info.st_dev;
   current.inode = info.st_ino;
+  int error_number = 0;
   if (!SyncFolderOf(target, error_number)) {
     return FailedSystem(ReplacementResult::ReplacedNotFlushed, error_number, IoOperation::Write);
   }
@@ -235,7 +248,7 @@ const char* ReplacementCauseText(const ReplacementReport& report) {
     case ReplacementCause::None:
       return "no error";
     case ReplacementCause::SystemError:
-      return std::strerror(report.error_number);
+      return report.error_number == 0 ? "a write was cut short" : std::strerror(report.error_number);
     case ReplacementCause::OtherFile:
       return "its name now leads to another file than the one opened";
     case ReplacementCause::NotWritable:
