@@ -36,8 +36,9 @@ namespace fs = std::filesystem;
 
 constexpr uid_t kNobody = 65534;
 const TestContact kCvet = {"Kos Cvetka", "Celje", "Ulica 3", "03 456 789"};
-// Adds Bor, deletes Ana (a save), quits (a second save, of the same bytes).
-const std::string kSession = "1Zupan Bor\rMaribor\rGlavni trg 2\r02 345 678\r5Novak Ana\r5y9y";
+// Adds Bor, deletes Ana (a save), prints all (Enter passes the not-ready screen, or only redraws the
+// print menu), quits (a second save, of the same bytes).
+const std::string kSession = kAddBor + "5Novak Ana\r5y71\r39y";
 const std::string kOriginal = Record(kAna) + Record(kCvet);
 const std::regex kReport(R"(Runtime error (\d{3}) at [0-9A-F]{4}:[0-9A-F]{4}\.\r\n$)");
 
