@@ -26,7 +26,11 @@
 
 #include "platform/code_page_437.h"
 #include "platform/io_status.h"
+#include "platform/keyboard.h"
 #include "platform/print_queue_binding.h"
+#include "platform/program.h"
+#include "platform/signals.h"
+#include "platform/system_calls.h"
 #include "platform/trace.h"
 
 namespace {
@@ -130,19 +134,26 @@ void SetRawMode(const char* path, int fd) {
 int WriteAll(int fd, const char* bytes, int count) {
   const long long deadline_ms = NowMs() + kWriteTimeoutMs;
   int written = 0;
+  int interrupted = 0;
   while (written < count) {
-    const ssize_t n = write(fd, bytes + written, static_cast<size_t>(count - written));
+    const ssize_t n = SysDeviceWrite(fd, bytes + written, static_cast<size_t>(count - written));
     if (n > 0) {
       written += static_cast<int>(n);
       continue;
     }
-    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EINTR && ++interrupted <= kMaxInterruptedRetries) continue;
     if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return errno;
     const long long left_ms = deadline_ms - NowMs();
     if (left_ms <= 0) return ETIMEDOUT;
-    pollfd waiting = {fd, POLLOUT, 0};
-    const int ready = poll(&waiting, 1, static_cast<int>(left_ms));
+    // A quit request ends the wait at once, through the key queue and the program's quit handler.
+    pollfd waiting[2] = {{fd, POLLOUT, 0}, {SignalWakeFd(), POLLIN, 0}};
+    const int ready = poll(waiting, waiting[1].fd >= 0 ? 2 : 1, static_cast<int>(left_ms));
     if (ready < 0 && errno != EINTR) return errno;
+    if (ready < 0 || (waiting[1].revents & POLLIN) != 0) {
+      TakeArrivedInput();
+      if (QuitPending()) RunQuitHandler();
+      continue;
+    }
     // Ready at once after a refusal: the device cannot really tell, so give it a moment.
     if (ready > 0) PauseMs(kBusyPauseMs);
   }

@@ -42,7 +42,11 @@ Gate Enter(SystemCall call) {
   return Gate::Fail;
 }
 
-size_t Shortened(Gate gate, size_t count) { return gate == Gate::Short ? count / 2 : count; }
+// A short count still moves a byte, as a real one does; nothing moved is another fault.
+size_t Shortened(Gate gate, size_t count) {
+  if (gate != Gate::Short || count <= 1) return count;
+  return count / 2;
+}
 
 }  // namespace
 

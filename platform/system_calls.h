@@ -50,7 +50,8 @@ ssize_t SysDeviceWrite(int fd, const void* bytes, size_t count);
 // ---- Fault injection, for tests ----
 
 // Once: only the call fails. FromThenOn: the call and every later call of the same kind fail.
-// ShortCount: the call (a read or write) moves half of its bytes, from then on for every such call.
+// ShortCount: the call (a read or write) moves half of its bytes (at least one), and so does every
+// later call of its kind.
 enum class FaultMode { Once, FromThenOn, ShortCount };
 struct InjectedFault {
   int nth_call = 0;  // counted from 1 over every call above since the fault was set; 0: none

@@ -157,7 +157,7 @@ TEST(Races, ASignalStormEndsInOneCleanStop) {
 // The printer takes nothing (a pipe whose reader never reads, shrunk to one page) while "Print all"
 // sends a long printout: SIGTERM ends the wait at once as a confirmed Quit, with the contact added
 // before the printout saved, instead of waiting out the printer's limit and stopping with its code.
-TEST(Races, DISABLED_QuitRequestDuringAStalledPrintoutSavesAndEndsNormally) {
+TEST(Races, QuitRequestDuringAStalledPrintoutSavesAndEndsNormally) {
   int reader = -1;
   std::string contacts;
   std::vector<TestContact> expected;
