@@ -70,10 +70,22 @@ int Clamp64(int64_t value, int64_t low, int64_t high) {
   return static_cast<int>(value < low ? low : (value > high ? high : value));
 }
 
+bool InGuardBox(int64_t x, int64_t y) {
+  return x >= -kGuardPx && x <= kScreenWidthPx + kGuardPx && y >= -kGuardPx &&
+         y <= kScreenHeightPx + kGuardPx;
+}
+
 // Cuts the line to the guard box (Cohen-Sutherland on the guard box's edges), then draws it.
+// Nearly every line lies inside the guard box already and is drawn as it is; the cutting below
+// would give it exactly the same end points, at many times the cost.
 void DrawClippedLine(int64_t x1, int64_t y1, int64_t x2, int64_t y2, uint8_t colour) {
   if ((x1 < 0 && x2 < 0) || (y1 < 0 && y2 < 0) || (x1 >= kScreenWidthPx && x2 >= kScreenWidthPx) ||
       (y1 >= kScreenHeightPx && y2 >= kScreenHeightPx)) {
+    return;
+  }
+  if (InGuardBox(x1, y1) && InGuardBox(x2, y2)) {
+    DrawLinePixels(Screen(), static_cast<int>(x1), static_cast<int>(y1), static_cast<int>(x2),
+                   static_cast<int>(y2), colour);
     return;
   }
   const double low_x = -kGuardPx;

@@ -12,9 +12,13 @@ volatile sig_atomic_t BreakSignalled = 0;
 volatile sig_atomic_t QuitSignalled = 0;
 // The self-pipe: each signal writes one byte, so a poll on the read end wakes however late it starts.
 int WakePipe[2] = {-1, -1};
+// Set before a byte goes into the pipe and cleared only before the pipe is drained, so whenever the
+// pipe holds a byte this is set: with it clear there is nothing to read, and no read is tried.
+volatile sig_atomic_t WakeBytesSent = 0;
 
 void Wake() {
   const int saved_errno = errno;
+  WakeBytesSent = 1;
   const char byte = 1;
   if (write(WakePipe[1], &byte, 1) < 0) {
     // A full pipe already wakes the reader.
@@ -58,9 +62,12 @@ void InstallSignalHandlers() {
 }
 
 InputEvent::Kind TakeSignalEvent() {
-  // Drained before the flags are read: a signal landing in between leaves a byte behind, which
-  // costs one spurious wake-up, never a lost signal.
-  if (WakePipe[0] >= 0) DrainWakePipe();
+  // Drained before the flags are read: a signal landing in between leaves its byte behind (and the
+  // mark set), which costs one spurious wake-up and one more drain, never a lost signal.
+  if (WakeBytesSent != 0) {
+    WakeBytesSent = 0;
+    if (WakePipe[0] >= 0) DrainWakePipe();
+  }
   if (BreakSignalled != 0) {
     BreakSignalled = 0;
     return InputEvent::Kind::Break;

@@ -1,5 +1,6 @@
-// The picture's place in a window of any size and the nearest-neighbour scaling of the framebuffer
-// into a surface's pixel memory. Pure arithmetic on memory: no window, no SDL.
+// The picture's place in a window of any size, which framebuffer rows changed since the picture
+// was last shown, and the nearest-neighbour scaling of framebuffer rows into a surface's pixel
+// memory. Pure arithmetic on memory: no window, no SDL.
 #pragma once
 
 #include <array>
@@ -18,6 +19,23 @@ struct PictureRect {
 // The largest 4:3 rectangle that fits a window of this size, centred; the rest stays black.
 PictureRect PictureRectangle(int window_width_px, int window_height_px);
 
+// Runs of consecutive framebuffer rows, first and last row included. Changes further apart than
+// kMaxRowRuns runs allow are joined into the last run.
+constexpr int kMaxRowRuns = 16;
+struct RowRun {
+  int first = 0;
+  int last = -1;
+};
+struct RowRuns {
+  std::array<RowRun, kMaxRowRuns> runs{};
+  int count = 0;
+};
+
+// The rows of `frame` that differ from `shown`, which is then brought up to date with them.
+RowRuns TakeChangedRows(const Framebuffer& frame, Framebuffer& shown);
+// Every row, for a picture drawn whole.
+RowRuns AllRows();
+
 // Pixel memory to scale into: rows `pitch_bytes` apart, 2, 3 or 4 bytes a pixel holding the low
 // bytes of the pixel value (the host is little-endian), and each colour index's pixel value.
 struct PixelTarget {
@@ -27,6 +45,19 @@ struct PixelTarget {
   std::array<uint32_t, kColourCount> colour_values{};
 };
 
+// A rectangle of target pixels that scaling wrote.
+struct TargetRect {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+};
+
 // Each target pixel of `picture` takes the framebuffer pixel under its centre, so at a whole-number
-// scale every framebuffer pixel becomes an exact square of target pixels.
+// scale every framebuffer pixel becomes an exact square of target pixels. Only the target rows that
+// show rows of `rows` are written; `written` receives one rectangle per run that reached the target
+// (a run can vanish when the picture is smaller than the framebuffer). Returns how many.
+int ScaleRows(const Framebuffer& frame, const PictureRect& picture, const RowRuns& rows, PixelTarget& target,
+              std::array<TargetRect, kMaxRowRuns>& written);
+// All of the picture.
 void ScaleFrame(const Framebuffer& frame, const PictureRect& picture, PixelTarget& target);

@@ -24,8 +24,9 @@ constexpr const char* kWindowTitle = "Peoplex v2.0";
 // The desktop entry's ID and StartupWMClass: the window's class under X11 and its application id
 // under Wayland, so that the desktop shows the window under the entry's name and icon.
 constexpr const char* kDesktopId = "org.peoplex.Peoplex";
-// The wait for an event sleeps in slices this long so that a wake-up is seen soon after it lands.
-constexpr uint32_t kWaitSliceMs = 100;
+// Without the X connection's descriptor to sleep on (other video drivers), the wait for an event
+// sleeps in slices this long so that a wake-up is seen soon after it lands.
+constexpr uint32_t kFallbackWaitSliceMs = 100;
 constexpr int kMinimumWindowWidthPx = kScreenWidthPx / 4;
 constexpr int kMinimumWindowHeightPx = kScreenHeightPx / 4;
 
@@ -33,8 +34,13 @@ struct WindowState {
   SDL_Window* window = nullptr;
   char open_failure[512] = "";
   bool open = false;
-  // The frame last presented, shown again when the window is exposed or resized.
-  const Framebuffer* shown_frame = nullptr;
+  // What the window shows: the frame as last presented, drawn again when the window is exposed or
+  // resized, and compared with each new frame so that only changed rows are converted and sent.
+  Framebuffer shown;
+  // The surface the picture was last drawn whole into; a new or resized one is drawn whole again.
+  SDL_Surface* drawn_surface = nullptr;
+  int drawn_width_px = 0;
+  int drawn_height_px = 0;
   KeyTranslationState translation{};
   TranslatedInput pending{};
   int pending_next = 0;
@@ -66,25 +72,53 @@ void SetIcon() {
   SDL_FreeSurface(icon);
 }
 
-void ShowFrame(const Framebuffer& frame) {
+enum class Redraw { ChangedRows, Whole };
+
+// Converts into the window surface the rows of `frame` that differ from what the window shows (or
+// all of them) and sends just those rows to the display. Nothing changed, nothing sent.
+void ShowFrame(const Framebuffer& frame, Redraw redraw) {
   SDL_Surface* surface = SDL_GetWindowSurface(State.window);
   if (surface == nullptr) return;
+  if (surface != State.drawn_surface || surface->w != State.drawn_width_px ||
+      surface->h != State.drawn_height_px) {
+    redraw = Redraw::Whole;
+  }
+  RowRuns rows = AllRows();
+  if (redraw == Redraw::Whole) {
+    if (&frame != &State.shown) State.shown = frame;
+  } else {
+    rows = TakeChangedRows(frame, State.shown);
+    if (rows.count == 0) return;
+  }
   PixelTarget target;
   for (int colour = 0; colour < kColourCount; ++colour) {
     const Rgb& rgb = kPalette[colour];
     target.colour_values[colour] = SDL_MapRGB(surface->format, rgb.red, rgb.green, rgb.blue);
   }
   const PictureRect picture = PictureRectangle(surface->w, surface->h);
-  SDL_FillRect(surface, nullptr, target.colour_values[0]);
+  if (redraw == Redraw::Whole) SDL_FillRect(surface, nullptr, target.colour_values[0]);
+  std::array<TargetRect, kMaxRowRuns> written;
+  int written_count = 0;
   if (picture.width > 0 && picture.height > 0) {
     if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
     target.pixels = static_cast<uint8_t*>(surface->pixels);
     target.pitch_bytes = surface->pitch;
     target.bytes_per_pixel = surface->format->BytesPerPixel;
-    ScaleFrame(frame, picture, target);
+    written_count = ScaleRows(State.shown, picture, rows, target, written);
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
   }
-  SDL_UpdateWindowSurface(State.window);
+  if (redraw == Redraw::Whole) {
+    SDL_UpdateWindowSurface(State.window);
+    State.drawn_surface = surface;
+    State.drawn_width_px = surface->w;
+    State.drawn_height_px = surface->h;
+    return;
+  }
+  std::array<SDL_Rect, kMaxRowRuns> rects;
+  for (int i = 0; i < written_count; ++i) {
+    rects[i] = {written[i].x, written[i].y, written[i].width, written[i].height};
+  }
+  if (written_count > 0) SDL_UpdateWindowSurfaceRects(State.window, rects.data(), written_count);
 }
 
 // The window's own flags say whether it is fullscreen now, so a change made by the window manager
@@ -97,7 +131,7 @@ void ToggleFullscreen() {
 void CarryOut(WindowAction action) {
   switch (action) {
     case WindowAction::Redraw:
-      if (State.shown_frame != nullptr) ShowFrame(*State.shown_frame);
+      if (State.drawn_surface != nullptr) ShowFrame(State.shown, Redraw::Whole);
       break;
     case WindowAction::ToggleFullscreen:
       ToggleFullscreen();
@@ -151,6 +185,7 @@ class Window final : public DisplayBackend {
     State.translation = {};
     State.pending = {};
     State.pending_next = 0;
+    State.drawn_surface = nullptr;
     return true;
   }
 
@@ -164,15 +199,15 @@ class Window final : public DisplayBackend {
       SDL_DestroyWindow(State.window);
       SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
+    ForgetX11Connection();
     State.window = nullptr;
-    State.shown_frame = nullptr;
+    State.drawn_surface = nullptr;
     State.open = false;
   }
 
   void Present(const Framebuffer& frame) override {
     if (!State.open || X11ConnectionLost()) return;
-    State.shown_frame = &frame;
-    ShowFrame(frame);
+    ShowFrame(frame, Redraw::ChangedRows);
   }
 
   InputSource Source() const override { return InputSource::Keyboard; }
@@ -193,16 +228,35 @@ class Window final : public DisplayBackend {
         return event;
       }
       SDL_Event sdl_event;
-      const bool got = wait == InputWait::UntilInput ? SDL_WaitEventTimeout(&sdl_event, kWaitSliceMs) != 0
-                                                     : SDL_PollEvent(&sdl_event) != 0;
-      if (got) {
-        State.pending = TranslateWindowEvent(sdl_event, State.translation);
-        State.pending_next = 0;
-        CarryOut(State.pending.action);
-      } else if (wait == InputWait::No) {
-        return event;
+      if (SDL_PollEvent(&sdl_event) != 0) {
+        Take(sdl_event);
+        continue;
       }
+      if (wait == InputWait::No) return event;
+      SleepUntilInput(wake_fd);
     }
+  }
+
+ private:
+  static void Take(const SDL_Event& sdl_event) {
+    State.pending = TranslateWindowEvent(sdl_event, State.translation);
+    State.pending_next = 0;
+    CarryOut(State.pending.action);
+  }
+
+  // SDL has handed over every event it had. On X11 the wait sleeps on the connection's descriptor
+  // and the wake-up descriptor together, so an idle window costs no wake-ups at all; other video
+  // drivers wait in slices.
+  static void SleepUntilInput(int wake_fd) {
+    const int x_fd = X11ConnectionFd();
+    if (x_fd < 0) {
+      SDL_Event sdl_event;
+      if (SDL_WaitEventTimeout(&sdl_event, kFallbackWaitSliceMs) != 0) Take(sdl_event);
+      return;
+    }
+    if (X11EventsQueued()) return;
+    pollfd waits[2] = {{x_fd, POLLIN, 0}, {wake_fd, POLLIN, 0}};
+    poll(waits, wake_fd >= 0 ? 2 : 1, -1);
   }
 };
 

@@ -8,6 +8,7 @@
 namespace {
 
 bool ConnectionLost = false;
+Display* WatchedDisplay = nullptr;
 
 // Xlib calls both once it has found the connection broken. Its own versions print a line and call
 // exit(1); returning instead leaves the ending to the program.
@@ -25,7 +26,20 @@ void WatchX11Connection(SDL_Window* window) {
   if (SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
     XSetIOErrorHandler(OnConnectionError);
     XSetIOErrorExitHandler(info.info.x11.display, OnConnectionLost, nullptr);
+    WatchedDisplay = info.info.x11.display;
   }
+}
+
+void ForgetX11Connection() { WatchedDisplay = nullptr; }
+
+int X11ConnectionFd() {
+  return WatchedDisplay != nullptr && !ConnectionLost ? ConnectionNumber(WatchedDisplay) : -1;
+}
+
+// QueuedAfterFlush also sends what waits in the output buffer and takes in what has arrived on the
+// connection, so that 0 means a wait on the connection's descriptor cannot sleep past an event.
+bool X11EventsQueued() {
+  return WatchedDisplay != nullptr && !ConnectionLost && XEventsQueued(WatchedDisplay, QueuedAfterFlush) > 0;
 }
 
 bool X11ConnectionLost() { return ConnectionLost; }
