@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,8 @@
 #include "tests/support/scratch_folder.h"
 
 namespace {
+
+using namespace std::string_literals;
 
 TEST(SortByName, GivesTheDocumentedOrders) {
   struct Case {
@@ -56,6 +59,54 @@ TEST(SortByName, FullTableEndsAscendingWithTheSameContacts) {
   std::sort(sorted_before.begin(), sorted_before.end());
   std::sort(sorted_after.begin(), sorted_after.end());
   EXPECT_EQ(sorted_after, sorted_before);
+}
+
+// The selection sort exactly as the table's order is defined: for j from the last position down to
+// 2, the first of the largest names in 1..j is swapped with position j, also onto itself.
+std::vector<Row> SelectionSorted(std::vector<Row> rows) {
+  const auto name_of = [](const Row& row) {
+    NameText name;
+    name.Assign(row.substr(0, row.find('|')));
+    return name;
+  };
+  for (int j = static_cast<int>(rows.size()); j >= 2; --j) {
+    int k = 1;
+    for (int i = 2; i <= j; ++i) {
+      if (name_of(rows[k - 1]) < name_of(rows[i - 1])) k = i;
+    }
+    std::swap(rows[k - 1], rows[j - 1]);
+  }
+  return rows;
+}
+
+// Random tables of every size, drawn from small sets of names so that equal names, names that are
+// prefixes of each other, names that agree in their first eight bytes and bytes above 127 meet
+// often; the tel tells each contact apart. The permutation must be the selection sort's.
+TEST(SortByName, GivesTheSelectionSortsPermutationOnRandomTables) {
+  const std::vector<std::string> name_sets[] = {
+      {"A", "B"},
+      {"Novak", "novak", "Nov", "Novak Jan", "Novak Jana", "", "\x80ra"},
+      {"Svobodova Eva", "Svobodova Eva ", "Svobodov", "Svobodova", "Svobodova\x01", "Svobodo", "Svobodo\0"s},
+      {"Kral Petr", "Kral Pavel", "Dvorak Jan", "Horak Ivan", "Benes Karel", "Zeman Tomas", "Fiala Ota",
+       "Cerny Adam", "Marek Jiri", "Hajek Lukas", "Kucera Josef", "\xff\xfe", "kral petr"},
+  };
+  for (uint32_t seed = 1; seed <= 400; ++seed) {
+    std::mt19937 random(seed);
+    const std::vector<std::string>& names = name_sets[seed % std::size(name_sets)];
+    const int count = seed % 10 == 0 ? kMaxContacts : static_cast<int>(random() % (kMaxContacts + 1));
+    std::vector<Row> rows;
+    for (int i = 0; i < count; ++i) {
+      std::string name = names[random() % names.size()];
+      // A name longer than 28 bytes keeps its first 28, like every assignment to the table.
+      if (random() % 8 == 0) name += std::string(random() % 30, 'x');
+      rows.push_back(name + "|c" + std::to_string(random() % 3) + "||" + std::to_string(i));
+    }
+    std::vector<Row> stored;
+    FillTable(rows);
+    stored = TableRows();
+    SortByName();
+    ASSERT_EQ(TableRows(), SelectionSorted(stored)) << "seed " << seed << ", " << count << " contacts";
+  }
 }
 
 TEST(Equal, ComparesAllFourFields) {
