@@ -25,18 +25,35 @@ namespace {
 
 bool OnScreen(int x, int y) { return x >= 0 && y >= 0 && x < kScreenWidthPx && y < kScreenHeightPx; }
 
-// Bresenham's steps from (x1, y1) to (x2, y2), both included. `Plot` sets one point; the caller
-// picks one that checks the screen edge or, when both ends are on the screen (so is every point
-// between them), one that does not.
-template <typename Plot>
-void WalkLine(int x1, int y1, int x2, int y2, Plot plot) {
+// A horizontal line at least this long is filled as one run of bytes.
+constexpr int kFilledRunPx = 32;
+
+}  // namespace
+
+// Points off the screen are simply not set, so a line that leaves the screen keeps the same pixels
+// where it is visible. A horizontal line is the run of pixels between its ends.
+void DrawLinePixels(Framebuffer& frame, int x1, int y1, int x2, int y2, uint8_t colour) {
+  if (y1 == y2 && (x2 - x1 >= kFilledRunPx || x1 - x2 >= kFilledRunPx)) {
+    if (y1 < 0 || y1 >= kScreenHeightPx) return;
+    const int left = std::max(std::min(x1, x2), 0);
+    const int right = std::min(std::max(x1, x2), kScreenWidthPx - 1);
+    if (left <= right) {
+      std::memset(frame.pixels.data() + y1 * kScreenWidthPx + left, colour,
+                  static_cast<size_t>(right - left + 1));
+    }
+    return;
+  }
+  if (OnScreen(x1, y1) && OnScreen(x2, y2)) {
+    DrawLinePixelsOnScreen(frame, x1, y1, x2, y2, colour);
+    return;
+  }
   const int dx = std::abs(x2 - x1);
   const int dy = -std::abs(y2 - y1);
   const int step_x = x1 < x2 ? 1 : -1;
   const int step_y = y1 < y2 ? 1 : -1;
   int error = dx + dy;
   for (;;) {
-    plot(x1, y1);
+    PutPixel(frame, x1, y1, colour);
     if (x1 == x2 && y1 == y2) break;
     const int doubled = 2 * error;
     if (doubled >= dy) {
@@ -47,28 +64,6 @@ void WalkLine(int x1, int y1, int x2, int y2, Plot plot) {
       error += dx;
       y1 += step_y;
     }
-  }
-}
-
-}  // namespace
-
-// Bresenham's line, both end points included. Points off the screen are simply not set, so a
-// line that leaves the screen keeps the same pixels where it is visible. A horizontal line is the
-// run of pixels between its ends, so it is filled as one.
-void DrawLinePixels(Framebuffer& frame, int x1, int y1, int x2, int y2, uint8_t colour) {
-  uint8_t* const pixels = frame.pixels.data();
-  if (y1 == y2) {
-    if (y1 < 0 || y1 >= kScreenHeightPx) return;
-    const int left = std::max(std::min(x1, x2), 0);
-    const int right = std::min(std::max(x1, x2), kScreenWidthPx - 1);
-    if (left <= right)
-      std::memset(pixels + y1 * kScreenWidthPx + left, colour, static_cast<size_t>(right - left + 1));
-    return;
-  }
-  if (OnScreen(x1, y1) && OnScreen(x2, y2)) {
-    WalkLine(x1, y1, x2, y2, [&](int x, int y) { pixels[y * kScreenWidthPx + x] = colour; });
-  } else {
-    WalkLine(x1, y1, x2, y2, [&](int x, int y) { PutPixel(frame, x, y, colour); });
   }
 }
 

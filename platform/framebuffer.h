@@ -18,7 +18,34 @@ Framebuffer& Screen();
 void FillFramebuffer(Framebuffer& frame, uint8_t colour);
 void PutPixel(Framebuffer& frame, int x, int y, uint8_t colour);  // outside the screen: nothing
 uint8_t PixelAt(const Framebuffer& frame, int x, int y);          // outside the screen: 0
+// Bresenham's line, both end points included; what falls off the screen is not set.
 void DrawLinePixels(Framebuffer& frame, int x1, int y1, int x2, int y2, uint8_t colour);
+
+// The same line for two ends on the screen (so every point between them is too), without the
+// checks: the stroked text draws most of its strokes through this.
+inline void DrawLinePixelsOnScreen(Framebuffer& frame, int x1, int y1, int x2, int y2, uint8_t colour) {
+  uint8_t* const pixels = frame.pixels.data();
+  const int dx = x2 > x1 ? x2 - x1 : x1 - x2;
+  const int dy = y2 > y1 ? y1 - y2 : y2 - y1;
+  const int step_x = x1 < x2 ? 1 : -1;
+  const int step_y = y1 < y2 ? kScreenWidthPx : -kScreenWidthPx;
+  int at = y1 * kScreenWidthPx + x1;
+  const int end = y2 * kScreenWidthPx + x2;
+  int error = dx + dy;
+  for (;;) {
+    pixels[at] = colour;
+    if (at == end) break;
+    const int doubled = 2 * error;
+    if (doubled >= dy) {
+      error += dy;
+      at += step_x;
+    }
+    if (doubled <= dx) {
+      error += dx;
+      at += step_y;
+    }
+  }
+}
 void FillRectanglePixels(Framebuffer& frame, int x1, int y1, int x2, int y2, uint8_t colour);
 // Moves everything up by `height_px` rows; the rows freed at the bottom turn black.
 void ScrollUp(Framebuffer& frame, int height_px);

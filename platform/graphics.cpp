@@ -146,6 +146,46 @@ int64_t HorizontalShift(Horizontal horizontal, int64_t width_px) {
   return 0;
 }
 
+// Whether every point of the text, drawn from `left` and `baseline`, lands on the screen.
+bool StrokeTextOnScreen(const StrokeFont& font, StrokeScale scale, int64_t left, int64_t baseline,
+                        int64_t advance_units) {
+  return left + ScaleUnits(font.min_point_x, scale.x) >= 0 &&
+         left + ScaleUnits(advance_units + font.max_point_x, scale.x) < kScreenWidthPx &&
+         baseline + ScaleUnits(font.min_point_y, scale.y) >= 0 &&
+         baseline + ScaleUnits(font.max_point_y, scale.y) < kScreenHeightPx;
+}
+
+// The strokes of a text that lies on the screen: each stroke point for point, with no clipping. A
+// stroke's first point is the first pixel of its first line anyway, so only a one-point stroke is
+// drawn as a dot of its own; the pixels are those of the clipped drawing below.
+void DrawStrokeTextOnScreen(const StrokeFont& font, StrokeScale scale, int64_t left, int64_t baseline,
+                            std::string_view text, uint8_t colour) {
+  Framebuffer& frame = Screen();
+  int64_t pen_units = 0;
+  for (const char c : text) {
+    const StrokeGlyph& glyph = font.glyphs[static_cast<unsigned char>(c)];
+    int points_in_stroke = 0;
+    int last_x = 0;
+    int last_y = 0;
+    for (uint32_t i = glyph.first_point; i < glyph.first_point + glyph.point_count; ++i) {
+      const StrokePoint point = font.points[i];
+      if (point.x == kPenUp) {
+        if (points_in_stroke == 1) frame.pixels[last_y * kScreenWidthPx + last_x] = colour;
+        points_in_stroke = 0;
+        continue;
+      }
+      const int point_x = static_cast<int>(left + ScaleUnits(pen_units + point.x, scale.x));
+      const int point_y = static_cast<int>(baseline + ScaleUnits(point.y, scale.y));
+      if (points_in_stroke > 0) DrawLinePixelsOnScreen(frame, last_x, last_y, point_x, point_y, colour);
+      ++points_in_stroke;
+      last_x = point_x;
+      last_y = point_y;
+    }
+    if (points_in_stroke == 1) frame.pixels[last_y * kScreenWidthPx + last_x] = colour;
+    pen_units += glyph.advance_units;
+  }
+}
+
 void DrawStrokeText(const StrokeFont& font, int size, int64_t x, int64_t y, std::string_view text) {
   const GraphicsState& state = State();
   const StrokeScale scale = font.scales[size - 1];
@@ -155,6 +195,10 @@ void DrawStrokeText(const StrokeFont& font, int size, int64_t x, int64_t y, std:
   const int64_t cap_px = ScaleUnits(font.cap_height_units, scale.y);
   const int64_t baseline =
       y + (state.vertical == Vertical::Top ? cap_px : (state.vertical == Vertical::Centre ? cap_px / 2 : 0));
+  if (StrokeTextOnScreen(font, scale, left, baseline, advance_units)) {
+    DrawStrokeTextOnScreen(font, scale, left, baseline, text, state.colour);
+    return;
+  }
 
   int64_t pen_units = 0;
   for (const char c : text) {

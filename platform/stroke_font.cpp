@@ -1,5 +1,6 @@
 #include "platform/stroke_font.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/file.h"
@@ -24,6 +25,19 @@ bool PointsWellFormed(const StrokeFont& font) {
     if ((point.x == kPenUp) != (point.y == kPenUp)) return false;
   }
   return true;
+}
+
+void FindPointBox(StrokeFont& font) {
+  bool first = true;
+  for (uint32_t i = 0; i < font.point_count; ++i) {
+    const StrokePoint point = font.points[i];
+    if (point.x == kPenUp) continue;
+    font.min_point_x = first ? point.x : std::min<int>(font.min_point_x, point.x);
+    font.max_point_x = first ? point.x : std::max<int>(font.max_point_x, point.x);
+    font.min_point_y = first ? point.y : std::min<int>(font.min_point_y, point.y);
+    font.max_point_y = first ? point.y : std::max<int>(font.max_point_y, point.y);
+    first = false;
+  }
 }
 
 }  // namespace
@@ -74,6 +88,8 @@ StrokeFontResult DecodeStrokeFont(const uint8_t* bytes, size_t size_bytes, Strok
     font.points[i] = {static_cast<int8_t>(entry[0]), static_cast<int8_t>(entry[1])};
   }
   if (!PointsWellFormed(font)) return StrokeFontResult::Malformed;
+  font.min_point_x = font.max_point_x = font.min_point_y = font.max_point_y = 0;
+  FindPointBox(font);
   return StrokeFontResult::Valid;
 }
 

@@ -53,6 +53,12 @@ struct StrokeFont {
   std::array<StrokeGlyph, kStrokeFontGlyphCount> glyphs{};
   uint32_t point_count = 0;
   std::array<StrokePoint, kStrokeFontMaxPoints> points{};
+  // The smallest and largest x and y of all points but the pen-up marks (0 when there are none):
+  // a text whose box from these lies on the screen needs no clipping.
+  int min_point_x = 0;
+  int max_point_x = 0;
+  int min_point_y = 0;
+  int max_point_y = 0;
 };
 
 enum class StrokeFontResult {

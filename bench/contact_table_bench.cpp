@@ -1,0 +1,133 @@
+// The contact store's costly operations on a full table: SortByName on four kinds of input, and the
+// load and save of 300 records through the store's own procedures. A save is measured in a folder
+// on tmpfs (where the flushes to the disk cost only their system calls) and in a folder on the
+// disk (TMPDIR, or the working folder), where they cost what the disk gives.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "bench/bench_contacts.h"
+#include "platform/io_status.h"
+#include "store/contact_table.h"
+#include "store/data_file.h"
+
+namespace {
+
+ContactColumns Unsorted;
+
+void SortFrom(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    ContactTable = Unsorted;
+    state.ResumeTiming();
+    SortByName();
+    benchmark::ClobberMemory();
+  }
+}
+
+void BM_SortByNameRandom(benchmark::State& state) {
+  FillMadeUpContacts(kMaxContacts);
+  Unsorted = ContactTable;
+  SortFrom(state);
+}
+BENCHMARK(BM_SortByNameRandom);
+
+void BM_SortByNameSorted(benchmark::State& state) {
+  FillMadeUpContacts(kMaxContacts);
+  SortByName();
+  Unsorted = ContactTable;
+  SortFrom(state);
+}
+BENCHMARK(BM_SortByNameSorted);
+
+void BM_SortByNameReversed(benchmark::State& state) {
+  FillMadeUpContacts(kMaxContacts);
+  SortByName();
+  for (int p = 1; p <= kMaxContacts; ++p) CopyContact(ContactTable, kMaxContacts + 1 - p, Unsorted, p);
+  SortFrom(state);
+}
+BENCHMARK(BM_SortByNameReversed);
+
+// Three names among 300 contacts.
+void BM_SortByNameManyEqualNames(benchmark::State& state) {
+  FillMadeUpContacts(kMaxContacts);
+  const char* names[] = {"Novak Jan", "Dvorak Eva", "Novak Jana"};
+  for (int p = 1; p <= kMaxContacts; ++p) ContactTable.Names[p].Assign(names[(p * 7) % 3]);
+  Unsorted = ContactTable;
+  SortFrom(state);
+}
+BENCHMARK(BM_SortByNameManyEqualNames);
+
+// A fresh folder below `parent`, made the working folder, holding a data file of 300 records.
+std::string EnterFolderWithDataFile(const std::string& parent) {
+  char name[] = "peoplex-bench-XXXXXX";
+  const std::string pattern = parent + "/" + name;
+  std::string folder = pattern;
+  if (mkdtemp(folder.data()) == nullptr || chdir(folder.c_str()) != 0) {
+    std::fprintf(stderr, "cannot make a folder in %s\n", parent.c_str());
+    std::exit(1);
+  }
+  FillMadeUpContacts(kMaxContacts);
+  CreateDataFile();
+  SaveContacts();
+  ProbeIo();
+  return folder;
+}
+
+void LeaveFolder(const std::string& folder) {
+  CloseDataFile();
+  ProbeIo();
+  if (chdir("/") != 0) return;
+  std::filesystem::remove_all(folder);
+}
+
+std::string DiskFolder() {
+  const char* tmpdir = std::getenv("TMPDIR");
+  return tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : std::filesystem::current_path().string();
+}
+
+void BM_LoadOf300Records(benchmark::State& state) {
+  const std::string folder = EnterFolderWithDataFile("/dev/shm");
+  for (auto _ : state) {
+    LoadContacts(DataFileRecordCount());
+    benchmark::ClobberMemory();
+  }
+  LeaveFolder(folder);
+}
+BENCHMARK(BM_LoadOf300Records);
+
+// Each save follows a change of one telephone number, so there is always something new to write.
+void SaveEachTimeChanged(benchmark::State& state, const std::string& parent) {
+  const std::string folder = EnterFolderWithDataFile(parent);
+  int round = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    ContactTable.Tels[1].Assign(std::to_string(round++));
+    state.ResumeTiming();
+    SaveContacts();
+  }
+  if (ProbeIo() != 0) state.SkipWithError("a save failed");
+  LeaveFolder(folder);
+}
+
+void BM_SaveOf300RecordsOnTmpfs(benchmark::State& state) { SaveEachTimeChanged(state, "/dev/shm"); }
+BENCHMARK(BM_SaveOf300RecordsOnTmpfs);
+
+void BM_SaveOf300RecordsOnDisk(benchmark::State& state) { SaveEachTimeChanged(state, DiskFolder()); }
+BENCHMARK(BM_SaveOf300RecordsOnDisk)->Unit(benchmark::kMillisecond);
+
+void BM_SaveOfAnUnchangedTableOnDisk(benchmark::State& state) {
+  const std::string folder = EnterFolderWithDataFile(DiskFolder());
+  for (auto _ : state) SaveContacts();
+  if (ProbeIo() != 0) state.SkipWithError("a save failed");
+  LeaveFolder(folder);
+}
+BENCHMARK(BM_SaveOfAnUnchangedTableOnDisk)->Unit(benchmark::kMillisecond);
+
+}  // namespace
