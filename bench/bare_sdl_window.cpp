@@ -1,9 +1,11 @@
 // The bare SDL2 program the window's figures are compared with: it opens a window of the size the
-// program opens at scale 2, fills it once through the window surface, as the program does, and
-// waits for the window to be closed. No files, no fonts, no key handling.
+// program opens at scale 2, fills it once through the window surface and waits for the window to
+// be closed. Like the program it asks for the plain shared-memory picture rather than a 3D
+// driver, which would cost far more to start. No files, no fonts, no key handling.
 #include <SDL.h>
 
 int main(int, char**) {
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) return 1;
   SDL_Window* window =
       SDL_CreateWindow("bare", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1280, 960, SDL_WINDOW_RESIZABLE);

@@ -23,7 +23,11 @@ void* LoadModule(const char* file_name) {
   const size_t folder_length = static_cast<size_t>(slash - path) + 1;
   if (folder_length + std::strlen(file_name) >= sizeof path) return nullptr;
   std::memcpy(path + folder_length, file_name, std::strlen(file_name) + 1);
-  void* module = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+  // Lazy binding: of the thousands of functions in the module's libraries (SDL and what it brings)
+  // a run calls a few dozen, and binding them all up front costs milliseconds at every start. The
+  // module is linked with --no-undefined, so nothing it needs is missing from the libraries it
+  // names; a library that is missing altogether still fails here.
+  void* module = dlopen(path, RTLD_LAZY | RTLD_LOCAL);
   if (module == nullptr) std::snprintf(LoadFailure, sizeof LoadFailure, "%s", dlerror());
   return module;
 }

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -429,6 +430,36 @@ TEST_F(WindowTest, WaitingAtTheMainMenuCostsAlmostNoCpuAndAKeyStillGetsThrough) 
   ASSERT_TRUE(shown.has_value() && form.has_value());
   EXPECT_EQ(DifferenceFromScaled(*shown, *form, 1), "");
   ASSERT_TRUE(program_->Keys({"ctrl+Pause"}));
+  EXPECT_EQ(program_->WaitForExit(), 255);
+}
+
+// Context switches of all the process's threads so far: each wake-up from a sleep counts one.
+long ContextSwitches(pid_t pid) {
+  long switches = 0;
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  for (const auto& task : std::filesystem::directory_iterator(tasks)) {
+    std::ifstream in(task.path() / "status");
+    for (std::string line; std::getline(in, line);) {
+      if (line.rfind("voluntary_ctxt_switches:", 0) == 0 ||
+          line.rfind("nonvoluntary_ctxt_switches:", 0) == 0) {
+        switches += std::stol(line.substr(line.find(':') + 1));
+      }
+    }
+  }
+  return switches;
+}
+
+// The key wait sleeps until the display or a signal has something for it: no timer wakes it. A
+// wait in slices of 100 ms would wake some 30 times here.
+TEST_F(WindowTest, AnIdleWindowDoesNotWakeUpWhileItWaitsForAKey) {
+  StartServer({1024, 768});
+  StartProgramAtMainMenu();
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const long before = ContextSwitches(program_->Pid());
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  EXPECT_LE(ContextSwitches(program_->Pid()) - before, 1);
+  // A signal still ends the wait at once: Ctrl-Break by SIGINT.
+  ASSERT_EQ(kill(program_->Pid(), SIGINT), 0);
   EXPECT_EQ(program_->WaitForExit(), 255);
 }
 

@@ -44,7 +44,30 @@ void ScaleRow(const uint8_t* source_row, int width, const PixelTarget& target, u
   }
 }
 
+// At a whole-number scale the column under target column c is c / scale, so each framebuffer
+// pixel simply becomes `scale` target pixels.
+void ScaleRowWhole(const uint8_t* source_row, int scale, const PixelTarget& target, uint32_t* out) {
+  for (int x = 0; x < kScreenWidthPx; ++x) {
+    const uint32_t value = target.colour_values[source_row[x] & 0x0F];
+    for (int copy = 0; copy < scale; ++copy) *out++ = value;
+  }
+}
+
 void ScaleRowAnyDepth(const uint8_t* source_row, int width, const PixelTarget& target, uint8_t* out) {
+  if (target.bytes_per_pixel == 4 && width % kScreenWidthPx == 0) {
+    uint32_t* out_pixels = reinterpret_cast<uint32_t*>(out);
+    switch (width / kScreenWidthPx) {
+      case 1:
+        ScaleRowWhole(source_row, 1, target, out_pixels);
+        return;
+      case 2:
+        ScaleRowWhole(source_row, 2, target, out_pixels);
+        return;
+      default:
+        ScaleRowWhole(source_row, width / kScreenWidthPx, target, out_pixels);
+        return;
+    }
+  }
   switch (target.bytes_per_pixel) {
     case 4:
       ScaleRow<4>(source_row, width, target, out);

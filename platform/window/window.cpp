@@ -74,6 +74,19 @@ void SetIcon() {
 
 enum class Redraw { ChangedRows, Whole };
 
+// The black bars around the picture; the picture itself is written whole right after.
+void FillBars(SDL_Surface* surface, const PictureRect& picture, uint32_t black) {
+  const int right_px = picture.x + picture.width;
+  const int bottom_px = picture.y + picture.height;
+  SDL_Rect bars[4] = {{0, 0, surface->w, picture.y},
+                      {0, bottom_px, surface->w, surface->h - bottom_px},
+                      {0, picture.y, picture.x, picture.height},
+                      {right_px, picture.y, surface->w - right_px, picture.height}};
+  for (const SDL_Rect& bar : bars) {
+    if (bar.w > 0 && bar.h > 0) SDL_FillRect(surface, &bar, black);
+  }
+}
+
 // Converts into the window surface the rows of `frame` that differ from what the window shows (or
 // all of them) and sends just those rows to the display. Nothing changed, nothing sent.
 void ShowFrame(const Framebuffer& frame, Redraw redraw) {
@@ -96,7 +109,7 @@ void ShowFrame(const Framebuffer& frame, Redraw redraw) {
     target.colour_values[colour] = SDL_MapRGB(surface->format, rgb.red, rgb.green, rgb.blue);
   }
   const PictureRect picture = PictureRectangle(surface->w, surface->h);
-  if (redraw == Redraw::Whole) SDL_FillRect(surface, nullptr, target.colour_values[0]);
+  if (redraw == Redraw::Whole) FillBars(surface, picture, target.colour_values[0]);
   std::array<TargetRect, kMaxRowRuns> written;
   int written_count = 0;
   if (picture.width > 0 && picture.height > 0) {
