@@ -24,7 +24,6 @@ enum class InputWait { UntilInput, No };
 
 class DisplayBackend {
  public:
-  virtual ~DisplayBackend() = default;
   // Opens the display; false when there is none (InitGraph then fails).
   virtual bool Open() = 0;
   // After a failed Open: why, in words for the user (for example the window system's own message).
@@ -36,4 +35,9 @@ class DisplayBackend {
   // `wake_fd` (when not negative) becomes readable; it then may return Kind::None. Without waiting
   // it returns Kind::None when nothing is there.
   virtual InputEvent NextInput(InputWait wait, int wake_fd) = 0;
+
+ protected:
+  // Backends live for the whole run and are never deleted through this interface, so it needs no
+  // virtual destructor (nor the run-time library's operator delete that one would bring along).
+  ~DisplayBackend() = default;
 };
