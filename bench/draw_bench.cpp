@@ -11,6 +11,7 @@
 #include <string>
 
 #include "bench/bench_contacts.h"
+#include "platform/active_backend.h"
 #include "platform/console.h"
 #include "platform/display_backend.h"
 #include "platform/framebuffer.h"
@@ -27,6 +28,7 @@ namespace {
 class KeysFromMemory final : public DisplayBackend {
  public:
   bool Open() override { return true; }
+  const char* OpenFailure() const override { return ""; }
   void Close() override {}
   void Present(const Framebuffer&) override {}
   InputSource Source() const override { return InputSource::Script; }

@@ -7,6 +7,6 @@ class DisplayBackend;
 constexpr const char* kWindowModuleFileName = "peoplex-window.so";
 constexpr const char* kWindowModuleEntryName = "PeoplexWindowBackend";
 // Raised whenever DisplayBackend or the events it hands over change shape.
-constexpr int kWindowModuleInterfaceVersion = 2;
+constexpr int kWindowModuleInterfaceVersion = 3;
 
 using WindowModuleEntry = DisplayBackend* (*)(int interface_version);
