@@ -21,10 +21,12 @@ inline void FillMadeUpContacts(int count, uint32_t seed = 11) {
                          "Nemec", "Marek", "Pokorny", "Hajek", "Kral", "Jelinek", "Ruzicka", "Benes"}) +
         " " + PickOne(random, {"Jan", "Petr", "Eva", "Anna", "Karel", "Marie", "Tomas", "Lucie", "Pavel"});
     ContactTable.Names[p].Assign(name);
-    ContactTable.Cities[p].Assign(PickOne(random, {"Praha", "Brno", "Ostrava", "Plzen", "Liberec", "Olomouc"}));
-    ContactTable.Addresses[p].Assign(PickOne(random, {"Dlouha", "Kratka", "Hlavni", "Nadrazni", "Skolni"}) + " " +
-                                     std::to_string(1 + random() % 200));
-    ContactTable.Tels[p].Assign(std::to_string(100 + random() % 900) + " " + std::to_string(100000 + random() % 900000));
+    ContactTable.Cities[p].Assign(
+        PickOne(random, {"Praha", "Brno", "Ostrava", "Plzen", "Liberec", "Olomouc"}));
+    ContactTable.Addresses[p].Assign(PickOne(random, {"Dlouha", "Kratka", "Hlavni", "Nadrazni", "Skolni"}) +
+                                     " " + std::to_string(1 + random() % 200));
+    ContactTable.Tels[p].Assign(std::to_string(100 + random() % 900) + " " +
+                                std::to_string(100000 + random() % 900000));
   }
   Count = static_cast<int16_t>(count);
 }

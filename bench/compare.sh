@@ -45,16 +45,20 @@ mkdir -p "$HOME/.abook" "$scratch/session"
 "$python" - "$scratch/session/peoplex.dat" "$HOME/.abook/addressbook" <<'EOF'
 import random, sys
 random.seed(11)
-surnames = ["Novak", "Svoboda", "Dvorak", "Cerny", "Prochazka", "Kucera", "Vesely", "Horak",
-            "Nemec", "Marek", "Pokorny", "Hajek", "Kral", "Jelinek", "Ruzicka", "Benes"]
-first = ["Jan", "Petr", "Eva", "Anna", "Karel", "Marie", "Tomas", "Lucie", "Pavel"]
+# 300 different names, as in a real directory. Equal names would make every quit a real save: the
+# load reverses the file and the sort is not stable, so contacts of equal names change places in
+# the file at each run.
+surnames = ["Novak", "Svoboda", "Dvorak", "Cerny", "Prochazka", "Kucera", "Vesely", "Horak", "Nemec",
+            "Marek", "Pokorny", "Hajek", "Kral", "Jelinek", "Ruzicka", "Benes", "Fiala", "Sedlacek",
+            "Dolezal", "Zeman"]
+first = ["Jan", "Petr", "Eva", "Anna", "Karel", "Marie", "Tomas", "Lucie", "Pavel", "Jana", "Martin",
+         "Hana", "Jiri", "Lenka", "Josef"]
 cities = ["Praha", "Brno", "Ostrava", "Plzen", "Liberec", "Olomouc"]
 streets = ["Dlouha", "Kratka", "Hlavni", "Nadrazni", "Skolni"]
-people = []
-for i in range(300):
-    name = "Novak Jan" if i == 150 else f"{random.choice(surnames)} {random.choice(first)}"
-    people.append((name, random.choice(cities), f"{random.choice(streets)} {random.randint(1, 200)}",
-                   f"{random.randint(100, 999)} {random.randint(100000, 999999)}"))
+names = [f"{surname} {name}" for surname in surnames for name in first]
+random.shuffle(names)
+people = [(name, random.choice(cities), f"{random.choice(streets)} {random.randint(1, 200)}",
+           f"{random.randint(100, 999)} {random.randint(100000, 999999)}") for name in names]
 
 def field(text, size):
     data = text.encode("ascii")[:size]

@@ -19,50 +19,33 @@
 
 namespace {
 
-ContactColumns Unsorted;
+enum class Order { Random, Sorted, Reversed, ManyEqualNames };
 
-void SortFrom(benchmark::State& state) {
+// A full table in the given order; each round sorts a fresh copy of it.
+void BM_SortByName(benchmark::State& state, Order order) {
+  static ContactColumns unsorted;
+  FillMadeUpContacts(kMaxContacts);
+  if (order == Order::ManyEqualNames) {
+    const char* names[] = {"Novak Jan", "Dvorak Eva", "Novak Jana"};
+    for (int p = 1; p <= kMaxContacts; ++p) ContactTable.Names[p].Assign(names[(p * 7) % 3]);
+  }
+  if (order == Order::Sorted || order == Order::Reversed) SortByName();
+  unsorted = ContactTable;
+  if (order == Order::Reversed) {
+    for (int p = 1; p <= kMaxContacts; ++p) CopyContact(ContactTable, kMaxContacts + 1 - p, unsorted, p);
+  }
   for (auto _ : state) {
     state.PauseTiming();
-    ContactTable = Unsorted;
+    ContactTable = unsorted;
     state.ResumeTiming();
     SortByName();
     benchmark::ClobberMemory();
   }
 }
-
-void BM_SortByNameRandom(benchmark::State& state) {
-  FillMadeUpContacts(kMaxContacts);
-  Unsorted = ContactTable;
-  SortFrom(state);
-}
-BENCHMARK(BM_SortByNameRandom);
-
-void BM_SortByNameSorted(benchmark::State& state) {
-  FillMadeUpContacts(kMaxContacts);
-  SortByName();
-  Unsorted = ContactTable;
-  SortFrom(state);
-}
-BENCHMARK(BM_SortByNameSorted);
-
-void BM_SortByNameReversed(benchmark::State& state) {
-  FillMadeUpContacts(kMaxContacts);
-  SortByName();
-  for (int p = 1; p <= kMaxContacts; ++p) CopyContact(ContactTable, kMaxContacts + 1 - p, Unsorted, p);
-  SortFrom(state);
-}
-BENCHMARK(BM_SortByNameReversed);
-
-// Three names among 300 contacts.
-void BM_SortByNameManyEqualNames(benchmark::State& state) {
-  FillMadeUpContacts(kMaxContacts);
-  const char* names[] = {"Novak Jan", "Dvorak Eva", "Novak Jana"};
-  for (int p = 1; p <= kMaxContacts; ++p) ContactTable.Names[p].Assign(names[(p * 7) % 3]);
-  Unsorted = ContactTable;
-  SortFrom(state);
-}
-BENCHMARK(BM_SortByNameManyEqualNames);
+BENCHMARK_CAPTURE(BM_SortByName, Random, Order::Random);
+BENCHMARK_CAPTURE(BM_SortByName, Sorted, Order::Sorted);
+BENCHMARK_CAPTURE(BM_SortByName, Reversed, Order::Reversed);
+BENCHMARK_CAPTURE(BM_SortByName, ManyEqualNames, Order::ManyEqualNames);
 
 // A fresh folder below `parent`, made the working folder, holding a data file of 300 records.
 std::string EnterFolderWithDataFile(const std::string& parent) {

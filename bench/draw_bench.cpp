@@ -1,7 +1,6 @@
 // Drawing into the framebuffer as the screens do it: the frame, the main menu, a result screen and
 // a list page of 26 rows, a typed line of 35 characters echoed, and a screenshot. A memset of the
-// screen is the floor the others are measured against. Nothing is shown: the keys come from a
-// backend that hands them over from memory and shows nothing.
+// screen is the floor the others are measured against. The headless backend shows nothing.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -11,9 +10,7 @@
 #include <string>
 
 #include "bench/bench_contacts.h"
-#include "platform/active_backend.h"
 #include "platform/console.h"
-#include "platform/display_backend.h"
 #include "platform/framebuffer.h"
 #include "platform/graphics.h"
 #include "platform/screenshot.h"
@@ -24,45 +21,45 @@
 
 namespace {
 
-// Keys from a string, one at a time as a script gives them; showing costs nothing.
-class KeysFromMemory final : public DisplayBackend {
- public:
-  bool Open() override { return true; }
-  const char* OpenFailure() const override { return ""; }
-  void Close() override {}
-  void Present(const Framebuffer&) override {}
-  InputSource Source() const override { return InputSource::Script; }
-  InputEvent NextInput(InputWait, int) override {
-    InputEvent event;
-    if (next_ < keys_.size()) {
-      event.kind = InputEvent::Kind::Key;
-      event.key = CharacterKey(static_cast<uint8_t>(keys_[next_++]));
-    }
-    return event;
-  }
-  void Give(const std::string& keys) {
-    keys_ = keys;
-    next_ = 0;
-  }
+// The keys of the line-input benchmark go through the headless backend as a script would give
+// them, from a pipe on standard input.
+int KeysPipe = -1;
 
- private:
-  std::string keys_;
-  size_t next_ = 0;
-};
+void GiveKeys(const std::string& keys) {
+  if (write(KeysPipe, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) std::exit(1);
+}
 
-KeysFromMemory Keys;
-
-// Graphics started in the folder with the driver and font files, the table full of contacts.
+// Graphics started in the folder with the driver and font files, headless, the table full of
+// contacts.
 void StartGraphics() {
   static bool started = false;
   if (started) return;
-  if (chdir(PEOPLEX_DIST_DIR) != 0 || (SetDisplayBackend(Keys), InitGraph()) != 0) {
+  int ends[2];
+  if (pipe(ends) != 0 || dup2(ends[0], 0) < 0) std::exit(1);
+  KeysPipe = ends[1];
+  if (chdir(PEOPLEX_DIST_DIR) != 0 || InitGraph() != 0) {
     std::fprintf(stderr, "graphics did not start in %s\n", PEOPLEX_DIST_DIR);
     std::exit(1);
   }
   FillMadeUpContacts(kMaxContacts);
   for (int p = 1; p <= kMaxContacts; ++p) CopyContact(ContactTable, p, ResultTable, p);
   started = true;
+}
+
+// A screen of 26 contact rows as a search or the listing shows it: the frame, the rows and the
+// bottom line.
+void DrawRowsScreen(RowLayout layout) {
+  const bool list = layout == RowLayout::List;
+  DrawFrame();
+  SelectFont(FontId::Small, 4);
+  SetTextAlignment(Horizontal::Left, Vertical::Bottom);
+  SetDrawColor(kDataColour);
+  for (int k = 1; k <= 26; ++k) DrawContactRow(k, list ? ContactTable : ResultTable, k, layout);
+  if (list) {
+    DrawBottomLine("Press ENTER to continue !", BottomLine::List);
+  } else {
+    DrawBottomLine("Press ENTER to return to main menu !");
+  }
 }
 
 void BM_MemsetOfTheScreen(benchmark::State& state) {
@@ -92,30 +89,19 @@ void BM_DrawMainMenu(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawMainMenu);
 
-// What a search shows for 26 matches: the frame, the rows and the bottom line.
 void BM_ResultScreenOf26Rows(benchmark::State& state) {
   StartGraphics();
   for (auto _ : state) {
-    DrawFrame();
-    SelectFont(FontId::Small, 4);
-    SetDrawColor(kDataColour);
-    for (int k = 1; k <= 26; ++k) DrawContactRow(k, ResultTable, k, RowLayout::Result);
-    DrawBottomLine("Press ENTER to return to main menu !");
+    DrawRowsScreen(RowLayout::Result);
     benchmark::ClobberMemory();
   }
 }
 BENCHMARK(BM_ResultScreenOf26Rows);
 
-// One page of the listing: the frame, 26 rows and the bottom line.
 void BM_ListPage(benchmark::State& state) {
   StartGraphics();
   for (auto _ : state) {
-    DrawFrame();
-    SelectFont(FontId::Small, 4);
-    SetTextAlignment(Horizontal::Left, Vertical::Bottom);
-    SetDrawColor(kDataColour);
-    for (int k = 1; k <= 26; ++k) DrawContactRow(k, ContactTable, k, RowLayout::List);
-    DrawBottomLine("Press ENTER to continue !", BottomLine::List);
+    DrawRowsScreen(RowLayout::List);
     benchmark::ClobberMemory();
   }
 }
@@ -128,7 +114,7 @@ void BM_LineInputOf35Characters(benchmark::State& state) {
   const std::string typed = std::string("Dlouha trida 1234, druhe patro vlev").substr(0, 35) + "\r";
   uint8_t line[kLineInputMaxChars];
   for (auto _ : state) {
-    Keys.Give(typed);
+    GiveKeys(typed);
     MoveCursor(12, 14);
     benchmark::DoNotOptimize(ReadLine(line, 35));
   }

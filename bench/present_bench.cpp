@@ -35,7 +35,8 @@ Offscreen& Target() {
   }
   for (int colour = 0; colour < kColourCount; ++colour) {
     const Rgb& rgb = kPalette[colour];
-    offscreen.target.colour_values[colour] = SDL_MapRGB(offscreen.surface->format, rgb.red, rgb.green, rgb.blue);
+    offscreen.target.colour_values[colour] =
+        SDL_MapRGB(offscreen.surface->format, rgb.red, rgb.green, rgb.blue);
   }
   offscreen.target.pixels = static_cast<uint8_t*>(offscreen.surface->pixels);
   offscreen.target.pitch_bytes = offscreen.surface->pitch;

@@ -47,24 +47,7 @@ void DrawLinePixels(Framebuffer& frame, int x1, int y1, int x2, int y2, uint8_t 
     DrawLinePixelsOnScreen(frame, x1, y1, x2, y2, colour);
     return;
   }
-  const int dx = std::abs(x2 - x1);
-  const int dy = -std::abs(y2 - y1);
-  const int step_x = x1 < x2 ? 1 : -1;
-  const int step_y = y1 < y2 ? 1 : -1;
-  int error = dx + dy;
-  for (;;) {
-    PutPixel(frame, x1, y1, colour);
-    if (x1 == x2 && y1 == y2) break;
-    const int doubled = 2 * error;
-    if (doubled >= dy) {
-      error += dy;
-      x1 += step_x;
-    }
-    if (doubled <= dx) {
-      error += dx;
-      y1 += step_y;
-    }
-  }
+  WalkLine(x1, y1, x2, y2, [&frame, colour](int x, int y) { PutPixel(frame, x, y, colour); });
 }
 
 void FillRectanglePixels(Framebuffer& frame, int x1, int y1, int x2, int y2, uint8_t colour) {

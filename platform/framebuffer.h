@@ -21,6 +21,29 @@ uint8_t PixelAt(const Framebuffer& frame, int x, int y);          // outside the
 // Bresenham's line, both end points included; what falls off the screen is not set.
 void DrawLinePixels(Framebuffer& frame, int x1, int y1, int x2, int y2, uint8_t colour);
 
+// Bresenham's steps from (x1, y1) to (x2, y2), both ends included, each point handed to `plot`.
+template <typename Plot>
+inline void WalkLine(int x1, int y1, int x2, int y2, Plot plot) {
+  const int dx = x2 > x1 ? x2 - x1 : x1 - x2;
+  const int dy = y2 > y1 ? y1 - y2 : y2 - y1;
+  const int step_x = x1 < x2 ? 1 : -1;
+  const int step_y = y1 < y2 ? 1 : -1;
+  int error = dx + dy;
+  for (;;) {
+    plot(x1, y1);
+    if (x1 == x2 && y1 == y2) break;
+    const int doubled = 2 * error;
+    if (doubled >= dy) {
+      error += dy;
+      x1 += step_x;
+    }
+    if (doubled <= dx) {
+      error += dx;
+      y1 += step_y;
+    }
+  }
+}
+
 // The same line for two ends on the screen (so every point between them is too), without the
 // checks: the stroked text draws most of its strokes through this.
 inline void DrawLinePixelsOnScreen(Framebuffer& frame, int x1, int y1, int x2, int y2, uint8_t colour) {
