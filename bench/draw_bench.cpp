@@ -62,50 +62,23 @@ void DrawRowsScreen(RowLayout layout) {
   }
 }
 
-void BM_MemsetOfTheScreen(benchmark::State& state) {
-  StartGraphics();
-  for (auto _ : state) {
-    std::memset(Screen().pixels.data(), 0, Screen().pixels.size());
-    benchmark::ClobberMemory();
-  }
-}
-BENCHMARK(BM_MemsetOfTheScreen);
+void MemsetOfTheScreen() { std::memset(Screen().pixels.data(), 0, Screen().pixels.size()); }
+void ResultScreenOf26Rows() { DrawRowsScreen(RowLayout::Result); }
+void ListPage() { DrawRowsScreen(RowLayout::List); }
 
-void BM_DrawFrame(benchmark::State& state) {
+// One drawing, again and again.
+void BM_Draw(benchmark::State& state, void (*draw)()) {
   StartGraphics();
   for (auto _ : state) {
-    DrawFrame();
+    draw();
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_DrawFrame);
-
-void BM_DrawMainMenu(benchmark::State& state) {
-  StartGraphics();
-  for (auto _ : state) {
-    DrawMainMenu();
-    benchmark::ClobberMemory();
-  }
-}
-BENCHMARK(BM_DrawMainMenu);
-
-void BM_ResultScreenOf26Rows(benchmark::State& state) {
-  StartGraphics();
-  for (auto _ : state) {
-    DrawRowsScreen(RowLayout::Result);
-    benchmark::ClobberMemory();
-  }
-}
-BENCHMARK(BM_ResultScreenOf26Rows);
-
-void BM_ListPage(benchmark::State& state) {
-  StartGraphics();
-  for (auto _ : state) {
-    DrawRowsScreen(RowLayout::List);
-    benchmark::ClobberMemory();
-  }
-}
-BENCHMARK(BM_ListPage);
+BENCHMARK_CAPTURE(BM_Draw, MemsetOfTheScreen, MemsetOfTheScreen);
+BENCHMARK_CAPTURE(BM_Draw, DrawFrame, DrawFrame);
+BENCHMARK_CAPTURE(BM_Draw, DrawMainMenu, DrawMainMenu);
+BENCHMARK_CAPTURE(BM_Draw, ResultScreenOf26Rows, ResultScreenOf26Rows);
+BENCHMARK_CAPTURE(BM_Draw, ListPage, ListPage);
 
 // A street address typed into its field and ended by Enter: 35 keys taken, each echoed in its cell
 // and the screen presented before each key.
