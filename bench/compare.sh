@@ -168,6 +168,7 @@ if [ -n "$baseline_dist" ]; then
     "$with_input $scratch/keys-search $baseline_dist/peoplex" "$with_input $scratch/keys-search $peoplex" >/dev/null
   mapfile -t compared_ms < <(medians_ms "$scratch/baseline.json")
   echo "Search session, baseline build against this one (launcher included): ${compared_ms[0]} ms, ${compared_ms[1]} ms"
+  echo "  instructions of the baseline build's search session: $(instructions "$baseline_dist/peoplex" "$scratch/keys-search")"
 fi
 
 # ---- The window ----
@@ -195,19 +196,25 @@ bare=$build/bench/bare_sdl_window
 probe=$build/bench/exit_at_first_frame.so
 
 # Start to first frame: each program ends as its first frame reaches the server (the probe), so
-# its run time is that span. Three rounds of both, so that a change in the machine's load meets
-# both alike; the median is over all runs of a program.
-first_frame_commands=("env LD_PRELOAD=$probe $bare" "env LD_PRELOAD=$probe $peoplex")
-[ -n "$baseline_dist" ] && first_frame_commands+=("env LD_PRELOAD=$probe $baseline_dist/peoplex")
-for round in 1 2 3; do
-  hyperfine -N --style none --warmup 5 --runs "$((runs / 3 + 1))" --export-json "$scratch/first-frame-$round.json" \
-    "${first_frame_commands[@]}" >/dev/null
-done
-mapfile -t first_frame_ms < <("$python" -c 'import json, statistics, sys
-files = [json.load(open(name))["results"] for name in sys.argv[1:]]
-for command in range(len(files[0])):
-    times = [t for results in files for t in results[command]["times"]]
-    print("%.2f" % (statistics.median(times) * 1000))' "$scratch"/first-frame-{1,2,3}.json)
+# its run time is that span. The programs take turns run by run, so that a change in the machine's
+# load meets them alike; the medians are over all runs, after five rounds of warming up.
+first_frame_programs=("$bare" "$peoplex")
+[ -n "$baseline_dist" ] && first_frame_programs+=("$baseline_dist/peoplex")
+mapfile -t first_frame_ms < <("$python" - "$probe" "$runs" "${first_frame_programs[@]}" <<'EOF'
+import os, statistics, subprocess, sys, time
+environment = dict(os.environ, LD_PRELOAD=sys.argv[1])
+rounds, programs = int(sys.argv[2]), sys.argv[3:]
+times = [[] for _ in programs]
+for round in range(rounds + 5):
+    for index, program in enumerate(programs):
+        start = time.perf_counter()
+        subprocess.run([program], env=environment, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+        if round >= 5:
+            times[index].append(time.perf_counter() - start)
+for program_times in times:
+    print("%.2f" % (statistics.median(program_times) * 1000))
+EOF
+)
 
 # Context switches of all the process's threads: each wake-up from a sleep is one.
 switches() { cat /proc/"$1"/task/*/status 2>/dev/null | awk '/ctxt_switches/ { total += $2 } END { print total }'; }
@@ -276,7 +283,7 @@ print("%d %.3f %.3f %s" % (int(sys.argv[4]), int(sys.argv[1]) / k / 1e6, int(sys
 }
 
 read -r wakeups key_ms server_ms window_peak < <(window_figures "$peoplex" now)
-echo "Window under Xvfb 1920x1080, scale 2 (medians of $((3 * (runs / 3 + 1))) runs where timed)"
+echo "Window under Xvfb 1920x1080, scale 2 (start to first frame: medians of $runs runs, taking turns)"
 printf '  %-42s %8s ms  bare SDL2 %s ms  %sx\n' "start to first frame" "${first_frame_ms[1]}" \
   "${first_frame_ms[0]}" "$(ratio "${first_frame_ms[1]}" "${first_frame_ms[0]}")"
 printf '  %-42s %8s      bare SDL2 %s\n' "wake-ups in ${idle_seconds} s waiting for a key" "$wakeups" "$bare_wakeups"
