@@ -3,11 +3,9 @@
 // file). On the rename path every kill must leave the old directory or the new one; on the in-place
 // path the files that are neither are counted, as the one risk that path keeps. After every kill
 // the next start removes what the killed save left behind.
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -20,6 +18,7 @@
 #include "platform/io_status.h"
 #include "store/contact_table.h"
 #include "store/data_file.h"
+#include "tests/support/background_process.h"
 #include "tests/support/contact_rows.h"
 #include "tests/support/scratch_folder.h"
 
@@ -30,7 +29,6 @@ constexpr int kKillsPerPath = 1000;
 #else
 constexpr int kKillsPerPath = 100;
 #endif
-constexpr uid_t kNobody = 65534;
 
 enum class SavePath { Rename, InPlace };
 
@@ -59,10 +57,7 @@ std::vector<uint8_t> FileBytesOf(const std::vector<Row>& rows) {
 }
 
 // The child saves the two directories by turns until it is killed; it says once when it runs.
-[[noreturn]] void SaveForever(SavePath path, int ready_fd) {
-  if (path == SavePath::InPlace &&
-      (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0))
-    _exit(126);
+[[noreturn]] void SaveForever(int ready_fd) {
   OpenDataFile();
   if (ProbeIo() != 0) _exit(125);
   const char byte = 1;
@@ -97,20 +92,23 @@ Tally KillDuringSaves(SavePath path, unsigned seed) {
   for (int kill_number = 0; kill_number < kKillsPerPath; ++kill_number) {
     int ready[2];
     if (pipe(ready) != 0) break;
-    const pid_t pid = fork();
-    if (pid == 0) {
-      close(ready[0]);
-      SaveForever(path, ready[1]);
-    }
+    xtest::ProcessLaunch wiring;
+    wiring.stderr_fd = STDERR_FILENO;
+    wiring.run_as_nobody = path == SavePath::InPlace;
+    xtest::BackgroundProcess child;
+    child.StartBody(
+        [&] {
+          close(ready[0]);
+          SaveForever(ready[1]);
+        },
+        wiring);
     close(ready[1]);
     char byte = 0;
     const bool started = read(ready[0], &byte, 1) == 1;
     close(ready[0]);
     if (started) std::this_thread::sleep_for(std::chrono::microseconds(delay_us(random)));
-    kill(pid, SIGKILL);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    EXPECT_TRUE(started) << "the saving child did not start: " << WEXITSTATUS(status);
+    child.Kill();
+    EXPECT_TRUE(started) << "the saving child did not start: " << child.WaitForExit(0).value_or(-1);
     if (!started) break;
     ++tally.kills;
     const std::vector<uint8_t> bytes = FileBytes(kDataFileName);

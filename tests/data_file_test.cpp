@@ -17,6 +17,7 @@
 #include "platform/io_status.h"
 #include "store/contact_table.h"
 #include "tests/support/contact_rows.h"
+#include "tests/support/child_process.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {

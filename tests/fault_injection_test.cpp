@@ -4,20 +4,17 @@
 // file holds the old directory or the new one, the report matches the exit status, a failed save
 // said so on standard error, and nothing crashed or hung.
 #include <fcntl.h>
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <regex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/main_loop.h"
@@ -26,6 +23,7 @@
 #include "platform/program.h"
 #include "platform/signals.h"
 #include "platform/system_calls.h"
+#include "tests/support/background_process.h"
 #include "tests/support/program_run.h"
 #include "tests/support/sample_session.h"
 #include "tests/support/scratch_folder.h"
@@ -34,7 +32,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr uid_t kNobody = 65534;
 const TestContact kCvet = {"Kos Cvetka", "Celje", "Ulica 3", "03 456 789"};
 // Adds Bor, deletes Ana (a save), prints all (Enter passes the not-ready screen, or only redraws the
 // print menu), quits (a second save, of the same bytes).
@@ -83,41 +80,35 @@ Session RunSession(const InjectedFault& fault, SavePath path) {
   }
   int counts[2];
   if (pipe(counts) != 0) return {};
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(counts[0]);
-    CountFd = counts[1];
-    const int keys = open("keys", O_RDONLY);
-    const int out = open((folder.Path() + ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    const int err = open((folder.Path() + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    dup2(keys, STDIN_FILENO);
-    dup2(out, STDOUT_FILENO);
-    dup2(err, STDERR_FILENO);
-    setenv("PEOPLEX_LPT1", (folder.Path() + "/printer.txt").c_str(), 1);
-    unsetenv("PEOPLEX_TRACE");
-    if (path == SavePath::InPlace &&
-        (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0))
-      _exit(126);
-    InstallSignalHandlers();
-    SetDisplayBackend(HeadlessBackend());
-    RunAtHalt(ReportCalls);
-    InjectFault(fault);
-    RunProgram();
-  }
+  xtest::ProcessLaunch wiring;
+  wiring.stdin_fd = open("keys", O_RDONLY | O_CLOEXEC);
+  wiring.out_path = folder.Path() + ".out";
+  wiring.err_path = folder.Path() + ".err";
+  wiring.run_as_nobody = path == SavePath::InPlace;
+  xtest::BackgroundProcess child;
+  const bool started = child.StartBody(
+      [&] {
+        close(counts[0]);
+        CountFd = counts[1];
+        setenv("PEOPLEX_LPT1", (folder.Path() + "/printer.txt").c_str(), 1);
+        unsetenv("PEOPLEX_TRACE");
+        InstallSignalHandlers();
+        SetDisplayBackend(HeadlessBackend());
+        RunAtHalt(ReportCalls);
+        InjectFault(fault);
+        RunProgram();
+      },
+      wiring);
+  close(wiring.stdin_fd);
   close(counts[1]);
   Session session;
-  int status = 0;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (waitpid(pid, &status, WNOHANG) != pid) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      session.hung = true;
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  if (!started) ADD_FAILURE() << child.Failure();
+  if (const std::optional<int> status = child.WaitForExit(10000)) {
+    session.exit_status = *status;
+  } else {
+    child.Kill();
+    session.hung = true;
   }
-  if (WIFEXITED(status)) session.exit_status = WEXITSTATUS(status);
   if (read(counts[0], &session.calls, sizeof session.calls) == sizeof session.calls) {
     SystemCall kind;
     for (int i = 0;

@@ -4,11 +4,11 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
 
+#include "tests/support/background_process.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {
@@ -17,14 +17,9 @@ int OpenForWriting(const std::string& path) { return open(path.c_str(), O_RDWR |
 
 // What a separate process gets when it tries the lock (the child's exit status is the result).
 FileLock LockFromChild(const std::string& path) {
-  const pid_t child = fork();
-  if (child == 0) {
-    const int fd = OpenForWriting(path);
-    _exit(static_cast<int>(LockWholeFile(fd)));
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  return static_cast<FileLock>(WEXITSTATUS(status));
+  xtest::BackgroundProcess child;
+  child.StartBody([&] { _exit(static_cast<int>(LockWholeFile(OpenForWriting(path)))); }, {});
+  return static_cast<FileLock>(child.WaitForExit(-1).value_or(-1));
 }
 
 TEST(FileLockTest, ASecondOpenIsRefusedUntilTheFirstIsClosed) {
@@ -48,18 +43,18 @@ TEST(FileLockTest, TheLockEndsWithTheProcessThatHeldIt) {
   const std::string path = folder.Path() + "/peoplex.dat";
   int ready[2];
   ASSERT_EQ(pipe(ready), 0);
-  const pid_t holder = fork();
-  if (holder == 0) {
-    LockWholeFile(OpenForWriting(path));
-    (void)!write(ready[1], "x", 1);
-    pause();
-    _exit(0);
-  }
+  xtest::BackgroundProcess holder;
+  holder.StartBody(
+      [&] {
+        LockWholeFile(OpenForWriting(path));
+        (void)!write(ready[1], "x", 1);
+        pause();
+      },
+      {});
   char byte;
   ASSERT_EQ(read(ready[0], &byte, 1), 1);
   EXPECT_EQ(LockFromChild(path), FileLock::InUse);
-  kill(holder, SIGKILL);
-  waitpid(holder, nullptr, 0);
+  holder.Kill();
   EXPECT_EQ(LockFromChild(path), FileLock::Taken);
   close(ready[0]);
   close(ready[1]);

@@ -20,6 +20,7 @@
 #include <string>
 
 #include "platform/io_status.h"
+#include "tests/support/child_process.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {

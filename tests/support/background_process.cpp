@@ -1,11 +1,14 @@
 #include "tests/support/background_process.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -18,10 +21,19 @@ namespace xtest {
 
 namespace {
 
-constexpr int kPollIntervalMs = 10;
+constexpr int kMaxPollIntervalUs = 2000;
+constexpr uid_t kNobody = 65534;
 
 int OpenForChild(const std::string& path, int flags) {
   return open(path.empty() ? "/dev/null" : path.c_str(), flags | O_CLOEXEC, 0644);
+}
+
+// A close-on-exec copy of `fd` numbered above 3; `owned` closes the original.
+int CopyAbove3(int fd, bool owned) {
+  if (fd < 0) return -1;
+  const int copy = fcntl(fd, F_DUPFD_CLOEXEC, 4);
+  if (owned) close(fd);
+  return copy;
 }
 
 std::string ReadWhole(const std::string& path) {
@@ -43,6 +55,64 @@ std::string TemporaryFile() {
 
 BackgroundProcess::~BackgroundProcess() { Kill(); }
 
+bool BackgroundProcess::Fork(const ProcessLaunch& launch, const std::function<void()>& in_child) {
+  // Copies above the child's own numbers, so that no dup2 below lands on one still to be used.
+  const int in = CopyAbove3(launch.stdin_fd >= 0 ? launch.stdin_fd : open("/dev/null", O_RDONLY | O_CLOEXEC),
+                            launch.stdin_fd < 0);
+  const int out = CopyAbove3(launch.stdout_fd >= 0
+                                 ? launch.stdout_fd
+                                 : OpenForChild(launch.out_path, O_WRONLY | O_CREAT | O_TRUNC),
+                             launch.stdout_fd < 0);
+  const int err = CopyAbove3(launch.stderr_fd >= 0
+                                 ? launch.stderr_fd
+                                 : OpenForChild(launch.err_path, O_WRONLY | O_CREAT | O_TRUNC),
+                             launch.stderr_fd < 0);
+  if (in < 0 || out < 0 || err < 0) {
+    failure_ = "cannot open the child's standard files: " + std::string(std::strerror(errno));
+    if (in >= 0) close(in);
+    if (out >= 0) close(out);
+    if (err >= 0) close(err);
+    return false;
+  }
+  // What this process has buffered is written once, by this process, not again by the child.
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setpgid(0, 0);
+    // Should the test itself be killed, its servers and programs go with it.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    dup2(in, STDIN_FILENO);
+    dup2(out, STDOUT_FILENO);
+    dup2(err, STDERR_FILENO);
+    // dup2 onto itself would keep close-on-exec.
+    if (launch.descriptor_3 == 3) fcntl(3, F_SETFD, 0);
+    if (launch.descriptor_3 > 3) dup2(launch.descriptor_3, 3);
+    if (!launch.folder.empty() && chdir(launch.folder.c_str()) != 0) _exit(126);
+    if (launch.file_size_limit_bytes) {
+      const auto bytes = static_cast<rlim_t>(*launch.file_size_limit_bytes);
+      const rlimit limit = {bytes, bytes};
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    if (launch.run_as_nobody &&
+        (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0))
+      _exit(126);
+    in_child();
+    _exit(127);
+  }
+  close(in);
+  close(out);
+  close(err);
+  if (pid < 0) {
+    failure_ = "fork failed: " + std::string(std::strerror(errno));
+    return false;
+  }
+  pid_ = pid;
+  ended_ = false;
+  exit_status_ = -1;
+  term_signal_ = 0;
+  return true;
+}
+
 bool BackgroundProcess::Start(const ProcessLaunch& launch) {
   if (launch.argv.empty()) {
     failure_ = "no program named";
@@ -61,7 +131,9 @@ bool BackgroundProcess::Start(const ProcessLaunch& launch) {
   }
   environment.push_back(nullptr);
   std::vector<std::string> candidates;
-  if (launch.argv[0].find('/') != std::string::npos) {
+  if (!launch.program.empty()) {
+    candidates.push_back(launch.program);
+  } else if (launch.argv[0].find('/') != std::string::npos) {
     candidates.push_back(launch.argv[0]);
   } else {
     std::stringstream directories(path_value);
@@ -70,45 +142,28 @@ bool BackgroundProcess::Start(const ProcessLaunch& launch) {
       if (!directory.empty()) candidates.push_back(directory + "/" + launch.argv[0]);
     }
   }
-  const int in = launch.stdin_fd >= 0 ? dup(launch.stdin_fd) : open("/dev/null", O_RDONLY | O_CLOEXEC);
-  const int out = OpenForChild(launch.out_path, O_WRONLY | O_CREAT | O_TRUNC);
-  const int err = OpenForChild(launch.err_path, O_WRONLY | O_CREAT | O_TRUNC);
-  if (in < 0 || out < 0 || err < 0) {
-    failure_ = "cannot open the child's standard files: " + std::string(std::strerror(errno));
-    if (in >= 0) close(in);
-    if (out >= 0) close(out);
-    if (err >= 0) close(err);
-    return false;
-  }
-  const pid_t pid = fork();
-  if (pid == 0) {
-    setpgid(0, 0);
-    // Should the test itself be killed, its servers and programs go with it.
-    prctl(PR_SET_PDEATHSIG, SIGTERM);
-    dup2(in, 0);
-    dup2(out, 1);
-    dup2(err, 2);
-    if (launch.descriptor_3 >= 0) dup2(launch.descriptor_3, 3);
-    // The test's own signal dispositions are not the child's business.
-    signal(SIGINT, SIG_DFL);
-    signal(SIGTERM, SIG_DFL);
-    signal(SIGHUP, SIG_DFL);
-    signal(SIGPIPE, SIG_DFL);
-    if (!launch.folder.empty() && chdir(launch.folder.c_str()) != 0) _exit(126);
+  const int keep_up_to = launch.descriptor_3 >= 0 ? 3 : 2;
+  return Fork(launch, [&] {
+    // Nothing of the test leaks into the program: no other descriptor, no blocked signal, and the
+    // test's own signal dispositions are not the program's business.
+    for (int fd = keep_up_to + 1; fd < 1024; ++fd) close(fd);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) signal(signal_number, SIG_DFL);
     for (const std::string& candidate : candidates)
       execve(candidate.c_str(), arguments.data(), environment.data());
-    _exit(127);
-  }
-  close(in);
-  close(out);
-  close(err);
-  if (pid < 0) {
-    failure_ = "fork failed: " + std::string(std::strerror(errno));
-    return false;
-  }
-  pid_ = pid;
-  ended_ = false;
-  return true;
+    static constexpr char kFailed[] = "exec failed\n";
+    if (write(STDERR_FILENO, kFailed, sizeof kFailed - 1) < 0) _exit(127);
+  });
+}
+
+bool BackgroundProcess::StartBody(const std::function<void()>& body, const ProcessLaunch& wiring) {
+  return Fork(wiring, [&] {
+    body();
+    std::fflush(nullptr);
+    _exit(kChildBodyReturned);
+  });
 }
 
 bool BackgroundProcess::Reap(int options) {
@@ -129,10 +184,17 @@ bool BackgroundProcess::Reap(int options) {
 bool BackgroundProcess::Running() { return pid_ > 0 && !Reap(WNOHANG); }
 
 std::optional<int> BackgroundProcess::WaitForExit(int timeout_ms) {
+  if (timeout_ms < 0) {
+    if (!Reap(0)) return std::nullopt;
+    return exit_status_;
+  }
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  // Short children are seen ending soon; long ones are looked at every few milliseconds.
+  auto interval = std::chrono::microseconds(100);
   while (!Reap(WNOHANG)) {
     if (pid_ <= 0 || std::chrono::steady_clock::now() >= deadline) return std::nullopt;
-    std::this_thread::sleep_for(std::chrono::milliseconds(kPollIntervalMs));
+    std::this_thread::sleep_for(interval);
+    interval = std::min(interval * 2, std::chrono::microseconds(kMaxPollIntervalUs));
   }
   return exit_status_;
 }

@@ -1,26 +1,38 @@
-// Processes in the background for the tests that drive a real X server: start one with exactly the
-// environment given, wait for it with a bound, and never leave it behind (the destructor kills and
-// reaps it). It does not look at what the child prints; callers read the files they pointed it at.
+// The one way the tests start a process: a program (exec'd with exactly the environment given) or a
+// piece of test code (forked), with its standard files, folder, file-size limit and user wired as
+// the launch says; wait for it with a bound, and never leave it behind (the destructor kills and
+// reaps it). It does not look at what the child prints; callers read the files or pipes they
+// pointed it at.
 #pragma once
 
 #include <sys/types.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace xtest {
 
+// Status of a forked child whose body returned instead of ending the process.
+constexpr int kChildBodyReturned = 99;
+
 struct ProcessLaunch {
-  std::vector<std::string> argv;         // argv[0] is looked up in the PATH of `environment`
+  // argv[0] is looked up in the PATH of `environment`, unless `program` names the file to run.
+  std::vector<std::string> argv;
+  std::string program;
   std::vector<std::string> environment;  // "NAME=value": the whole environment of the child
   std::string folder;                    // working directory; empty: the current one
   std::string out_path;                  // standard output; empty: /dev/null
   std::string err_path;                  // standard error; empty: /dev/null
-  // When not -1, this descriptor of ours becomes the child's standard input (else /dev/null).
+  // When not -1, these descriptors of ours become the child's standard input (else /dev/null),
+  // output and error (instead of the paths above) and its descriptor 3.
   int stdin_fd = -1;
-  // When not -1, this descriptor of ours becomes the child's descriptor 3.
+  int stdout_fd = -1;
+  int stderr_fd = -1;
   int descriptor_3 = -1;
+  std::optional<long> file_size_limit_bytes;  // RLIMIT_FSIZE of the child
+  bool run_as_nobody = false;                 // uid and gid 65534, no supplementary groups
 };
 
 class BackgroundProcess {
@@ -32,10 +44,14 @@ class BackgroundProcess {
 
   // False when the child could not be started (the reason is in `Failure()`).
   bool Start(const ProcessLaunch& launch);
+  // Runs `body` in a forked child wired as `wiring` says (its argv, program and environment are not
+  // used: the child is a copy of this process). The child flushes and exits with
+  // kChildBodyReturned when the body returns.
+  bool StartBody(const std::function<void()>& body, const ProcessLaunch& wiring);
   pid_t Pid() const { return pid_; }
   bool Running();
   // The exit status once the child has ended, -1 when a signal ended it; nothing when it is still
-  // running after `timeout_ms`.
+  // running after `timeout_ms` (a negative one waits without bound).
   std::optional<int> WaitForExit(int timeout_ms);
   int TermSignal() const { return term_signal_; }
   void SendSignal(int signal_number);
@@ -45,6 +61,7 @@ class BackgroundProcess {
 
  private:
   bool Reap(int options);
+  bool Fork(const ProcessLaunch& launch, const std::function<void()>& in_child);
 
   pid_t pid_ = -1;
   bool ended_ = false;

@@ -1,16 +1,17 @@
-// Forks, wires the child's standard streams to pipes (or a pseudo-terminal), feeds the input and
-// collects everything the child writes until it ends.
+// Wires a child's standard streams to pipes (or a pseudo-terminal), feeds the input and collects
+// everything the child writes until it ends.
 #include "tests/support/child_process.h"
 
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <optional>
+#include <stdexcept>
 
 namespace {
 
@@ -69,40 +70,68 @@ ChildRun RunInChild(const std::function<void()>& body, std::string_view input, C
     cfmakeraw(&mode);
     tcsetattr(follower_fd, TCSANOW, &mode);
   }
-  std::fflush(nullptr);
-  const pid_t pid = fork();
-  if (pid < 0) return run;
-  if (pid == 0) {
-    dup2(input_pipe[0], 0);
-    if (output == ChildOutput::Terminal) {
-      dup2(follower_fd, 1);
-      close(follower_fd);
-      close(terminal_fd);
-    } else {
-      dup2(out_pipe[1], 1);
-    }
-    dup2(err_pipe[1], 2);
-    for (const int fd : {input_pipe[0], input_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) {
-      close(fd);
-    }
-    body();
-    std::fflush(nullptr);
-    _exit(kChildBodyReturned);
-  }
+  xtest::ProcessLaunch wiring;
+  wiring.stdin_fd = input_pipe[0];
+  wiring.stdout_fd = output == ChildOutput::Terminal ? follower_fd : out_pipe[1];
+  wiring.stderr_fd = err_pipe[1];
+  xtest::BackgroundProcess child;
+  // The child keeps no end that the parent reads or writes, so each stream ends with the child.
+  const bool started = child.StartBody(
+      [&] {
+        for (const int fd : {input_pipe[1], out_pipe[0], err_pipe[0], terminal_fd}) {
+          if (fd >= 0) close(fd);
+        }
+        body();
+      },
+      wiring);
   if (follower_fd >= 0) close(follower_fd);
   close(input_pipe[0]);
   close(out_pipe[1]);
   close(err_pipe[1]);
-  WriteAll(input_pipe[1], input);
-  if (input_end == ChildInputEnd::Closed) close(input_pipe[1]);
-  Collect(output == ChildOutput::Terminal ? terminal_fd : out_pipe[0], err_pipe[0], run);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (WIFEXITED(status)) run.exit_status = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) run.term_signal = WTERMSIG(status);
-  if (input_end == ChildInputEnd::HeldOpen) close(input_pipe[1]);
+  if (started) {
+    WriteAll(input_pipe[1], input);
+    if (input_end == ChildInputEnd::Closed) close(input_pipe[1]);
+    Collect(output == ChildOutput::Terminal ? terminal_fd : out_pipe[0], err_pipe[0], run);
+    if (const std::optional<int> status = child.WaitForExit(-1)) run.exit_status = *status;
+    run.term_signal = child.TermSignal();
+  } else {
+    run.err = child.Failure();
+  }
+  if (input_end == ChildInputEnd::HeldOpen || !started) close(input_pipe[1]);
   if (output == ChildOutput::Terminal) close(terminal_fd);
   close(out_pipe[0]);
   close(err_pipe[0]);
   return run;
+}
+
+ForkedResult RunForked(const std::function<std::string()>& body) {
+  ForkedResult result;
+  int report_pipe[2];
+  if (pipe(report_pipe) != 0) throw std::runtime_error("pipe failed");
+  xtest::ProcessLaunch wiring;
+  wiring.stdin_fd = STDIN_FILENO;
+  wiring.stdout_fd = STDOUT_FILENO;
+  wiring.stderr_fd = STDERR_FILENO;
+  xtest::BackgroundProcess child;
+  const bool started = child.StartBody(
+      [&] {
+        close(report_pipe[0]);
+        const std::string report = body();
+        if (write(report_pipe[1], report.data(), report.size()) < 0) _exit(254);
+        std::fflush(nullptr);
+        _exit(0);
+      },
+      wiring);
+  close(report_pipe[1]);
+  if (!started) {
+    close(report_pipe[0]);
+    throw std::runtime_error(child.Failure());
+  }
+  char buffer[512];
+  ssize_t got;
+  while ((got = read(report_pipe[0], buffer, sizeof buffer)) > 0)
+    result.report.append(buffer, static_cast<size_t>(got));
+  close(report_pipe[0]);
+  if (const std::optional<int> status = child.WaitForExit(-1)) result.exit_status = *status;
+  return result;
 }

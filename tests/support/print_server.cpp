@@ -17,6 +17,8 @@
 #include <sstream>
 #include <thread>
 
+#include "tests/support/scratch_folder.h"
+
 namespace printtest {
 
 namespace {
@@ -172,12 +174,11 @@ xtest::ToolResult PrintServer::Tool(const std::vector<std::string>& command, int
 }
 
 bool PrintServer::Start() {
-  char pattern[] = "/tmp/peoplex-print-XXXXXX";
-  if (mkdtemp(pattern) == nullptr) {
+  folder_ = MakeScratchFolder("print");
+  if (folder_.empty()) {
     failure_ = "cannot make a folder under /tmp";
     return false;
   }
-  folder_ = pattern;
   socket_ = folder_ + "/cups.sock";
   const BackendUser backend = ChooseBackendUser();
   if (backend.user.empty() || backend.group.empty()) {

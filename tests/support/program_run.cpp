@@ -3,12 +3,9 @@
 #include "tests/support/program_run.h"
 
 #include <fcntl.h>
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,6 +18,7 @@
 #include <regex>
 #include <sstream>
 
+#include "tests/support/background_process.h"
 #include "tests/support/scratch_folder.h"
 
 namespace fs = std::filesystem;
@@ -47,7 +45,6 @@ namespace {
 
 constexpr int kTraceFd = 3;
 constexpr std::chrono::milliseconds kSignalRepeat{500};
-constexpr uid_t kNobody = 65534;
 constexpr const char* kSupportFiles[] = {"EGAVGA.BGI", "TRIP.CHR", "LITT.CHR"};
 
 void WriteFileBytes(const std::string& path, std::string_view bytes, mode_t mode) {
@@ -88,34 +85,6 @@ std::vector<std::pair<std::string, std::string>> ChildEnvironment(const RunOptio
     if (!replaced) env.emplace_back(name, value);
   }
   return env;
-}
-
-// Everything here runs between fork and exec: no allocation, no locks.
-[[noreturn]] void StartChild(const char* binary, const char* folder, char* const* envp, int in_fd, int out_fd,
-                             int err_fd, int trace_fd, const RunOptions& options) {
-  dup2(in_fd, STDIN_FILENO);
-  dup2(out_fd, STDOUT_FILENO);
-  dup2(err_fd, STDERR_FILENO);
-  dup2(trace_fd, kTraceFd);
-  for (int fd = kTraceFd + 1; fd < 1024; ++fd) close(fd);
-  signal(SIGPIPE, SIG_DFL);
-  sigset_t none;
-  sigemptyset(&none);
-  sigprocmask(SIG_SETMASK, &none, nullptr);
-  if (chdir(folder) != 0) _exit(126);
-  if (options.file_size_limit_bytes) {
-    const rlimit limit = {static_cast<rlim_t>(*options.file_size_limit_bytes),
-                          static_cast<rlim_t>(*options.file_size_limit_bytes)};
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  if (options.run_as_nobody) {
-    if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(126);
-  }
-  char* const argv[] = {const_cast<char*>("peoplex"), nullptr};
-  execve(binary, argv, envp);
-  static constexpr char kFailed[] = "program run: exec failed\n";
-  if (write(STDERR_FILENO, kFailed, sizeof kFailed - 1) < 0) _exit(127);
-  _exit(127);
 }
 
 void Drain(int& fd, std::string& into) {
@@ -188,13 +157,14 @@ RunResult RunPeoplex(const RunOptions& options) {
   if (options.prepare) options.prepare(folder);
 
   const auto env = ChildEnvironment(options, folder, printer_path);
-  std::vector<std::string> env_strings;
-  for (const auto& [name, value] : env) env_strings.push_back(name + "=" + value);
-  std::vector<char*> envp;
-  for (std::string& entry : env_strings) envp.push_back(entry.data());
-  envp.push_back(nullptr);
-  const std::string binary =
+  xtest::ProcessLaunch launch;
+  launch.argv = {"peoplex"};
+  launch.program =
       options.program_path.empty() ? std::string(PEOPLEX_DIST_DIR) + "/peoplex" : options.program_path;
+  for (const auto& [name, value] : env) launch.environment.push_back(name + "=" + value);
+  launch.folder = folder;
+  launch.file_size_limit_bytes = options.file_size_limit_bytes;
+  launch.run_as_nobody = options.run_as_nobody;
 
   int in_pipe[2], out_pipe[2], err_pipe[2], trace_pipe[2];
   if (pipe2(in_pipe, O_CLOEXEC) != 0 || pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0 ||
@@ -206,19 +176,22 @@ RunResult RunPeoplex(const RunOptions& options) {
   fchmod(trace_pipe[1], 0666);
   signal(SIGPIPE, SIG_IGN);
 
-  const pid_t pid = fork();
-  if (pid < 0) {
-    ADD_FAILURE() << "fork: " << std::strerror(errno);
-    return result;
-  }
-  if (pid == 0) {
-    StartChild(binary.c_str(), folder.c_str(), envp.data(), in_pipe[0], out_pipe[1], err_pipe[1],
-               trace_pipe[1], options);
-  }
+  launch.stdin_fd = in_pipe[0];
+  launch.stdout_fd = out_pipe[1];
+  launch.stderr_fd = err_pipe[1];
+  launch.descriptor_3 = trace_pipe[1];
+  xtest::BackgroundProcess program;
+  const bool started = program.Start(launch);
+  const pid_t pid = program.Pid();
   close(in_pipe[0]);
   close(out_pipe[1]);
   close(err_pipe[1]);
   close(trace_pipe[1]);
+  if (!started) {
+    ADD_FAILURE() << "cannot start the program: " << program.Failure();
+    for (int fd : {in_pipe[1], out_pipe[0], err_pipe[0], trace_pipe[0]}) close(fd);
+    return result;
+  }
   int in_fd = in_pipe[1];
   int out_fd = out_pipe[0];
   int err_fd = err_pipe[0];
@@ -231,7 +204,6 @@ RunResult RunPeoplex(const RunOptions& options) {
   bool signal_sent = false;
   std::chrono::steady_clock::time_point last_signal;
   bool exited = false;
-  int status = 0;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeout_s);
   while (!exited || out_fd >= 0 || err_fd >= 0 || trace_fd >= 0) {
     if (in_fd >= 0 && keys_written == options.keys.size() && !options.signal) {
@@ -256,7 +228,7 @@ RunResult RunPeoplex(const RunOptions& options) {
         keys_written = options.keys.size();
       }
     }
-    if (!exited && waitpid(pid, &status, WNOHANG) == pid) exited = true;
+    if (!exited && !program.Running()) exited = true;
     if (!exited && options.signal && !signal_sent &&
         CountCompleteLinesContaining(trace_text, options.signal->trace_contains) >=
             options.signal->occurrences) {
@@ -280,8 +252,7 @@ RunResult RunPeoplex(const RunOptions& options) {
     }
     if (std::chrono::steady_clock::now() > deadline) {
       if (!exited) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
+        program.Kill();
         exited = true;
         result.timed_out = true;
         ADD_FAILURE() << "the program did not end within " << options.timeout_s << " s and was killed";
@@ -297,8 +268,8 @@ RunResult RunPeoplex(const RunOptions& options) {
                   << options.signal->trace_contains << "\", so no signal was sent";
   }
 
-  if (WIFEXITED(status)) result.exit_status = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) result.term_signal = WTERMSIG(status);
+  result.exit_status = program.WaitForExit(0).value_or(-1);
+  result.term_signal = program.TermSignal();
   WriteFileBytes(folder + "/trace.txt", trace_text, 0644);
   WriteFileBytes(folder + "/stdout.txt", result.out, 0644);
   WriteFileBytes(folder + "/stderr.txt", result.err, 0644);

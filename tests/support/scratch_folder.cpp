@@ -1,7 +1,6 @@
-// Scratch folders, whole-file helpers and forked children for the file tests.
+// Scratch folders and whole-file helpers for the file tests.
 #include "tests/support/scratch_folder.h"
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -52,28 +51,4 @@ std::vector<std::string> FolderEntries(const std::string& path) {
   }
   std::sort(names.begin(), names.end());
   return names;
-}
-
-ForkedResult RunForked(const std::function<std::string()>& body) {
-  int pipe_fds[2];
-  if (pipe(pipe_fds) != 0) throw std::runtime_error("pipe failed");
-  const pid_t pid = fork();
-  if (pid < 0) throw std::runtime_error("fork failed");
-  if (pid == 0) {
-    close(pipe_fds[0]);
-    const std::string report = body();
-    if (write(pipe_fds[1], report.data(), report.size()) < 0) _exit(254);
-    _exit(0);
-  }
-  close(pipe_fds[1]);
-  ForkedResult result;
-  char buffer[512];
-  ssize_t got;
-  while ((got = read(pipe_fds[0], buffer, sizeof buffer)) > 0)
-    result.report.append(buffer, static_cast<size_t>(got));
-  close(pipe_fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (WIFEXITED(status)) result.exit_status = WEXITSTATUS(status);
-  return result;
 }

@@ -1,10 +1,8 @@
 // Test helpers for code that works on files in the current directory: a fresh folder to work in,
-// whole-file reads and writes, and running a step in a forked child (for limits, other users and
-// checked stops that end the process). Nothing here knows the program's file formats.
+// whole-file reads and writes. Nothing here knows the program's file formats.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,11 +30,3 @@ std::vector<uint8_t> FileBytes(const std::string& path);
 void PutFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 // Names in a folder, sorted, without "." and "..".
 std::vector<std::string> FolderEntries(const std::string& path);
-
-struct ForkedResult {
-  int exit_status = -1;  // -1 when the child did not exit normally
-  std::string report;    // what the child's body returned
-};
-// Runs `body` in a forked child, which exits with status 0 after handing back the body's text.
-// A child that ends some other way (a checked stop, a signal) leaves an empty report.
-ForkedResult RunForked(const std::function<std::string()>& body);
