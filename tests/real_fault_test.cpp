@@ -170,4 +170,33 @@ TEST(RealFaults, ADataFileThatGrantsWritingToNobodyIsNotOpenedEvenByRoot) {
   EXPECT_EQ(run.data_file, old_file);
 }
 
+// A save after a deletion that fails leaves its code pending: the next readiness test of a
+// printout takes it (the not-ready screen once, nothing printed, although the printer is fine), the
+// checked name prompt of a printout stops the program with it, and otherwise the checked close at
+// the end reports it.
+TEST(RealFaults, AFailedSaveAfterADeletionStaysPendingUntilSomethingTakesIt) {
+  const std::string old_file = Record(kAna) + Record(kBor) + ManyRecords(1);
+  struct Case {
+    const char* what;
+    std::string after_deletion;
+    int not_ready_screens;
+  };
+  const Case cases[] = {
+      {"quit next", "9y", 0},
+      {"print all next", "71\r39y", 1},
+      {"print one person next", "72Zupan Bor\r", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RunOptions options;
+    options.data_file = old_file;
+    options.keys = "5Novak Ana\r5y" + c.after_deletion;
+    options.file_size_limit_bytes = 200;
+    const RunResult run = RunPeoplex(options);
+    EXPECT_EQ(CountTextLines(run.trace, "Printer is not ready !!!"), c.not_ready_screens);
+    EXPECT_EQ(run.printer, "");
+    ExpectKeptAndReported(run, old_file, "File too large");
+  }
+}
+
 }  // namespace
