@@ -9,7 +9,7 @@
 
 namespace {
 
-TEST(CodePage437Test, EveryPrintableByteRoundTripsThroughUnicode) {
+TEST(CodePage437, EveryPrintableByteRoundTripsThroughUnicode) {
   for (int byte = 32; byte < 256; ++byte) {
     if (byte == 127) continue;
     const uint32_t code_point = UnicodeFromCp437(static_cast<uint8_t>(byte));
@@ -17,7 +17,7 @@ TEST(CodePage437Test, EveryPrintableByteRoundTripsThroughUnicode) {
   }
 }
 
-TEST(CodePage437Test, KnownLettersAndMissingOnes) {
+TEST(CodePage437, KnownLettersAndMissingOnes) {
   struct Case {
     uint32_t code_point;
     uint8_t byte;
@@ -41,7 +41,7 @@ TEST(CodePage437Test, KnownLettersAndMissingOnes) {
 }
 
 // Letters the page has stay themselves; the others fall to their base letter; what has none is "?".
-TEST(CodePage437Test, TransliterationKeepsThePagesLettersAndFoldsTheOthersToTheirBase) {
+TEST(CodePage437, TransliterationKeepsThePagesLettersAndFoldsTheOthersToTheirBase) {
   struct Case {
     uint32_t code_point;
     uint8_t byte;
@@ -79,7 +79,7 @@ TEST(CodePage437Test, TransliterationKeepsThePagesLettersAndFoldsTheOthersToThei
 }
 
 // Typed "Dvořák" comes out as "Dvorák", the way an import writes it.
-TEST(CodePage437Test, TransliteratedWordKeepsItsAccentsOnThePage) {
+TEST(CodePage437, TransliteratedWordKeepsItsAccentsOnThePage) {
   const std::string typed = "Dvo\xC5\x99\xC3\xA1k";
   std::string stored;
   for (int at = 0; at < static_cast<int>(typed.size());) {
@@ -90,13 +90,13 @@ TEST(CodePage437Test, TransliteratedWordKeepsItsAccentsOnThePage) {
 }
 
 // Nothing outside ASCII maps to a control byte, and every mapped letter is a letter of the page.
-TEST(CodePage437Test, TransliterationNeverGivesAControlByte) {
+TEST(CodePage437, TransliterationNeverGivesAControlByte) {
   for (uint32_t code_point = 0xA0; code_point < 0x2100; ++code_point) {
     EXPECT_GE(Cp437Transliterated(code_point), 32) << std::hex << code_point;
   }
 }
 
-TEST(CodePage437Test, Utf8FromCp437EncodesTheUpperHalfAndNeverCutsACharacter) {
+TEST(CodePage437, Utf8FromCp437EncodesTheUpperHalfAndNeverCutsACharacter) {
   const uint8_t text[] = {'D', 'v', 0x82, 0xB0};
   char out[16];
   const int used = Utf8FromCp437(text, 4, out, sizeof out);
@@ -105,7 +105,7 @@ TEST(CodePage437Test, Utf8FromCp437EncodesTheUpperHalfAndNeverCutsACharacter) {
   EXPECT_EQ(Utf8FromCp437(text, 4, out, 3), 2);
 }
 
-TEST(CodePage437Test, Utf8DecodingGivesTheReplacementForMalformedInputAndMovesOn) {
+TEST(CodePage437, Utf8DecodingGivesTheReplacementForMalformedInputAndMovesOn) {
   struct Case {
     std::string text;
     uint32_t first;
@@ -128,7 +128,7 @@ TEST(CodePage437Test, Utf8DecodingGivesTheReplacementForMalformedInputAndMovesOn
   }
 }
 
-TEST(CodePage437Test, EncodeUtf8CoversEveryLength) {
+TEST(CodePage437, EncodeUtf8CoversEveryLength) {
   char out[4];
   EXPECT_EQ(EncodeUtf8('x', out), 1);
   EXPECT_EQ(EncodeUtf8(0x00E9, out), 2);

@@ -17,7 +17,7 @@ namespace {
 
 using namespace std::string_literals;
 
-TEST(SortByName, GivesTheDocumentedOrders) {
+TEST(ContactTableSortByName, GivesTheDocumentedOrders) {
   struct Case {
     const char* what;
     std::vector<Row> before;
@@ -40,7 +40,7 @@ TEST(SortByName, GivesTheDocumentedOrders) {
   }
 }
 
-TEST(SortByName, FullTableEndsAscendingWithTheSameContacts) {
+TEST(ContactTableSortByName, FullTableEndsAscendingWithTheSameContacts) {
   std::vector<Row> rows;
   uint32_t seed = 12345;
   for (int i = 0; i < kMaxContacts; ++i) {
@@ -82,7 +82,7 @@ std::vector<Row> SelectionSorted(std::vector<Row> rows) {
 // Random tables of every size, drawn from small sets of names so that equal names, names that are
 // prefixes of each other, names that agree in their first eight bytes and bytes above 127 meet
 // often; the tel tells each contact apart. The permutation must be the selection sort's.
-TEST(SortByName, GivesTheSelectionSortsPermutationOnRandomTables) {
+TEST(ContactTableSortByName, GivesTheSelectionSortsPermutationOnRandomTables) {
   const std::vector<std::string> name_sets[] = {
       {"A", "B"},
       {"Novak", "novak", "Nov", "Novak Jan", "Novak Jana", "", "\x80ra"},
@@ -109,7 +109,7 @@ TEST(SortByName, GivesTheSelectionSortsPermutationOnRandomTables) {
   }
 }
 
-TEST(Equal, ComparesAllFourFields) {
+TEST(ContactTableEqual, ComparesAllFourFields) {
   struct Case {
     Row other;
     bool equal;
@@ -128,7 +128,7 @@ TEST(Equal, ComparesAllFourFields) {
   }
 }
 
-TEST(DeleteContact, LastFillsTheGapThenSortAndSave) {
+TEST(ContactTableDelete, LastFillsTheGapThenSortAndSave) {
   struct Case {
     const char* what;
     std::vector<Row> before;

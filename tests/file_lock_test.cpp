@@ -22,7 +22,7 @@ FileLock LockFromChild(const std::string& path) {
   return static_cast<FileLock>(child.WaitForExit(-1).value_or(-1));
 }
 
-TEST(FileLockTest, ASecondOpenIsRefusedUntilTheFirstIsClosed) {
+TEST(FileLock, ASecondOpenIsRefusedUntilTheFirstIsClosed) {
   ScratchFolder folder;
   const std::string path = folder.Path() + "/peoplex.dat";
   const int first = OpenForWriting(path);
@@ -38,7 +38,7 @@ TEST(FileLockTest, ASecondOpenIsRefusedUntilTheFirstIsClosed) {
   close(second);
 }
 
-TEST(FileLockTest, TheLockEndsWithTheProcessThatHeldIt) {
+TEST(FileLock, TheLockEndsWithTheProcessThatHeldIt) {
   ScratchFolder folder;
   const std::string path = folder.Path() + "/peoplex.dat";
   int ready[2];

@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <string>
 
-TEST(RuntimeErrorLine, HasThreeDigitCodeAndUpperCaseHexLocation) {
+TEST(IoStatusRuntimeErrorLine, HasThreeDigitCodeAndUpperCaseHexLocation) {
   char line[64];
   FormatRuntimeError(5, 0x1a2b, 0xc, line, sizeof line);
   EXPECT_EQ(std::string(line), "Runtime error 005 at 1A2B:000C.\r\n");

@@ -210,7 +210,7 @@ TEST_F(Keyboard, QuitRequestWhileTheHandlerRunsChangesNothing) {
 }
 
 // The byte offset counts from the start of the program's input, so this runs the whole program.
-TEST(KeyScript, UnknownKeyNameStopsTheProgramWithStatus2AndNamesItsOffset) {
+TEST(KeyboardScript, UnknownKeyNameStopsTheProgramWithStatus2AndNamesItsOffset) {
   RunOptions options;
   options.keys = "ab{Nope}c";
   const RunResult run = RunPeoplex(options);

@@ -335,7 +335,7 @@ TEST(PrintQueueUnreachable, NoSchedulerIsNotReady) {
 }
 
 // What a look-up of a queue means for a printout. Reason lists as the scheduler writes them.
-TEST(QueueReadiness, StateAndReasonsGiveTheDeviceCode) {
+TEST(PrintQueueReadiness, StateAndReasonsGiveTheDeviceCode) {
   struct Case {
     int found;
     int state;

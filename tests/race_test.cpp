@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 
 // The quit request wins over the end of the input however the two land: sent at once after the
 // added contact is back at the main menu, with standard input closed right behind it.
-TEST(Races, QuitRequestWithTheEndOfTheInputSavesEveryTime) {
+TEST(Race, QuitRequestWithTheEndOfTheInputSavesEveryTime) {
   constexpr int kTrials = 200;
   int lost = 0;
   for (int trial = 0; trial < kTrials; ++trial) {
@@ -70,7 +70,7 @@ xtest::ProcessLaunch HeadlessLaunch(const std::string& folder, int stdin_fd) {
 
 // The first Peoplex keeps running with a contact added and not yet saved; a second one in the same
 // folder shows the in-use screen, stops with 5 and changes nothing; the first then quits and saves.
-TEST(Races, ASecondPeoplexOnTheSameFileIsRefusedAndNothingIsLost) {
+TEST(Race, ASecondPeoplexOnTheSameFileIsRefusedAndNothingIsLost) {
   const std::string original = Record(kAna);
   std::unique_ptr<xtest::BackgroundProcess> first;
   int first_keys = -1;
@@ -108,7 +108,7 @@ TEST(Races, ASecondPeoplexOnTheSameFileIsRefusedAndNothingIsLost) {
 
 // Quit requests in a storm while the program adds a contact and saves: one clean quit, saved, no
 // crash and no hang. Ctrl-Break among them may end the run first, saving nothing.
-TEST(Races, ASignalStormEndsInOneCleanStop) {
+TEST(Race, ASignalStormEndsInOneCleanStop) {
   struct Case {
     const char* what;
     std::vector<int> signals;
@@ -157,7 +157,7 @@ TEST(Races, ASignalStormEndsInOneCleanStop) {
 // The printer takes nothing (a pipe whose reader never reads, shrunk to one page) while "Print all"
 // sends a long printout: SIGTERM ends the wait at once as a confirmed Quit, with the contact added
 // before the printout saved, instead of waiting out the printer's limit and stopping with its code.
-TEST(Races, QuitRequestDuringAStalledPrintoutSavesAndEndsNormally) {
+TEST(Race, QuitRequestDuringAStalledPrintoutSavesAndEndsNormally) {
   int reader = -1;
   std::string contacts;
   std::vector<TestContact> expected;

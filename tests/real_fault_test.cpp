@@ -43,7 +43,7 @@ void ExpectKeptAndReported(const RunResult& run, const std::string& old_file, co
   for (const std::string& name : FolderEntries(run.folder)) EXPECT_NE(name[0], '.') << "leftover " << name;
 }
 
-TEST(RealFaults, FileSizeLimitsOnTheRenamePath) {
+TEST(RealFault, FileSizeLimitsOnTheRenamePath) {
   const std::string old_file = ManyRecords(299);
   const long new_size = 300 * 104;
   for (const long limit : {0L, 104L, new_size - 104, new_size - 1, new_size}) {
@@ -65,7 +65,7 @@ TEST(RealFaults, FileSizeLimitsOnTheRenamePath) {
 
 // The folder takes no new file but the file may be written: the save rewrites it in place, and
 // under a size limit it fails before changing a byte.
-TEST(RealFaults, AFolderThatTakesNoNewFileRewritesInPlace) {
+TEST(RealFault, AFolderThatTakesNoNewFileRewritesInPlace) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to run the program as a user the folder refuses";
   const std::string old_file = ManyRecords(299);
   const long new_size = 300 * 104;
@@ -89,7 +89,7 @@ TEST(RealFaults, AFolderThatTakesNoNewFileRewritesInPlace) {
 }
 
 // A small file system of its own, filled to several levels before the program saves.
-TEST(RealFaults, ASmallFileSystemFillingUp) {
+TEST(RealFault, ASmallFileSystemFillingUp) {
   if (geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root; this case is left out";
   ScratchFolder mount_point;
   if (mount("peoplex-test", mount_point.Path().c_str(), "tmpfs", 0, "size=128k") != 0) {
@@ -132,7 +132,7 @@ TEST(RealFaults, ASmallFileSystemFillingUp) {
 
 // A printer that is always full: the readiness test fails, the not-ready screen shows, and the
 // session still ends normally with everything saved.
-TEST(RealFaults, APrinterThatIsAlwaysFull) {
+TEST(RealFault, APrinterThatIsAlwaysFull) {
   RunOptions options;
   options.data_file = Record(kAna);
   options.printer_path = "/dev/full";
@@ -145,7 +145,7 @@ TEST(RealFaults, APrinterThatIsAlwaysFull) {
 
 // The printer and the save hit the same size limit: the printout's checked stop reports the
 // printer's code, and the rescue save that also fails says so on standard error.
-TEST(RealFaults, ACheckedStopWhoseRescueSaveFailsSaysSo) {
+TEST(RealFault, ACheckedStopWhoseRescueSaveFailsSaysSo) {
   const std::string old_file = ManyRecords(20);
   RunOptions options;
   options.data_file = old_file;
@@ -158,7 +158,7 @@ TEST(RealFaults, ACheckedStopWhoseRescueSaveFailsSaysSo) {
   ExpectKeptAndReported(run, old_file, "File too large");
 }
 
-TEST(RealFaults, ADataFileThatGrantsWritingToNobodyIsNotOpenedEvenByRoot) {
+TEST(RealFault, ADataFileThatGrantsWritingToNobodyIsNotOpenedEvenByRoot) {
   const std::string old_file = Record(kAna);
   RunOptions options;
   options.data_file = old_file;
@@ -174,7 +174,7 @@ TEST(RealFaults, ADataFileThatGrantsWritingToNobodyIsNotOpenedEvenByRoot) {
 // printout takes it (the not-ready screen once, nothing printed, although the printer is fine), the
 // checked name prompt of a printout stops the program with it, and otherwise the checked close at
 // the end reports it.
-TEST(RealFaults, AFailedSaveAfterADeletionStaysPendingUntilSomethingTakesIt) {
+TEST(RealFault, AFailedSaveAfterADeletionStaysPendingUntilSomethingTakesIt) {
   const std::string old_file = Record(kAna) + Record(kBor) + ManyRecords(1);
   struct Case {
     const char* what;

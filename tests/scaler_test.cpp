@@ -47,7 +47,7 @@ Framebuffer& RandomFrame(uint32_t seed) {
   return frame;
 }
 
-TEST(ScaleFrame, EveryTargetPixelShowsTheFramebufferPixelUnderItsCentre) {
+TEST(ScalerFrame, EveryTargetPixelShowsTheFramebufferPixelUnderItsCentre) {
   struct Case {
     int width_px;
     int height_px;
@@ -80,7 +80,7 @@ TEST(ScaleFrame, EveryTargetPixelShowsTheFramebufferPixelUnderItsCentre) {
   }
 }
 
-TEST(TakeChangedRows, FindsOnlyTheRowsThatChangedAndNothingTheSecondTime) {
+TEST(ScalerChangedRows, FindsOnlyTheRowsThatChangedAndNothingTheSecondTime) {
   static Framebuffer frame;
   static Framebuffer shown;
   EXPECT_EQ(TakeChangedRows(frame, shown).count, 0) << "two black frames";
@@ -114,7 +114,7 @@ TEST(TakeChangedRows, FindsOnlyTheRowsThatChangedAndNothingTheSecondTime) {
 // A run of presents with random changes, each converting only what changed into a surface that
 // keeps its contents, ends with the picture a whole conversion of the last frame gives, and every
 // reported rectangle covers exactly rows that were written.
-TEST(ScaleRows, ConvertingTheChangedRowsGivesTheWholeConversionsPicture) {
+TEST(ScalerRows, ConvertingTheChangedRowsGivesTheWholeConversionsPicture) {
   struct Size {
     int width_px;
     int height_px;

@@ -62,7 +62,7 @@ std::set<std::string> FolderEntries(const std::string& folder) {
 
 const std::regex kRuntimeErrorLine(R"(Runtime error (\d{3}) at [0-9A-F]{4}:[0-9A-F]{4}\.\r\n)");
 
-TEST(Startup, DrawsTheFrameAndTheMainMenuBeforeTheFirstKey) {
+TEST(ShellStartup, DrawsTheFrameAndTheMainMenuBeforeTheFirstKey) {
   RunOptions options;
   options.data_file = "";
   options.keys = "9y";
@@ -75,7 +75,7 @@ TEST(Startup, DrawsTheFrameAndTheMainMenuBeforeTheFirstKey) {
 }
 
 // Every key that is not a menu choice is read and ignored: no trace line between it and the next.
-TEST(MainMenu, OtherKeysDoNothing) {
+TEST(ShellMainMenu, OtherKeysDoNothing) {
   struct Case {
     const char* keys;
     std::vector<int> codes;
@@ -100,7 +100,7 @@ TEST(MainMenu, OtherKeysDoNothing) {
 }
 
 // Any answer but y or Y redraws the main menu and goes on; the table is not saved.
-TEST(QuitConfirmation, OtherAnswersGoBackToTheMenu) {
+TEST(ShellQuitConfirmation, OtherAnswersGoBackToTheMenu) {
   for (const char* answer : {"n", "N", "x", "9", "\r", "{Esc}", "{F1}"}) {
     SCOPED_TRACE(answer);
     RunOptions options;
@@ -115,7 +115,7 @@ TEST(QuitConfirmation, OtherAnswersGoBackToTheMenu) {
   }
 }
 
-TEST(QuitConfirmation, YesSavesAndEndsWithTheClosingLine) {
+TEST(ShellQuitConfirmation, YesSavesAndEndsWithTheClosingLine) {
   for (const char* answer : {"y", "Y"}) {
     SCOPED_TRACE(answer);
     RunOptions options;
@@ -131,7 +131,7 @@ TEST(QuitConfirmation, YesSavesAndEndsWithTheClosingLine) {
   }
 }
 
-TEST(QuitConfirmation, NoThenYesStillSaves) {
+TEST(ShellQuitConfirmation, NoThenYesStillSaves) {
   RunOptions options;
   options.data_file = UnsortedFile();
   options.keys = "9n89Y";
@@ -142,7 +142,7 @@ TEST(QuitConfirmation, NoThenYesStillSaves) {
 }
 
 // Ctrl-Break ends the program at once with 255 and saves nothing, wherever it comes.
-TEST(CtrlBreak, EndsWith255AndSavesNothing) {
+TEST(ShellCtrlBreak, EndsWith255AndSavesNothing) {
   for (const char* keys : {"", "{Break}", "8{Break}9y", "9{Break}", "1Kos\r{Break}"}) {
     SCOPED_TRACE(keys);
     RunOptions options;
@@ -155,7 +155,7 @@ TEST(CtrlBreak, EndsWith255AndSavesNothing) {
   }
 }
 
-TEST(MissingDataFile, NoticeThenAnEmptyTableThenAnEmptyFile) {
+TEST(ShellMissingDataFile, NoticeThenAnEmptyTableThenAnEmptyFile) {
   RunOptions options;
   options.keys = "\r9y";
   const RunResult run = RunPeoplex(options);
@@ -176,7 +176,7 @@ TEST(MissingDataFile, NoticeThenAnEmptyTableThenAnEmptyFile) {
   EXPECT_EQ(run.data_file, "");
 }
 
-TEST(MissingDataFile, FileIsCreatedBeforeTheWait) {
+TEST(ShellMissingDataFile, FileIsCreatedBeforeTheWait) {
   RunOptions options;
   options.keys = "";
   const RunResult run = RunPeoplex(options);
@@ -187,7 +187,7 @@ TEST(MissingDataFile, FileIsCreatedBeforeTheWait) {
 
 // When the folder refuses the new file, the notice still shows; the Create's failure stays pending
 // and the file count reports "file not open", also when the notice is ended by a quit request.
-TEST(MissingDataFile, CreateThatFailsIsReportedAfterTheNotice) {
+TEST(ShellMissingDataFile, CreateThatFailsIsReportedAfterTheNotice) {
   for (const bool quit_request : {false, true}) {
     SCOPED_TRACE(quit_request ? "quit request at the notice" : "Enter at the notice");
     RunOptions options;
@@ -210,7 +210,7 @@ TEST(MissingDataFile, CreateThatFailsIsReportedAfterTheNotice) {
 
 // A data file the program may not open for writing is never emptied or replaced: a screen says
 // so, then the program stops with the open's code.
-TEST(UnopenableDataFile, IsLeftUntouchedAndTheOpensCodeReported) {
+TEST(ShellUnopenableDataFile, IsLeftUntouchedAndTheOpensCodeReported) {
   struct Case {
     const char* name;
     bool directory;
@@ -250,7 +250,7 @@ TEST(UnopenableDataFile, IsLeftUntouchedAndTheOpensCodeReported) {
 }
 
 // The table keeps at most 300 persons; a longer file is refused and left byte for byte as it was.
-TEST(RecordCount, UpTo300LoadAndMoreAreRefused) {
+TEST(ShellRecordCount, UpTo300LoadAndMoreAreRefused) {
   struct Case {
     int records;
     int extra_bytes;
@@ -282,7 +282,7 @@ TEST(RecordCount, UpTo300LoadAndMoreAreRefused) {
 
 // Without a usable driver file graphics cannot start: two lines, then the library's own line at the
 // first drawing request, status 1, and the data file is never opened or created.
-TEST(GraphicsFailure, TwoLinesThenTheLibraryLineAndStatus1) {
+TEST(ShellGraphicsFailure, TwoLinesThenTheLibraryLineAndStatus1) {
   struct Case {
     const char* name;
     bool missing;
@@ -330,7 +330,7 @@ TEST(GraphicsFailure, TwoLinesThenTheLibraryLineAndStatus1) {
 }
 
 // A save that fails stays pending and stops the checked close at shutdown; the old file survives.
-TEST(PendingSaveFailure, ReportedAtShutdownWithTheOldFileIntact) {
+TEST(ShellPendingSaveFailure, ReportedAtShutdownWithTheOldFileIntact) {
   RunOptions options;
   options.data_file = UnsortedFile();
   options.file_size_limit_bytes = 150;  // the new file needs 208 bytes
@@ -351,7 +351,7 @@ TEST(PendingSaveFailure, ReportedAtShutdownWithTheOldFileIntact) {
 
 // A quit request from the platform (window closed, SIGTERM, SIGHUP) ends the program as a confirmed
 // Quit does, dropping only the contact the add form was still typing. SIGINT is Ctrl-Break.
-TEST(QuitRequest, SavesLikeAConfirmedQuit) {
+TEST(ShellQuitRequest, SavesLikeAConfirmedQuit) {
   struct Case {
     const char* name;
     std::string keys;
@@ -400,7 +400,7 @@ TEST(QuitRequest, SavesLikeAConfirmedQuit) {
   }
 }
 
-TEST(QuitRequest, DuringTheMissingFileNoticeLeavesAnEmptyFile) {
+TEST(ShellQuitRequest, DuringTheMissingFileNoticeLeavesAnEmptyFile) {
   RunOptions options;
   options.signal = SignalWhen{"Press ENTER to return to main menu !", 1, SIGTERM};
   const RunResult run = RunPeoplex(options);
@@ -409,7 +409,7 @@ TEST(QuitRequest, DuringTheMissingFileNoticeLeavesAnEmptyFile) {
   EXPECT_EQ(run.data_file, "");
 }
 
-TEST(QuitRequest, DuringARefusalEndsAsTheRefusalDoes) {
+TEST(ShellQuitRequest, DuringARefusalEndsAsTheRefusalDoes) {
   RunOptions options;
   const std::string file = ManyRecords(301);
   options.data_file = file;

@@ -68,9 +68,9 @@ InkRows RowsOf(const StrokeFont& font, unsigned char byte) {
   return rows;
 }
 
-class BuiltFont : public testing::TestWithParam<const char*> {};
+class StrokeFontBuilt : public testing::TestWithParam<const char*> {};
 
-TEST_P(BuiltFont, DecodesWithEveryCharacterTheScreensUse) {
+TEST_P(StrokeFontBuilt, DecodesWithEveryCharacterTheScreensUse) {
   StrokeFont& font = Font();
   ASSERT_EQ(Decode(DistFont(GetParam()), font), StrokeFontResult::Valid);
   EXPECT_EQ(font.glyphs[' '].point_count, 0);
@@ -86,7 +86,7 @@ TEST_P(BuiltFont, DecodesWithEveryCharacterTheScreensUse) {
   }
 }
 
-TEST_P(BuiltFont, AccentedLettersAreTheBaseLetterWithAMark) {
+TEST_P(StrokeFontBuilt, AccentedLettersAreTheBaseLetterWithAMark) {
   StrokeFont& font = Font();
   ASSERT_EQ(Decode(DistFont(GetParam()), font), StrokeFontResult::Valid);
   struct Accented {
@@ -155,7 +155,7 @@ TEST_P(BuiltFont, AccentedLettersAreTheBaseLetterWithAMark) {
   }
 }
 
-TEST_P(BuiltFont, BytesWithoutAGlyphAreEmptyWithASpacesAdvance) {
+TEST_P(StrokeFontBuilt, BytesWithoutAGlyphAreEmptyWithASpacesAdvance) {
   StrokeFont& font = Font();
   ASSERT_EQ(Decode(DistFont(GetParam()), font), StrokeFontResult::Valid);
   for (const int byte : {0, 1, 13, 31, 127, 145, 146, 176, 219, 225, 255}) {
@@ -165,7 +165,7 @@ TEST_P(BuiltFont, BytesWithoutAGlyphAreEmptyWithASpacesAdvance) {
   EXPECT_GT(font.glyphs[248].point_count, 0) << "the degree sign";
 }
 
-INSTANTIATE_TEST_SUITE_P(BothFonts, BuiltFont, testing::Values("TRIP.CHR", "LITT.CHR"));
+INSTANTIATE_TEST_SUITE_P(BothFonts, StrokeFontBuilt, testing::Values("TRIP.CHR", "LITT.CHR"));
 
 TEST(StrokeFontFile, DamagedFilesAreRefused) {
   const std::vector<uint8_t> good = DistFont("LITT.CHR");

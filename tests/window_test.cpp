@@ -53,7 +53,7 @@ struct Screen {
 };
 
 // A server that is up, with the extra characters on keys; a test that cannot have one fails.
-class WindowTest : public ::testing::Test {
+class Window : public ::testing::Test {
  protected:
   void StartServer(Screen screen, WindowManager window_manager = WindowManager::None) {
     server_ = std::make_unique<XServer>(screen.width_px, screen.height_px, window_manager);
@@ -153,7 +153,7 @@ const std::vector<KeyStep> kMenuKeySteps = {
     {KeyStep::Kind::Key, "alt+z", {0, 44}},
 };
 
-TEST_F(WindowTest, TypedKeysArriveAsTheirPcKeyBytes) {
+TEST_F(Window, TypedKeysArriveAsTheirPcKeyBytes) {
   StartServer({1024, 768});
   StartProgramAtMainMenu();
   std::vector<int> expected;
@@ -168,7 +168,7 @@ TEST_F(WindowTest, TypedKeysArriveAsTheirPcKeyBytes) {
   EXPECT_EQ(program_->KeysRead(), expected);
 }
 
-TEST_F(WindowTest, FieldsTypedInTheWindowAreStoredAsCodePage437) {
+TEST_F(Window, FieldsTypedInTheWindowAreStoredAsCodePage437) {
   StartServer({1024, 768});
   StartProgramAtMainMenu();
   ASSERT_TRUE(program_->Type("1"));
@@ -197,7 +197,7 @@ TEST_F(WindowTest, FieldsTypedInTheWindowAreStoredAsCodePage437) {
   EXPECT_EQ(saved, (std::vector<TestContact>{kAbel, zoe}));
 }
 
-TEST_F(WindowTest, CtrlPauseEndsAtOnceAndSavesNothing) {
+TEST_F(Window, CtrlPauseEndsAtOnceAndSavesNothing) {
   StartServer({1024, 768});
   StartProgramAtMainMenu();
   AddContact({"Zoe", "Lyon", "Rue 1", "0123"});
@@ -206,7 +206,7 @@ TEST_F(WindowTest, CtrlPauseEndsAtOnceAndSavesNothing) {
   EXPECT_EQ(program_->DataFile(), Record(kAbel));
 }
 
-TEST_F(WindowTest, CtrlPauseDiscardsTheKeysTypedAheadOfIt) {
+TEST_F(Window, CtrlPauseDiscardsTheKeysTypedAheadOfIt) {
   StartServer({1024, 768});
   StartProgramAtMainMenu();
   AddContact({"Zoe", "Lyon", "Rue 1", "0123"});
@@ -241,9 +241,9 @@ std::string NameOf(QuitRequest request) {
 
 void PrintTo(QuitRequest request, std::ostream* out) { *out << NameOf(request); }
 
-class WindowQuitTest : public WindowTest, public ::testing::WithParamInterface<QuitRequest> {};
+class WindowQuit : public Window, public ::testing::WithParamInterface<QuitRequest> {};
 
-TEST_P(WindowQuitTest, SavesTheTableLikeAConfirmedQuit) {
+TEST_P(WindowQuit, SavesTheTableLikeAConfirmedQuit) {
   StartServer({1024, 768});
   StartProgramAtMainMenu();
   AddContact({"Zoe", "Lyon", "Rue 1", "0123"});
@@ -267,7 +267,7 @@ TEST_P(WindowQuitTest, SavesTheTableLikeAConfirmedQuit) {
   EXPECT_EQ(saved, (std::vector<TestContact>{kAbel, zoe}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Requests, WindowQuitTest,
+INSTANTIATE_TEST_SUITE_P(Requests, WindowQuit,
                          ::testing::Values(QuitRequest::CloseWindow, QuitRequest::Sigterm,
                                            QuitRequest::Sighup, QuitRequest::ServerGone),
                          [](const ::testing::TestParamInfo<QuitRequest>& info) {
@@ -286,9 +286,9 @@ void PrintTo(const ScaleCase& scale_case, std::ostream* out) {
        << scale_case.scale;
 }
 
-class WindowScaleTest : public WindowTest, public ::testing::WithParamInterface<ScaleCase> {};
+class WindowScale : public Window, public ::testing::WithParamInterface<ScaleCase> {};
 
-TEST_P(WindowScaleTest, ShowsTheFramebufferExactlyAtTheLargestWholeScaleThatFits) {
+TEST_P(WindowScale, ShowsTheFramebufferExactlyAtTheLargestWholeScaleThatFits) {
   const int scale = GetParam().scale;
   StartServer(GetParam().screen);
   StartProgramAtMainMenu();
@@ -315,7 +315,7 @@ TEST_P(WindowScaleTest, ShowsTheFramebufferExactlyAtTheLargestWholeScaleThatFits
   EXPECT_EQ(program_->WaitForExit(), 255);
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, WindowScaleTest,
+INSTANTIATE_TEST_SUITE_P(Screens, WindowScale,
                          ::testing::Values(ScaleCase{{1024, 768}, 1}, ScaleCase{{1920, 1080}, 2}),
                          [](const ::testing::TestParamInfo<ScaleCase>& info) {
                            return std::to_string(info.param.screen.width_px) + "x" +
@@ -332,9 +332,9 @@ void PrintTo(const ResizeCase& resize, std::ostream* out) {
   *out << resize.width_px << "x" << resize.height_px << " window";
 }
 
-class WindowResizeTest : public WindowTest, public ::testing::WithParamInterface<ResizeCase> {};
+class WindowResize : public Window, public ::testing::WithParamInterface<ResizeCase> {};
 
-TEST_P(WindowResizeTest, KeepsFourByThreeWithBlackBarsAndTheProgramSeesNoChange) {
+TEST_P(WindowResize, KeepsFourByThreeWithBlackBarsAndTheProgramSeesNoChange) {
   const ResizeCase& resize = GetParam();
   StartServer({1920, 1080});
   StartProgramAtMainMenu();
@@ -359,7 +359,7 @@ TEST_P(WindowResizeTest, KeepsFourByThreeWithBlackBarsAndTheProgramSeesNoChange)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Sizes, WindowResizeTest,
+    Sizes, WindowResize,
     ::testing::Values(ResizeCase{1000, 600, {100, 0, 800, 600}},    // wide: bars left and right
                       ResizeCase{700, 800, {0, 137, 700, 525}},     // tall: bars above and below
                       ResizeCase{1600, 1000, {133, 0, 1333, 1000}}  // not a whole scale
@@ -368,7 +368,7 @@ INSTANTIATE_TEST_SUITE_P(
       return std::to_string(info.param.width_px) + "x" + std::to_string(info.param.height_px);
     });
 
-TEST_F(WindowTest, AltEnterTogglesFullscreenAndBackWithoutAKey) {
+TEST_F(Window, AltEnterTogglesFullscreenAndBackWithoutAKey) {
   StartServer({1920, 1080}, WindowManager::Openbox);
   StartProgramAtMainMenu();
   const std::optional<RgbImage> menu = ReadPng(program_->ScreenshotPath(1));
@@ -414,7 +414,7 @@ long CpuTicks(pid_t pid) {
   return user + system;
 }
 
-TEST_F(WindowTest, WaitingAtTheMainMenuCostsAlmostNoCpuAndAKeyStillGetsThrough) {
+TEST_F(Window, WaitingAtTheMainMenuCostsAlmostNoCpuAndAKeyStillGetsThrough) {
   StartServer({1024, 768});
   StartProgramAtMainMenu();
   const long before = CpuTicks(program_->Pid());
@@ -451,7 +451,7 @@ long ContextSwitches(pid_t pid) {
 
 // The key wait sleeps until the display or a signal has something for it: no timer wakes it. A
 // wait in slices of 100 ms would wake some 30 times here.
-TEST_F(WindowTest, AnIdleWindowDoesNotWakeUpWhileItWaitsForAKey) {
+TEST_F(Window, AnIdleWindowDoesNotWakeUpWhileItWaitsForAKey) {
   StartServer({1024, 768});
   StartProgramAtMainMenu();
   std::this_thread::sleep_for(std::chrono::milliseconds(500));

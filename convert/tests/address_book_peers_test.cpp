@@ -79,7 +79,7 @@ constexpr const char kAbookBook[] =
     "[1]\nname=Jürgen Müller\naddress=Domplatz 1\ncity=Köln\nworkphone=0221 100\n\n"
     "[2]\nname=Ana Novak\nemail=ana@example.org\n\n";
 
-TEST(AddressBookPeersTest, AbooksVcardAndCsvImportWithTheirFields) {
+TEST(AddressBookPeers, AbooksVcardAndCsvImportWithTheirFields) {
   ScratchFolder folder;
   std::ofstream("addressbook") << kAbookBook;
   for (const auto& [format, out] : {std::pair{"vcard", "book.vcf"}, std::pair{"csv", "book.csv"}}) {
@@ -136,7 +136,7 @@ std::vector<std::vector<std::string>> OurContacts() {
   return contacts;
 }
 
-TEST(AddressBookPeersTest, AbookReadsOurVcardExportBack) {
+TEST(AddressBookPeers, AbookReadsOurVcardExportBack) {
   ScratchFolder folder;
   WriteDataFile("peoplex.dat", kOurShortContacts);
   ASSERT_EQ(RunProgram({PEOPLEX_CONVERT, "export", "--from", "peoplex.dat", "--out", "ours.vcf"}).exit_status,
@@ -159,7 +159,7 @@ TEST(AddressBookPeersTest, AbookReadsOurVcardExportBack) {
   }
 }
 
-TEST(AddressBookPeersTest, VobjectReadsOurVcardExportFieldForField) {
+TEST(AddressBookPeers, VobjectReadsOurVcardExportFieldForField) {
   ScratchFolder folder;
   WriteDataFile("peoplex.dat", OurContacts());
   const ChildRun exported = RunProgram({PEOPLEX_CONVERT, "export", "--from", "peoplex.dat"});

@@ -34,7 +34,7 @@ Contact Make(std::string_view name, std::string_view city = "", std::string_view
   return contact;
 }
 
-TEST(ContactExportTest, LongLinesFoldAt75OctetsAndNeverInsideACharacter) {
+TEST(ContactExport, LongLinesFoldAt75OctetsAndNeverInsideACharacter) {
   const std::string line = "ADR:;;" + std::string(60, 'a') + std::string(30, '\xE2') + ";x;;;";
   std::string multibyte_line = "ADR:;;" + std::string(69, 'a');
   for (int i = 0; i < 20; ++i) multibyte_line += "ř";
@@ -61,7 +61,7 @@ TEST(ContactExportTest, LongLinesFoldAt75OctetsAndNeverInsideACharacter) {
   }
 }
 
-TEST(ContactExportTest, NameSplitsSoThatSurnameGivenJoinsBackToIt) {
+TEST(ContactExport, NameSplitsSoThatSurnameGivenJoinsBackToIt) {
   const char* names[] = {"Novak Ana", "Novak", "de la Cruz Maria", "Novak  Ana", " Novak", "Novak ",
                          "",          "a b"};
   for (const char* name : names) {
@@ -76,7 +76,7 @@ TEST(ContactExportTest, NameSplitsSoThatSurnameGivenJoinsBackToIt) {
   }
 }
 
-TEST(ContactExportTest, VcardCarriesOneAdrAndOneTelAndEscapesText) {
+TEST(ContactExport, VcardCarriesOneAdrAndOneTelAndEscapesText) {
   SetTable({Make("Dvor\xA0k Anton\xA1n", "Praha", "Hlavn\xA1 1, 2; 3", "+420 1"), Make("Solo")});
   EXPECT_EQ(VcardFromTable(),
             "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Dvorák;Antonín;;;\r\nFN:Dvorák Antonín\r\n"
@@ -84,7 +84,7 @@ TEST(ContactExportTest, VcardCarriesOneAdrAndOneTelAndEscapesText) {
             "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Solo;;;;\r\nFN:Solo\r\nEND:VCARD\r\n");
 }
 
-TEST(ContactExportTest, CsvQuotesOnlyWhatNeedsIt) {
+TEST(ContactExport, CsvQuotesOnlyWhatNeedsIt) {
   SetTable({Make("Novak Ana", "Ljubljana",
                  "Pre\x9C"
                  "ernova 1, flat \"3\"",

@@ -9,7 +9,7 @@ namespace {
 
 std::string Stored(const auto& field) { return Utf8FromPage(field.View()); }
 
-TEST(ContactMappingTest, NameIsSurnameGivenFromTheStructuredNameElseTheFormattedName) {
+TEST(ContactMapping, NameIsSurnameGivenFromTheStructuredNameElseTheFormattedName) {
   struct Case {
     const char* family;
     const char* given;
@@ -33,7 +33,7 @@ TEST(ContactMappingTest, NameIsSurnameGivenFromTheStructuredNameElseTheFormatted
   }
 }
 
-TEST(ContactMappingTest, PreferredAddressAndNumberElseTheFirst) {
+TEST(ContactMapping, PreferredAddressAndNumberElseTheFirst) {
   Person person;
   person.formatted_name = "x";
   person.addresses = {
@@ -50,7 +50,7 @@ TEST(ContactMappingTest, PreferredAddressAndNumberElseTheFirst) {
   EXPECT_EQ(Stored(mapped.contact.Tel), "333");
 }
 
-TEST(ContactMappingTest, TransliteratedAndCutFieldsAreDescribed) {
+TEST(ContactMapping, TransliteratedAndCutFieldsAreDescribed) {
   Person person;
   person.family_name = "Wiśniewska-Dąbrowska-Kowalczyk";
   person.given_name = "Ana";
@@ -67,7 +67,7 @@ TEST(ContactMappingTest, TransliteratedAndCutFieldsAreDescribed) {
   EXPECT_FALSE(mapped.empty);
 }
 
-TEST(ContactMappingTest, PageTextKeepsThePagesLettersAndTurnsLineBreaksIntoCommas) {
+TEST(ContactMapping, PageTextKeepsThePagesLettersAndTurnsLineBreaksIntoCommas) {
   struct Case {
     const char* utf8;
     const char* page;
@@ -90,7 +90,7 @@ TEST(ContactMappingTest, PageTextKeepsThePagesLettersAndTurnsLineBreaksIntoComma
   EXPECT_TRUE(ToPageText("abcd", 3).cut);
 }
 
-TEST(ContactMappingTest, APersonWithNoneOfTheFourFieldsIsEmpty) {
+TEST(ContactMapping, APersonWithNoneOfTheFourFieldsIsEmpty) {
   Person person;
   person.phones = {{"", kNotPreferred}};
   EXPECT_TRUE(MapPerson(person).empty);

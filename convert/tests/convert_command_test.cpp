@@ -95,7 +95,7 @@ bool Contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
-TEST(ConvertCommandTest, ImportWritesTheRecordsAndReportsWhatWasChanged) {
+TEST(ConvertCommand, ImportWritesTheRecordsAndReportsWhatWasChanged) {
   ScratchFolder folder;
   const ChildRun run =
       Convert({"import", "--into", "peoplex.dat", Fixture("phone-2.1-quoted-printable-photo.vcf"),
@@ -118,7 +118,7 @@ TEST(ConvertCommandTest, ImportWritesTheRecordsAndReportsWhatWasChanged) {
 }
 
 // Peoplex loads the last record first and sorts by name; new contacts follow in the order read.
-TEST(ConvertCommandTest, OldContactsAreSortedAsPeoplexLoadsThemAndNewOnesFollowInTheOrderRead) {
+TEST(ConvertCommand, OldContactsAreSortedAsPeoplexLoadsThemAndNewOnesFollowInTheOrderRead) {
   ScratchFolder folder;
   WriteDataFile("peoplex.dat", {{"C", "", "", ""}, {"A", "", "", ""}, {"B", "", "", ""}});
   std::ofstream("new.csv") << "Name\r\nZ\r\nD\r\n";
@@ -129,7 +129,7 @@ TEST(ConvertCommandTest, OldContactsAreSortedAsPeoplexLoadsThemAndNewOnesFollowI
   EXPECT_EQ(RecordsOf("peoplex.dat"), expected);
 }
 
-TEST(ConvertCommandTest, ADuplicateIsNotAddedTwiceAndATrailingSpaceMakesAnother) {
+TEST(ConvertCommand, ADuplicateIsNotAddedTwiceAndATrailingSpaceMakesAnother) {
   ScratchFolder folder;
   const ChildRun run = Convert({"import", "--into", "peoplex.dat", Fixture("duplicates.vcf")});
   EXPECT_EQ(run.exit_status, 0) << run.err;
@@ -145,7 +145,7 @@ TEST(ConvertCommandTest, ADuplicateIsNotAddedTwiceAndATrailingSpaceMakesAnother)
   EXPECT_EQ(FileBytes("peoplex.dat"), before);
 }
 
-TEST(ConvertCommandTest, TheThreeHundredFirstContactIsLeftOutAndNamed) {
+TEST(ConvertCommand, TheThreeHundredFirstContactIsLeftOutAndNamed) {
   ScratchFolder folder;
   std::vector<Row> rows;
   for (int i = 0; i < 299; ++i) rows.push_back({"Person " + std::to_string(1000 + i), "", "", ""});
@@ -164,7 +164,7 @@ TEST(ConvertCommandTest, TheThreeHundredFirstContactIsLeftOutAndNamed) {
   EXPECT_EQ(records.back(), (Row{"New One", "", "", "1"}));
 }
 
-TEST(ConvertCommandTest, AFileOfMoreThan300RecordsIsRefusedAsPeoplexRefusesIt) {
+TEST(ConvertCommand, AFileOfMoreThan300RecordsIsRefusedAsPeoplexRefusesIt) {
   ScratchFolder folder;
   WriteDataFile("peoplex.dat", std::vector<Row>(301, Row{"x", "", "", ""}));
   const std::vector<uint8_t> before = FileBytes("peoplex.dat");
@@ -175,7 +175,7 @@ TEST(ConvertCommandTest, AFileOfMoreThan300RecordsIsRefusedAsPeoplexRefusesIt) {
   EXPECT_EQ(Convert({"export", "--from", "peoplex.dat"}).exit_status, 1);
 }
 
-TEST(ConvertCommandTest, ADryRunPrintsTheTableAndWritesNothing) {
+TEST(ConvertCommand, ADryRunPrintsTheTableAndWritesNothing) {
   ScratchFolder folder;
   WriteDataFile("peoplex.dat", {{"Old", "Town", "", ""}});
   const std::vector<uint8_t> before = FileBytes("peoplex.dat");
@@ -197,7 +197,7 @@ TEST(ConvertCommandTest, ADryRunPrintsTheTableAndWritesNothing) {
   EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"peoplex.dat"});
 }
 
-TEST(ConvertCommandTest, DamagedInputNamesFileAndLineAndWritesNothing) {
+TEST(ConvertCommand, DamagedInputNamesFileAndLineAndWritesNothing) {
   ScratchFolder folder;
   struct Case {
     std::string file;
@@ -217,7 +217,7 @@ TEST(ConvertCommandTest, DamagedInputNamesFileAndLineAndWritesNothing) {
   }
 }
 
-TEST(ConvertCommandTest, AnImportIsRefusedWhileTheFileIsLocked) {
+TEST(ConvertCommand, AnImportIsRefusedWhileTheFileIsLocked) {
   ScratchFolder folder;
   WriteDataFile("peoplex.dat", {{"Old", "", "", ""}});
   const std::vector<uint8_t> before = FileBytes("peoplex.dat");
@@ -234,7 +234,7 @@ TEST(ConvertCommandTest, AnImportIsRefusedWhileTheFileIsLocked) {
   EXPECT_EQ(RecordsOf("peoplex.dat").size(), 3u);
 }
 
-TEST(ConvertCommandTest, TheDefaultDataFileIsTheOneTheInstalledPeoplexUses) {
+TEST(ConvertCommand, TheDefaultDataFileIsTheOneTheInstalledPeoplexUses) {
   ScratchFolder folder;
   const std::string base = folder.Path();
   struct Case {
@@ -278,7 +278,7 @@ std::vector<Row> AwkwardContacts() {
   };
 }
 
-TEST(ConvertCommandTest, ExportThenImportIntoAnEmptyFileGivesTheSameFileByteForByte) {
+TEST(ConvertCommand, ExportThenImportIntoAnEmptyFileGivesTheSameFileByteForByte) {
   ScratchFolder folder;
   WriteDataFile("original.dat", AwkwardContacts());
   for (const char* format : {"vcard", "csv"}) {
@@ -293,7 +293,7 @@ TEST(ConvertCommandTest, ExportThenImportIntoAnEmptyFileGivesTheSameFileByteForB
   }
 }
 
-TEST(ConvertCommandTest, ExportWritesToAFileAndTakesTheFormatFromItsName) {
+TEST(ConvertCommand, ExportWritesToAFileAndTakesTheFormatFromItsName) {
   ScratchFolder folder;
   WriteDataFile("peoplex.dat", {{"Novak Ana", "Ljubljana", "", ""}});
   EXPECT_EQ(Convert({"export", "--from=peoplex.dat", "--out=list.csv"}).exit_status, 0);
@@ -305,7 +305,7 @@ TEST(ConvertCommandTest, ExportWritesToAFileAndTakesTheFormatFromItsName) {
   EXPECT_EQ(missing.err, "peoplex-convert: there is no data file nothing.dat\n");
 }
 
-TEST(ConvertCommandTest, CommandLineMistakesGiveStatus2AndTheUsage) {
+TEST(ConvertCommand, CommandLineMistakesGiveStatus2AndTheUsage) {
   const std::vector<std::vector<std::string>> mistakes = {
       {},
       {"import"},
@@ -330,7 +330,7 @@ TEST(ConvertCommandTest, CommandLineMistakesGiveStatus2AndTheUsage) {
   EXPECT_EQ(version.out.rfind("peoplex-convert ", 0), 0u);
 }
 
-TEST(ConvertCommandTest, TheConverterMapsNoWindowLibrary) {
+TEST(ConvertCommand, TheConverterMapsNoWindowLibrary) {
   FILE* ldd = popen("ldd " PEOPLEX_CONVERT, "r");
   ASSERT_NE(ldd, nullptr);
   std::string libraries;

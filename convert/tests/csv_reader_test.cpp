@@ -16,7 +16,7 @@ std::string Fixture(const std::string& name) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-TEST(CsvReaderTest, FieldsAsRfc4180QuotesThem) {
+TEST(CsvReader, FieldsAsRfc4180QuotesThem) {
   struct Case {
     std::string text;
     std::vector<std::vector<std::string>> rows;
@@ -42,14 +42,14 @@ TEST(CsvReaderTest, FieldsAsRfc4180QuotesThem) {
   }
 }
 
-TEST(CsvReaderTest, RowsKnowTheLineTheyBeginOn) {
+TEST(CsvReader, RowsKnowTheLineTheyBeginOn) {
   const CsvRows split = SplitCsv("h\r\n\"a\r\nb\"\r\nc\r\n");
   ASSERT_EQ(split.rows.size(), 3u);
   EXPECT_EQ(split.rows[1].line, 2);
   EXPECT_EQ(split.rows[2].line, 4);
 }
 
-TEST(CsvReaderTest, DamagedTextIsRefusedWithItsLine) {
+TEST(CsvReader, DamagedTextIsRefusedWithItsLine) {
   struct Case {
     std::string text;
     int line;
@@ -66,7 +66,7 @@ TEST(CsvReaderTest, DamagedTextIsRefusedWithItsLine) {
   }
 }
 
-TEST(CsvReaderTest, OwnHeaderGivesTheFourFields) {
+TEST(CsvReader, OwnHeaderGivesTheFourFields) {
   const ReadResult read =
       ReadCsv("Name,City,Address,Tel\r\nNovak Ana,Ljubljana,\"Prešernova 1, 2nd floor\",01 234\r\n");
   ASSERT_EQ(read.people.size(), 1u);
@@ -80,7 +80,7 @@ TEST(CsvReaderTest, OwnHeaderGivesTheFourFields) {
   EXPECT_EQ(person.line, 2);
 }
 
-TEST(CsvReaderTest, GoogleHeaderWithItsPrimaryMarkAndSeveralValuesInACell) {
+TEST(CsvReader, GoogleHeaderWithItsPrimaryMarkAndSeveralValuesInACell) {
   const ReadResult read = ReadCsv(Fixture("google-contacts.csv"));
   EXPECT_EQ(read.error, "");
   ASSERT_EQ(read.people.size(), 2u);
@@ -98,7 +98,7 @@ TEST(CsvReaderTest, GoogleHeaderWithItsPrimaryMarkAndSeveralValuesInACell) {
   EXPECT_EQ(read.people[1].line, 4) << "the quoted address of row 2 takes two lines";
 }
 
-TEST(CsvReaderTest, OutlookHeaderWithAByteOrderMarkAndItsPrimaryPhone) {
+TEST(CsvReader, OutlookHeaderWithAByteOrderMarkAndItsPrimaryPhone) {
   const ReadResult read = ReadCsv(Fixture("outlook-contacts.csv"));
   EXPECT_EQ(read.error, "");
   ASSERT_EQ(read.people.size(), 2u);
@@ -118,14 +118,14 @@ TEST(CsvReaderTest, OutlookHeaderWithAByteOrderMarkAndItsPrimaryPhone) {
   EXPECT_EQ(bjork.phones[1].rank, kMostPreferred) << "the Primary Phone";
 }
 
-TEST(CsvReaderTest, Windows1252TextIsReadAsSuch) {
+TEST(CsvReader, Windows1252TextIsReadAsSuch) {
   const ReadResult read = ReadCsv("Name,City\r\nM\xFCller J\xFCrgen,K\xF6ln\r\n");
   ASSERT_EQ(read.people.size(), 1u);
   EXPECT_EQ(read.people[0].formatted_name, "Müller Jürgen");
   EXPECT_EQ(read.people[0].addresses[0].locality, "Köln");
 }
 
-TEST(CsvReaderTest, AFileWithoutAHeaderNeedsOneGiven) {
+TEST(CsvReader, AFileWithoutAHeaderNeedsOneGiven) {
   const std::string rows = "\"Ana Novak\",\"ana@example.org\",\"01 234\",\"\",\"\"\n";
   const ReadResult without = ReadCsv(rows);
   EXPECT_NE(without.error, "");

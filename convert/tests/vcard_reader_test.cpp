@@ -21,7 +21,7 @@ ReadResult ReadFixture(const std::string& name) {
   return read;
 }
 
-TEST(VcardReaderTest, PhoneCardWithQuotedPrintableSoftBreaksAndAPhotoToSkip) {
+TEST(VcardReader, PhoneCardWithQuotedPrintableSoftBreaksAndAPhotoToSkip) {
   const ReadResult read = ReadFixture("phone-2.1-quoted-printable-photo.vcf");
   ASSERT_EQ(read.people.size(), 1u);
   const Person& person = read.people[0];
@@ -37,7 +37,7 @@ TEST(VcardReaderTest, PhoneCardWithQuotedPrintableSoftBreaksAndAPhotoToSkip) {
   EXPECT_EQ(person.phones[0].rank, kNotPreferred);
 }
 
-TEST(VcardReaderTest, WebMailCardWithGroupsEscapesAndSeveralNumbers) {
+TEST(VcardReader, WebMailCardWithGroupsEscapesAndSeveralNumbers) {
   const ReadResult read = ReadFixture("webmail-3.0-groups.vcf");
   ASSERT_EQ(read.people.size(), 2u);
   const Person& person = read.people[0];
@@ -55,7 +55,7 @@ TEST(VcardReaderTest, WebMailCardWithGroupsEscapesAndSeveralNumbers) {
   EXPECT_EQ(read.people[1].formatted_name, "Nguyễn Văn An");
 }
 
-TEST(VcardReaderTest, Version4QuotedParametersMayHoldColonsSemicolonsAndCommas) {
+TEST(VcardReader, Version4QuotedParametersMayHoldColonsSemicolonsAndCommas) {
   const ReadResult read = ReadFixture("v4-quoted-parameters.vcf");
   ASSERT_EQ(read.people.size(), 1u);
   const Person& person = read.people[0];
@@ -69,13 +69,13 @@ TEST(VcardReaderTest, Version4QuotedParametersMayHoldColonsSemicolonsAndCommas) 
   EXPECT_EQ(person.phones[1].rank, 1);
 }
 
-TEST(VcardReaderTest, AFoldInsideAUtf8CharacterJoinsItsBytes) {
+TEST(VcardReader, AFoldInsideAUtf8CharacterJoinsItsBytes) {
   const ReadResult read = ReadFixture("fold-inside-utf8-character.vcf");
   ASSERT_EQ(read.people.size(), 1u);
   EXPECT_EQ(read.people[0].formatted_name, "Antonín Dvořák");
 }
 
-TEST(VcardReaderTest, UnlabelledLatin1IsReadAsWindows1252) {
+TEST(VcardReader, UnlabelledLatin1IsReadAsWindows1252) {
   const ReadResult read = ReadFixture("latin1-unlabelled.vcf");
   ASSERT_EQ(read.people.size(), 2u);
   EXPECT_EQ(read.people[0].family_name, "Müller");
@@ -84,7 +84,7 @@ TEST(VcardReaderTest, UnlabelledLatin1IsReadAsWindows1252) {
   EXPECT_EQ(read.people[1].family_name, "Škoda") << "0x8A is Windows-1252's S caron";
 }
 
-TEST(VcardReaderTest, ValuesKeepTheirCharsetEscapesAndSpaces) {
+TEST(VcardReader, ValuesKeepTheirCharsetEscapesAndSpaces) {
   struct Case {
     const char* card_line;
     const char* formatted_name;
@@ -108,7 +108,7 @@ TEST(VcardReaderTest, ValuesKeepTheirCharsetEscapesAndSpaces) {
   }
 }
 
-TEST(VcardReaderTest, DamagedTextIsRefusedWithItsLineAndNothingIsKept) {
+TEST(VcardReader, DamagedTextIsRefusedWithItsLineAndNothingIsKept) {
   struct Case {
     std::string text;
     int line;
@@ -129,7 +129,7 @@ TEST(VcardReaderTest, DamagedTextIsRefusedWithItsLineAndNothingIsKept) {
   }
 }
 
-TEST(VcardReaderTest, ManyCardsBlankLinesAndAByteOrderMark) {
+TEST(VcardReader, ManyCardsBlankLinesAndAByteOrderMark) {
   const ReadResult read =
       ReadVcards("\xEF\xBB\xBF\r\nBEGIN:VCARD \r\nFN:a\r\nEND:VCARD\r\n\r\nbegin:vcard\r\nFN:b\r\nend:vcard");
   EXPECT_EQ(read.error, "");

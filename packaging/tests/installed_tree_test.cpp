@@ -473,7 +473,7 @@ std::string Field(const std::string& name) {
   return field.output;
 }
 
-TEST(Package, ControlDataNamesTheComputedDependenciesAndNoMaintainerScripts) {
+TEST(InstalledTreePackage, ControlDataNamesTheComputedDependenciesAndNoMaintainerScripts) {
   ASSERT_TRUE(fs::exists(kDebFile)) << kDebFile;
   const ToolResult info = DpkgDeb({"--info", kDebFile});
   ASSERT_EQ(info.exit_status, 0) << info.errors;
@@ -503,7 +503,7 @@ TEST(Package, ControlDataNamesTheComputedDependenciesAndNoMaintainerScripts) {
   EXPECT_EQ(FolderEntries(scratch.Path() + "/control"), std::vector<std::string>({"control", "md5sums"}));
 }
 
-TEST(Package, ContentsAreTheLayoutUnderUsrOwnedByRoot) {
+TEST(InstalledTreePackage, ContentsAreTheLayoutUnderUsrOwnedByRoot) {
   const ToolResult contents = DpkgDeb({"--contents", kDebFile});
   ASSERT_EQ(contents.exit_status, 0) << contents.errors;
   std::set<std::string> files;
