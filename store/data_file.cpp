@@ -38,10 +38,15 @@ struct DataFileState {
 DataFileState Data;
 FileHandle& DataFile = Data.file;
 
+// The length byte and all N character bytes in one copy of a fixed size, then the bytes behind the
+// text set to zero: a few moves instead of a call to copy a text of any length into a cleared
+// record.
 template <int N>
 void PutText(const BoundedText<N>& text, uint8_t* at) {
-  at[0] = text.length;
-  std::memcpy(at + 1, text.chars.data(), text.length);
+  static_assert(sizeof text == 1 + N, "a text is its length byte and its N characters");
+  std::memcpy(at, &text, sizeof text);
+  const int length = text.length <= N ? text.length : N;
+  std::memset(at + 1 + length, 0, static_cast<size_t>(N - length));
 }
 
 // Assign cuts a length byte above N down to N, so a damaged length never reads past the field.
@@ -152,7 +157,6 @@ void DeleteContact(int p) {
 // The bytes behind each text are written as zeros, so equal tables give equal files.
 void EncodeRecord(int position, uint8_t (&record)[kRecordSizeBytes]) {
   AssertPosition(position);
-  std::memset(record, 0, sizeof record);
   PutText(ContactTable.Names[position], record + kNameOffset);
   PutText(ContactTable.Cities[position], record + kCityOffset);
   PutText(ContactTable.Addresses[position], record + kAddressOffset);
