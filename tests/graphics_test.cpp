@@ -166,6 +166,30 @@ TEST_F(Graphics, LinesIncludeBothEndPointsInEitherDirection) {
   }
 }
 
+// The unchecked line of the stroked text sets exactly the points of Bresenham's walk: every line of
+// up to 60 pixels each way from one point, and lines from a corner to every 29th point of the screen.
+TEST_F(Graphics, TheUncheckedLineSetsTheWalksPoints) {
+  static Framebuffer walked;
+  static Framebuffer drawn;
+  const auto compare = [](int x1, int y1, int x2, int y2) {
+    walked.pixels.fill(0);
+    drawn.pixels.fill(0);
+    WalkLine(x1, y1, x2, y2, [](int x, int y) { walked.pixels[y * kScreenWidthPx + x] = 9; });
+    DrawLinePixelsOnScreen(drawn, x1, y1, x2, y2, 9);
+    return walked.pixels == drawn.pixels;
+  };
+  int differing = 0;
+  for (int dx = -60; dx <= 60; ++dx) {
+    for (int dy = -60; dy <= 60; ++dy) {
+      if (!compare(320, 240, 320 + dx, 240 + dy)) ++differing;
+    }
+  }
+  for (int at = 0; at < kScreenWidthPx * kScreenHeightPx; at += 29) {
+    if (!compare(kScreenWidthPx - 1, 0, at % kScreenWidthPx, at / kScreenWidthPx)) ++differing;
+  }
+  EXPECT_EQ(differing, 0);
+}
+
 TEST_F(Graphics, RectangleIsTheSameOutlineForEveryCornerOrder) {
   const int corners[][4] = {{100, 50, 160, 90}, {160, 90, 100, 50}, {100, 90, 160, 50}, {160, 50, 100, 90}};
   ClearScreen();
