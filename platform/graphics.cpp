@@ -43,13 +43,19 @@ struct GraphicsState {
   int size = 1;
   Horizontal horizontal = Horizontal::Left;
   Vertical vertical = Vertical::Top;
-  // Fonts 1 and 2, each read from its file at its first selection after InitGraph.
-  std::array<LoadedFont, 2> fonts;
 };
 
 GraphicsState& State() {
   static GraphicsState state;
   return state;
+}
+
+// Fonts 1 and 2, each read from its file at its first selection after InitGraph. Apart from the
+// settings they start as all zeros, so they take no room in the program file and no page of
+// memory until a font is read into them.
+std::array<LoadedFont, 2>& Fonts() {
+  static std::array<LoadedFont, 2> fonts;
+  return fonts;
 }
 
 void RequireGraphics() {
@@ -269,7 +275,7 @@ const char* DriverFileProblem(DriverFileResult result) {
 const StrokeFont* FontInForce() {
   GraphicsState& state = State();
   if (state.font_number == 0) return nullptr;
-  const LoadedFont& loaded = state.fonts[state.font_number - 1];
+  const LoadedFont& loaded = Fonts()[state.font_number - 1];
   return loaded.state == FontFile::Valid ? &loaded.font : nullptr;
 }
 
@@ -313,7 +319,7 @@ void CloseGraphics() {
   ActiveBackend().Close();
   state.started = false;
   // The next InitGraph starts afresh: fonts are read again at their next selection.
-  for (LoadedFont& loaded : state.fonts) loaded.state = FontFile::NotRead;
+  for (LoadedFont& loaded : Fonts()) loaded.state = FontFile::NotRead;
 }
 
 bool GraphicsStarted() { return State().started; }
@@ -354,7 +360,7 @@ void SelectFont(FontId font, int size) {
   state.font_number = number;
   // Sizes beyond the file's table are taken as its nearest size.
   state.size = size < 1 ? 1 : (size > kStrokeFontSizeCount ? kStrokeFontSizeCount : size);
-  LoadedFont& loaded = state.fonts[number - 1];
+  LoadedFont& loaded = Fonts()[number - 1];
   if (loaded.state == FontFile::NotRead) {
     const char* name = font == FontId::Triplex ? "TRIP.CHR" : "LITT.CHR";
     const StrokeFontResult result = ReadStrokeFontFile(name, loaded.font);
