@@ -10,11 +10,17 @@ constexpr int kScreenHeightPx = 480;
 
 struct Framebuffer {
   std::array<uint8_t, kScreenWidthPx * kScreenHeightPx> pixels{};
+  // True only while every pixel is known to be 0: a fill with 0 sets it, every drawing below
+  // clears it, so that a clear of a screen that is already black writes nothing. Whoever writes
+  // `pixels` other than through these functions sets it to false (moving black pixels around or
+  // writing zeros keeps the screen black).
+  bool known_black = true;
 };
 
 // The screen the program draws on. Backends show it; screenshots copy it.
 Framebuffer& Screen();
 
+// A fill with 0 of a frame that is known to be black already writes nothing.
 void FillFramebuffer(Framebuffer& frame, uint8_t colour);
 void PutPixel(Framebuffer& frame, int x, int y, uint8_t colour);  // outside the screen: nothing
 uint8_t PixelAt(const Framebuffer& frame, int x, int y);          // outside the screen: 0
@@ -50,6 +56,7 @@ inline void WalkLine(int x1, int y1, int x2, int y2, Plot plot) {
 // does the same with the longer axis's step taken unconditionally, one point per step, so the
 // pixels are exactly the walk's.
 inline void DrawLinePixelsOnScreen(Framebuffer& frame, int x1, int y1, int x2, int y2, uint8_t colour) {
+  frame.known_black = false;
   uint8_t* at = frame.pixels.data() + y1 * kScreenWidthPx + x1;
   const int dx = x2 > x1 ? x2 - x1 : x1 - x2;
   const int dy = y2 > y1 ? y1 - y2 : y2 - y1;  // zero or below

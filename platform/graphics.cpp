@@ -167,6 +167,7 @@ bool StrokeTextOnScreen(const StrokeFont& font, StrokeScale scale, int64_t left,
 void DrawStrokeTextOnScreen(const StrokeFont& font, StrokeScale scale, int64_t left, int64_t baseline,
                             std::string_view text, uint8_t colour) {
   Framebuffer& frame = Screen();
+  frame.known_black = false;
   int64_t pen_units = 0;
   for (const char c : text) {
     const StrokeGlyph& glyph = font.glyphs[static_cast<unsigned char>(c)];

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -163,6 +164,36 @@ TEST_F(Graphics, LinesIncludeBothEndPointsInEitherDirection) {
     EXPECT_EQ(ink.right, std::max(line.x1, line.x2));
     EXPECT_EQ(ink.top, std::min(line.y1, line.y2));
     EXPECT_EQ(ink.bottom, std::max(line.y1, line.y2));
+  }
+}
+
+// A clear skips its writing only while the screen is black already: after any kind of drawing, or
+// after a clear to another colour, it clears.
+TEST_F(Graphics, AClearAfterAnyDrawingLeavesTheScreenBlack) {
+  const std::vector<std::function<void()>> drawings = {
+      [] { DrawLine(10, 10, 300, 200); },
+      [] { DrawLine(0, 100, 639, 100); },
+      [] { DrawRectangle(-5, -5, 700, 300); },
+      [] {
+        SelectFont(FontId::Triplex, 4);
+        DrawText(20, 20, "Peoplex");
+      },
+      [] {
+        SelectFont(FontId::Small, 30);
+        DrawText(600, 470, "off the edge");
+      },
+      [] { PutPixel(Screen(), 5, 5, 3); },
+      [] { FillRectanglePixels(Screen(), 1, 1, 3, 3, 2); },
+      [] { FillFramebuffer(Screen(), 6); },
+  };
+  for (size_t i = 0; i < drawings.size(); ++i) {
+    ClearScreen();
+    ClearScreen();
+    SetDrawColor(14);
+    drawings[i]();
+    EXPECT_LT(CountColour(0), kScreenWidthPx * kScreenHeightPx) << i;
+    ClearScreen();
+    EXPECT_EQ(CountColour(0), kScreenWidthPx * kScreenHeightPx) << i;
   }
 }
 
