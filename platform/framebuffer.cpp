@@ -1,12 +1,30 @@
 #include "platform/framebuffer.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
+namespace {
+
+constexpr size_t kPageBytes = 4096;
+static_assert(sizeof(Framebuffer::pixels) % kPageBytes == 0, "the screen is whole pages");
+
+}  // namespace
+
 Framebuffer& Screen() {
-  static Framebuffer screen;
+  // Whole pages of its own, so that PrepareScreenPages can ask for exactly its pixels.
+  alignas(kPageBytes) static Framebuffer screen;
   return screen;
+}
+
+void PrepareScreenPages() {
+#ifdef MADV_POPULATE_WRITE
+  // One call instead of a page fault at the first pixel drawn on each of its 75 pages; a system
+  // that does not know the request (before Linux 5.14) takes the faults as before.
+  madvise(Screen().pixels.data(), sizeof(Framebuffer::pixels), MADV_POPULATE_WRITE);
+#endif
 }
 
 void FillFramebuffer(Framebuffer& frame, uint8_t colour) {

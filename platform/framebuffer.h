@@ -19,6 +19,9 @@ struct Framebuffer {
 
 // The screen the program draws on. Backends show it; screenshots copy it.
 Framebuffer& Screen();
+// Gives the screen's pixels their memory at once, before the first drawing (they are all drawn
+// on: the frame's sides run down every row). Changes no pixel.
+void PrepareScreenPages();
 
 // A fill with 0 of a frame that is known to be black already writes nothing.
 void FillFramebuffer(Framebuffer& frame, uint8_t colour);

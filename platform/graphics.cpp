@@ -302,6 +302,7 @@ int InitGraph() {
       return kInitNoDisplay;
     }
     state.started = true;
+    PrepareScreenPages();
     state.colour = 15;
     state.font_number = 0;
     state.size = 1;
