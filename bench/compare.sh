@@ -10,6 +10,7 @@
 # It measures and prints; it asserts nothing. Build first (cmake --build build).
 #   bench/compare.sh                 everything
 #   RUNS=50 bench/compare.sh         fewer runs per command (default 200)
+#   ROUNDS=5 bench/compare.sh        the headless runs in fewer rounds (default 10)
 #   BUILD_DIR=other/build            another build folder
 #   BASELINE_DIST=old/build/dist     also measure an older build's program, for before/after
 set -euo pipefail
@@ -86,11 +87,36 @@ printf '6\r\r\r\r\r\r\r\r\r\r\r\r9y' >"$scratch/keys-list"
 
 # ---- Helpers ----
 
-# hyperfine's medians, in milliseconds, one per command, from its JSON export.
+# hyperfine gives each command all its runs before the next command starts; on a machine whose
+# load changes from second to second that meets the commands unequally (an abook run a minute
+# after Peoplex's may be timed under another load). So the runs are taken in rounds: each round
+# gives every command its share of the runs, one command after the other, and the medians are over
+# the times of all rounds. timed_rounds NAME COMMAND... leaves NAME-1.json ... NAME-R.json.
+rounds=${ROUNDS:-10}
+timed_rounds() {
+  local name=$1
+  shift
+  local per_round=$(((runs + rounds - 1) / rounds)) warmup=20
+  [ "$per_round" -ge 2 ] || per_round=2
+  for round in $(seq "$rounds"); do
+    if ! hyperfine -N --style none --warmup "$warmup" --runs "$per_round" \
+        --export-json "$name-$round.json" "$@" >/dev/null 2>"$name.err"; then
+      cat "$name.err" >&2
+      exit 1
+    fi
+    warmup=3
+  done
+}
+
+# The medians, in milliseconds, one per command, over all rounds of timed_rounds NAME.
 medians_ms() {
-  "$python" -c 'import json, sys
-for result in json.load(open(sys.argv[1]))["results"]:
-    print("%.3f" % (result["median"] * 1000))' "$1"
+  "$python" -c 'import glob, json, statistics, sys
+times = {}
+for path in glob.glob(sys.argv[1] + "-*.json"):
+    for index, result in enumerate(json.load(open(path))["results"]):
+        times.setdefault(index, []).extend(result["times"])
+for index in sorted(times):
+    print("%.3f" % (statistics.median(times[index]) * 1000))' "$1"
 }
 
 ratio() { "$python" -c 'import sys; print("%.2f" % (float(sys.argv[1]) / float(sys.argv[2])))' "$1" "$2"; }
@@ -124,9 +150,8 @@ session_names=("start, main menu, quit (300 contacts)" "search by name among 300
                "abook --mutt-query (300 contacts)" "empty C++ process")
 
 # The first run sorts the file and saves it; the warm-up runs bring every session to that state.
-hyperfine -N --style none --warmup 20 --runs "$runs" --export-json "$scratch/sessions.json" \
-  "${session_commands[@]}" >/dev/null
-mapfile -t raw_ms < <(medians_ms "$scratch/sessions.json")
+timed_rounds "$scratch/sessions" "${session_commands[@]}"
+mapfile -t raw_ms < <(medians_ms "$scratch/sessions")
 launcher_ms=${raw_ms[5]}
 session_ms=()
 for i in 0 1 2 3 4; do
@@ -135,7 +160,7 @@ done
 abook_ms=${session_ms[3]}
 empty_ms=${session_ms[4]}
 
-echo "Headless sessions, median of $runs runs (ms, less the launcher's $launcher_ms ms), ratios to abook and to the empty process"
+echo "Headless sessions, median of $runs runs in $rounds rounds (ms, less the launcher's $launcher_ms ms), ratios to abook and to the empty process"
 for i in "${!session_names[@]}"; do
   printf '  %-42s %8s ms  %5sx abook  %5sx empty\n' "${session_names[$i]}" "${session_ms[$i]}" \
     "$(ratio "${session_ms[$i]}" "$abook_ms")" "$(ratio "${session_ms[$i]}" "$empty_ms")"
@@ -164,9 +189,9 @@ printf '  %-42s %12s\n' "search by name among 300, quit" "$(instructions "$peopl
 printf '  %-42s %12s\n' "start, main menu, quit (300 contacts)" "$(instructions "$peoplex" "$scratch/keys-quit")"
 
 if [ -n "$baseline_dist" ]; then
-  hyperfine -N --style none --warmup 20 --runs "$runs" --export-json "$scratch/baseline.json" \
-    "$with_input $scratch/keys-search $baseline_dist/peoplex" "$with_input $scratch/keys-search $peoplex" >/dev/null
-  mapfile -t compared_ms < <(medians_ms "$scratch/baseline.json")
+  timed_rounds "$scratch/baseline" \
+    "$with_input $scratch/keys-search $baseline_dist/peoplex" "$with_input $scratch/keys-search $peoplex"
+  mapfile -t compared_ms < <(medians_ms "$scratch/baseline")
   echo "Search session, baseline build against this one (launcher included): ${compared_ms[0]} ms, ${compared_ms[1]} ms"
   echo "  instructions of the baseline build's search session: $(instructions "$baseline_dist/peoplex" "$scratch/keys-search")"
 fi

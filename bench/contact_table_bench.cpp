@@ -86,13 +86,12 @@ void BM_LoadOf300Records(benchmark::State& state) {
 BENCHMARK(BM_LoadOf300Records);
 
 // Each save follows a change of one telephone number, so there is always something new to write.
+// The change (two bytes) is timed with the save: pausing the clock would cost more than it.
 void SaveEachTimeChanged(benchmark::State& state, const std::string& parent) {
   const std::string folder = EnterFolderWithDataFile(parent);
   int round = 0;
   for (auto _ : state) {
-    state.PauseTiming();
-    ContactTable.Tels[1].Assign(std::to_string(round++));
-    state.ResumeTiming();
+    ContactTable.Tels[1].Assign(++round % 2 == 0 ? "12" : "21");
     SaveContacts();
   }
   if (ProbeIo() != 0) state.SkipWithError("a save failed");
@@ -101,6 +100,45 @@ void SaveEachTimeChanged(benchmark::State& state, const std::string& parent) {
 
 void BM_SaveOf300RecordsOnTmpfs(benchmark::State& state) { SaveEachTimeChanged(state, "/dev/shm"); }
 BENCHMARK(BM_SaveOf300RecordsOnTmpfs);
+
+// The floor under a save on tmpfs: the same system calls as a changed save of 300 records makes,
+// in the same order, made bare (no encoding, no gathering, no checks of their results beyond
+// keeping the loop going). What a save costs above this is the program's own work.
+void BM_SaveSystemCallsAloneOnTmpfs(benchmark::State& state) {
+  const std::string folder = EnterFolderWithDataFile("/dev/shm");
+  CloseDataFile();
+  static uint8_t bytes[kMaxContacts * kRecordSizeBytes];
+  static uint8_t old_bytes[sizeof bytes];
+  int fd = open(kDataFileName, O_RDWR | O_CLOEXEC);
+  struct flock whole{};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  fcntl(fd, F_OFD_SETLK, &whole);
+  int round = 0;
+  for (auto _ : state) {
+    bytes[88] = static_cast<uint8_t>(++round);
+    struct stat info;
+    lstat(kDataFileName, &info);
+    benchmark::DoNotOptimize(pread(fd, old_bytes, sizeof old_bytes, 0));
+    faccessat(AT_FDCWD, kDataFileName, W_OK, AT_EACCESS);
+    char temp[] = "./.peoplex.dat.XXXXXX";
+    const int temp_fd = mkostemp(temp, O_CLOEXEC);
+    benchmark::DoNotOptimize(write(temp_fd, bytes, sizeof bytes));
+    fstat(temp_fd, &info);
+    fchmod(temp_fd, 0644);
+    fsync(temp_fd);
+    fcntl(temp_fd, F_OFD_SETLK, &whole);
+    if (rename(temp, kDataFileName) != 0) state.SkipWithError("rename failed");
+    close(fd);
+    fd = temp_fd;
+    const int folder_fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    fsync(folder_fd);
+    close(folder_fd);
+  }
+  close(fd);
+  LeaveFolder(folder);
+}
+BENCHMARK(BM_SaveSystemCallsAloneOnTmpfs);
 
 void BM_SaveOf300RecordsOnDisk(benchmark::State& state) { SaveEachTimeChanged(state, DiskFolder()); }
 BENCHMARK(BM_SaveOf300RecordsOnDisk)->Unit(benchmark::kMillisecond);

@@ -43,17 +43,22 @@ bool CopyPath(const char* text, std::array<char, PATH_MAX>& out) {
 }
 
 // Follows symbolic links from `path` to the name that really holds the file, which need not exist
-// yet. A relative link counts from the folder of the link itself.
-bool FollowLinks(const char* path, std::array<char, PATH_MAX>& target) {
+// yet. A relative link counts from the folder of the link itself. `exists` tells whether something
+// stands at that name, and `info` is then what it is (the last lstat, which for a name that is no
+// link is what a stat would give).
+bool FollowLinks(const char* path, std::array<char, PATH_MAX>& target, struct stat& info, bool& exists) {
+  exists = false;
   if (!CopyPath(path, target)) {
     errno = ENAMETOOLONG;
     return false;
   }
   for (int hop = 0; hop < kMaxLinkHops; ++hop) {
-    struct stat info;
     if (lstat(target.data(), &info) != 0) return errno == ENOENT;
-    if (!S_ISLNK(info.st_mode)) return true;
-    std::array<char, PATH_MAX> link{};
+    if (!S_ISLNK(info.st_mode)) {
+      exists = true;
+      return true;
+    }
+    std::array<char, PATH_MAX> link;
     const ssize_t link_length = readlink(target.data(), link.data(), link.size() - 1);
     if (link_length < 0) return false;
     link[static_cast<size_t>(link_length)] = '\0';
@@ -88,7 +93,7 @@ void SplitPath(const char* path, std::array<char, PATH_MAX>& folder, const char*
 
 // "<folder>/.<name>." followed by the random part: hidden, and no user file is called like that.
 bool BuildTempPath(const char* target, std::array<char, PATH_MAX>& temp) {
-  std::array<char, PATH_MAX> folder{};
+  std::array<char, PATH_MAX> folder;
   const char* name = nullptr;
   SplitPath(target, folder, name);
   const int length =
@@ -141,10 +146,12 @@ bool HoldsPendingBytes(FileHandle& current, const struct stat& target) {
 
 // The new file gets the old one's permission bits, or those a plain create would give. Handing
 // it to the old owner only works for a privileged user; elsewhere the file is already the user's.
-bool TakeOverMode(int fd, const struct stat* old_file) {
+// `new_file` is what the new file is now (its owner is the user's, its group the user's or the
+// folder's).
+bool TakeOverMode(int fd, const struct stat& new_file, const struct stat* old_file) {
   mode_t mode;
   if (old_file != nullptr) {
-    if (old_file->st_uid != geteuid() || old_file->st_gid != getegid()) {
+    if (old_file->st_uid != new_file.st_uid || old_file->st_gid != new_file.st_gid) {
       if (fchown(fd, old_file->st_uid, old_file->st_gid) != 0) {
         // Not ours to give away; the bits below still apply.
       }
@@ -161,7 +168,7 @@ bool TakeOverMode(int fd, const struct stat* old_file) {
 // Makes the rename itself durable. A folder that cannot be opened, or a file system that cannot
 // sync folders, costs only that; the new contents are in place either way.
 bool SyncFolderOf(const char* path, int& error_number) {
-  std::array<char, PATH_MAX> folder{};
+  std::array<char, PATH_MAX> folder;
   const char* name = nullptr;
   SplitPath(path, folder, name);
   const int fd = open(folder.data(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -205,9 +212,10 @@ int WriteAndRename(int temp_fd, const char* temp_path, const char* target, const
   temp.is_open = true;
   errno = 0;
   if (!WriteRecord(temp, Pending.bytes.data(), Pending.size_bytes)) return errno == 0 ? -1 : errno;
-  if (!TakeOverMode(temp_fd, old_file)) return StepFailed(errno, IoOperation::Create);
-  if (!SyncFile(temp_fd)) return StepFailed(errno, IoOperation::Write);
+  // Its device and inode become the opened file's; its owner tells whether to hand it over.
   if (SysFstat(temp_fd, &info) != 0) return StepFailed(errno, IoOperation::Write);
+  if (!TakeOverMode(temp_fd, info, old_file)) return StepFailed(errno, IoOperation::Create);
+  if (!SyncFile(temp_fd)) return StepFailed(errno, IoOperation::Write);
   // The lock goes with the file: the new file is locked before anyone can open it by its name.
   LockWholeFile(temp_fd);
   if (SysRename(temp_path, target) != 0) return StepFailed(errno, IoOperation::Create);
@@ -260,13 +268,10 @@ const char* ReplacementCauseText(const ReplacementReport& report) {
 }
 
 void BeginReplacement(FileReplacement& replacement, FileHandle& current, const char* path) {
-  replacement = FileReplacement{};
   replacement.current = &current;
+  replacement.path = path;
+  replacement.overflowed = false;
   Pending.size_bytes = 0;
-  if (!FollowLinks(path, replacement.target_path)) {
-    replacement.path_failed = true;
-    replacement.path_error_number = errno;
-  }
 }
 
 void WriteReplacement(FileReplacement& replacement, const uint8_t* bytes, int size_bytes) {
@@ -285,14 +290,15 @@ ReplacementReport FinishReplacement(FileReplacement& replacement, FileHandle& cu
     SetIoStatus(kIoRecordNotWritten);
     return Failed(ReplacementResult::FailedOldKept, ReplacementCause::TooLarge, 0);
   }
-  if (replacement.path_failed) {
-    const int error_number = replacement.path_error_number;
+  // The name is followed now, right before the checks, and its last lstat is the old file's stat.
+  struct stat old_file;
+  bool target_exists = false;
+  if (!FollowLinks(replacement.path, replacement.target_path, old_file, target_exists)) {
+    const int error_number = errno;
     return FailedToCreate(current, IoCodeFromErrno(error_number, IoOperation::Create),
                           ReplacementCause::SystemError, error_number);
   }
   const char* target = replacement.target_path.data();
-  struct stat old_file;
-  const bool target_exists = stat(target, &old_file) == 0;
   if (target_exists) {
     // Only the file that was opened is replaced: not a device, a pipe or someone else's file that
     // the name has come to lead to since.
@@ -308,16 +314,15 @@ ReplacementReport FinishReplacement(FileReplacement& replacement, FileHandle& cu
       return FailedToCreate(current, kAccessDenied, ReplacementCause::NotWritable, EACCES);
     }
   }
-  std::array<char, PATH_MAX> temp_path{};
-  if (!BuildTempPath(target, temp_path)) {
-    const int error_number = errno;
-    return FailedToCreate(current, IoCodeFromErrno(error_number, IoOperation::Create),
-                          ReplacementCause::SystemError, error_number);
-  }
+  std::array<char, PATH_MAX> temp_path;
   int temp_fd = -1;
   for (int tries = 0; tries <= kMaxInterruptedRetries; ++tries) {
     // mkstemp fills in the template, so each try starts from a fresh one.
-    BuildTempPath(target, temp_path);
+    if (!BuildTempPath(target, temp_path)) {
+      const int error_number = errno;
+      return FailedToCreate(current, IoCodeFromErrno(error_number, IoOperation::Create),
+                            ReplacementCause::SystemError, error_number);
+    }
     temp_fd = SysMakeTemp(temp_path.data());
     if (temp_fd >= 0 || errno != EINTR) break;
   }
@@ -341,9 +346,11 @@ ReplacementReport FinishReplacement(FileReplacement& replacement, FileHandle& cu
 }
 
 void RemoveLeftoverReplacements(const char* path) {
-  std::array<char, PATH_MAX> target{};
-  if (!FollowLinks(path, target)) return;
-  std::array<char, PATH_MAX> folder{};
+  std::array<char, PATH_MAX> target;
+  struct stat info;
+  bool exists = false;
+  if (!FollowLinks(path, target, info, exists)) return;
+  std::array<char, PATH_MAX> folder;
   const char* name = nullptr;
   SplitPath(target.data(), folder, name);
   char prefix[NAME_MAX + 3];

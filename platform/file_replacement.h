@@ -17,10 +17,11 @@ constexpr int kMaxReplacementBytes = 32768;
 
 struct FileReplacement {
   FileHandle* current = nullptr;
-  bool path_failed = false;
-  int path_error_number = 0;
+  // The name given to BeginReplacement; it must stay valid until the finish, which follows it.
+  const char* path = nullptr;
   bool overflowed = false;
-  std::array<char, PATH_MAX> target_path{};
+  // The name that really holds the file, found at the finish (filled in there).
+  std::array<char, PATH_MAX> target_path;
 };
 
 enum class ReplacementResult {
@@ -40,8 +41,9 @@ bool ReplacementFailed(const ReplacementReport& report);
 // The cause in a few words, for a line on standard error.
 const char* ReplacementCauseText(const ReplacementReport& report);
 
-// Starts replacing the contents of `path`; `current` is the handle opened on the old file (or
-// closed). Only one replacement is under way at a time.
+// Starts replacing the contents of `path` (kept until the finish, which follows its links);
+// `current` is the handle opened on the old file (or closed). Only one replacement is under way at
+// a time.
 void BeginReplacement(FileReplacement& replacement, FileHandle& current, const char* path);
 // Appends the next part of the new contents.
 void WriteReplacement(FileReplacement& replacement, const uint8_t* bytes, int size_bytes);

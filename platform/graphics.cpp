@@ -43,13 +43,19 @@ struct GraphicsState {
   int size = 1;
   Horizontal horizontal = Horizontal::Left;
   Vertical vertical = Vertical::Top;
-  // Fonts 1 and 2, each read from its file at its first selection after InitGraph.
-  std::array<LoadedFont, 2> fonts;
 };
 
 GraphicsState& State() {
   static GraphicsState state;
   return state;
+}
+
+// Fonts 1 and 2, each read from its file at its first selection after InitGraph. Apart from the
+// settings they start as all zeros, so they take no room in the program file and no page of
+// memory until a font is read into them.
+std::array<LoadedFont, 2>& Fonts() {
+  static std::array<LoadedFont, 2> fonts;
+  return fonts;
 }
 
 void RequireGraphics() {
@@ -161,6 +167,7 @@ bool StrokeTextOnScreen(const StrokeFont& font, StrokeScale scale, int64_t left,
 void DrawStrokeTextOnScreen(const StrokeFont& font, StrokeScale scale, int64_t left, int64_t baseline,
                             std::string_view text, uint8_t colour) {
   Framebuffer& frame = Screen();
+  frame.known_black = false;
   int64_t pen_units = 0;
   for (const char c : text) {
     const StrokeGlyph& glyph = font.glyphs[static_cast<unsigned char>(c)];
@@ -269,7 +276,7 @@ const char* DriverFileProblem(DriverFileResult result) {
 const StrokeFont* FontInForce() {
   GraphicsState& state = State();
   if (state.font_number == 0) return nullptr;
-  const LoadedFont& loaded = state.fonts[state.font_number - 1];
+  const LoadedFont& loaded = Fonts()[state.font_number - 1];
   return loaded.state == FontFile::Valid ? &loaded.font : nullptr;
 }
 
@@ -295,6 +302,7 @@ int InitGraph() {
       return kInitNoDisplay;
     }
     state.started = true;
+    PrepareScreenPages();
     state.colour = 15;
     state.font_number = 0;
     state.size = 1;
@@ -313,7 +321,7 @@ void CloseGraphics() {
   ActiveBackend().Close();
   state.started = false;
   // The next InitGraph starts afresh: fonts are read again at their next selection.
-  for (LoadedFont& loaded : state.fonts) loaded.state = FontFile::NotRead;
+  for (LoadedFont& loaded : Fonts()) loaded.state = FontFile::NotRead;
 }
 
 bool GraphicsStarted() { return State().started; }
@@ -354,7 +362,7 @@ void SelectFont(FontId font, int size) {
   state.font_number = number;
   // Sizes beyond the file's table are taken as its nearest size.
   state.size = size < 1 ? 1 : (size > kStrokeFontSizeCount ? kStrokeFontSizeCount : size);
-  LoadedFont& loaded = state.fonts[number - 1];
+  LoadedFont& loaded = Fonts()[number - 1];
   if (loaded.state == FontFile::NotRead) {
     const char* name = font == FontId::Triplex ? "TRIP.CHR" : "LITT.CHR";
     const StrokeFontResult result = ReadStrokeFontFile(name, loaded.font);

@@ -18,26 +18,30 @@ constexpr size_t kScalesAt = kStrokeFontHeaderBytes;
 constexpr size_t kGlyphsAt = kScalesAt + kStrokeFontSizeCount * kStrokeFontScaleBytes;
 constexpr size_t kPointsAt = kGlyphsAt + kStrokeFontGlyphCount * kStrokeFontGlyphBytes;
 
-// The pen-up marker is only ever the pair (-128, -128); -128 anywhere else is a damaged file.
-bool PointsWellFormed(const StrokeFont& font) {
+// The pen-up marker is only ever the pair (-128, -128); -128 anywhere else is a damaged file. In
+// the same pass, the smallest and largest x and y of the points that are not pen-up marks (all 0
+// when there are none).
+bool CheckPointsAndFindBox(StrokeFont& font) {
+  int min_x = 127, max_x = -128, min_y = 127, max_y = -128;
+  bool well_formed = true;
   for (uint32_t i = 0; i < font.point_count; ++i) {
     const StrokePoint point = font.points[i];
-    if ((point.x == kPenUp) != (point.y == kPenUp)) return false;
+    const bool x_up = point.x == kPenUp;
+    const bool y_up = point.y == kPenUp;
+    well_formed &= x_up == y_up;
+    if (x_up) continue;
+    min_x = std::min<int>(min_x, point.x);
+    max_x = std::max<int>(max_x, point.x);
+    min_y = std::min<int>(min_y, point.y);
+    max_y = std::max<int>(max_y, point.y);
   }
+  if (!well_formed) return false;
+  const bool any = max_x >= min_x;
+  font.min_point_x = any ? min_x : 0;
+  font.max_point_x = any ? max_x : 0;
+  font.min_point_y = any ? min_y : 0;
+  font.max_point_y = any ? max_y : 0;
   return true;
-}
-
-void FindPointBox(StrokeFont& font) {
-  bool first = true;
-  for (uint32_t i = 0; i < font.point_count; ++i) {
-    const StrokePoint point = font.points[i];
-    if (point.x == kPenUp) continue;
-    font.min_point_x = first ? point.x : std::min<int>(font.min_point_x, point.x);
-    font.max_point_x = first ? point.x : std::max<int>(font.max_point_x, point.x);
-    font.min_point_y = first ? point.y : std::min<int>(font.min_point_y, point.y);
-    font.max_point_y = first ? point.y : std::max<int>(font.max_point_y, point.y);
-    first = false;
-  }
 }
 
 }  // namespace
@@ -83,13 +87,10 @@ StrokeFontResult DecodeStrokeFont(const uint8_t* bytes, size_t size_bytes, Strok
     }
   }
   font.point_count = point_count;
-  for (uint32_t i = 0; i < point_count; ++i) {
-    const uint8_t* entry = bytes + kPointsAt + static_cast<size_t>(i) * kStrokeFontPointBytes;
-    font.points[i] = {static_cast<int8_t>(entry[0]), static_cast<int8_t>(entry[1])};
-  }
-  if (!PointsWellFormed(font)) return StrokeFontResult::Malformed;
-  font.min_point_x = font.max_point_x = font.min_point_y = font.max_point_y = 0;
-  FindPointBox(font);
+  // A point is its x byte and its y byte, in the file as in memory.
+  static_assert(sizeof(StrokePoint) == kStrokeFontPointBytes);
+  std::memcpy(font.points.data(), bytes + kPointsAt, static_cast<size_t>(point_count) * kStrokeFontPointBytes);
+  if (!CheckPointsAndFindBox(font)) return StrokeFontResult::Malformed;
   return StrokeFontResult::Valid;
 }
 

@@ -31,23 +31,32 @@ static_assert(kWholeFileBytes <= kMaxReplacementBytes);
 struct DataFileState {
   FileHandle file;
   bool in_use = false;
-  // The whole file's bytes, as loaded and as saved.
-  std::array<uint8_t, kWholeFileBytes> bytes{};
 };
 
 DataFileState Data;
 FileHandle& DataFile = Data.file;
+// The whole file's bytes, as loaded and as saved. Apart from the handle, whose closed state is not
+// all zeros, so that they take no room in the program file.
+std::array<uint8_t, kWholeFileBytes> FileContents;
 
+// The length byte and all N character bytes in one copy of a fixed size, then the bytes behind the
+// text set to zero: a few moves instead of a call to copy a text of any length into a cleared
+// record.
 template <int N>
 void PutText(const BoundedText<N>& text, uint8_t* at) {
-  at[0] = text.length;
-  std::memcpy(at + 1, text.chars.data(), text.length);
+  static_assert(sizeof text == 1 + N, "a text is its length byte and its N characters");
+  std::memcpy(at, &text, sizeof text);
+  const int length = text.length <= N ? text.length : N;
+  std::memset(at + 1 + length, 0, static_cast<size_t>(N - length));
 }
 
-// Assign cuts a length byte above N down to N, so a damaged length never reads past the field.
+// A length byte above N is cut down to N, as Assign does, so a damaged length never reads past
+// the field. All N character bytes are copied in one move of a fixed size; those behind the
+// length are never looked at (a save writes zeros there).
 template <int N>
 void TakeText(const uint8_t* at, BoundedText<N>& text) {
-  text.Assign(at + 1, at[0]);
+  text.length = at[0] <= N ? at[0] : static_cast<uint8_t>(N);
+  std::memcpy(text.chars.data(), at + 1, N);
 }
 
 void AssertPosition([[maybe_unused]] int position) {
@@ -113,12 +122,12 @@ void LoadContacts(int32_t records) {
   assert(records >= 0 && records <= kMaxContacts && "refuse a file of more than 300 records before loading");
   Count = static_cast<int16_t>(records);
   if (records == 0) return;
-  ReadFileAt(DataFile, 0, Data.bytes.data(), records * kRecordSizeBytes);
+  ReadFileAt(DataFile, 0, FileContents.data(), records * kRecordSizeBytes);
   CheckIo();
   // The file's first record lands at position n and its last at position 1.
   for (int i = 1; i <= records; ++i) {
     const auto* record = reinterpret_cast<const uint8_t(*)[kRecordSizeBytes]>(
-        Data.bytes.data() + static_cast<size_t>(records - i) * kRecordSizeBytes);
+        FileContents.data() + static_cast<size_t>(records - i) * kRecordSizeBytes);
     DecodeRecord(*record, i);
   }
 }
@@ -126,12 +135,12 @@ void LoadContacts(int32_t records) {
 void SaveContacts() {
   for (int j = 1; j <= Count; ++j) {
     auto* record = reinterpret_cast<uint8_t(*)[kRecordSizeBytes]>(
-        Data.bytes.data() + static_cast<size_t>(j - 1) * kRecordSizeBytes);
+        FileContents.data() + static_cast<size_t>(j - 1) * kRecordSizeBytes);
     EncodeRecord(j, *record);
   }
   FileReplacement replacement;
   BeginReplacement(replacement, DataFile, kDataFileName);
-  WriteReplacement(replacement, Data.bytes.data(), Count * kRecordSizeBytes);
+  WriteReplacement(replacement, FileContents.data(), Count * kRecordSizeBytes);
   const ReplacementReport report = FinishReplacement(replacement, DataFile);
   if (ReplacementFailed(report)) {
     TellUser("%s not saved: %s; %s", kDataFileName, ReplacementCauseText(report),
@@ -152,7 +161,6 @@ void DeleteContact(int p) {
 // The bytes behind each text are written as zeros, so equal tables give equal files.
 void EncodeRecord(int position, uint8_t (&record)[kRecordSizeBytes]) {
   AssertPosition(position);
-  std::memset(record, 0, sizeof record);
   PutText(ContactTable.Names[position], record + kNameOffset);
   PutText(ContactTable.Cities[position], record + kCityOffset);
   PutText(ContactTable.Addresses[position], record + kAddressOffset);

@@ -332,6 +332,31 @@ TEST_F(DataFile, SaveKeepsThePermissionBits) {
   EXPECT_EQ(info.st_mode & 07777, 0640u);
 }
 
+// Root saving a file of another user's (or group's) hands the new file to the old owner and group;
+// a file that is root's own stays root's.
+TEST_F(DataFile, SaveAsRootKeepsTheOwner) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to hand files to another user";
+  struct Case {
+    uid_t user;
+    gid_t group;
+  };
+  for (const Case& c : {Case{kNobody, kNobody}, Case{0, kNobody}, Case{kNobody, 0}, Case{0, 0}}) {
+    PutFileBytes(kDataFileName, {});
+    chmod(kDataFileName, 0644);
+    ASSERT_EQ(chown(kDataFileName, c.user, c.group), 0);
+    OpenDataFile();
+    FillTable(NumberedRows(1));
+    SaveContacts();
+    EXPECT_EQ(ProbeIo(), 0);
+    struct stat info;
+    stat(kDataFileName, &info);
+    EXPECT_EQ(info.st_uid, c.user);
+    EXPECT_EQ(info.st_gid, c.group);
+    EXPECT_EQ(info.st_mode & 07777, 0644u);
+    CloseDataFile();
+  }
+}
+
 // Folders and files that refuse writing only refuse an unprivileged user, so these run in a child
 // that has become "nobody".
 TEST_F(DataFile, SaveInAFolderThatRefusesNewFiles) {

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -164,6 +165,60 @@ TEST_F(Graphics, LinesIncludeBothEndPointsInEitherDirection) {
     EXPECT_EQ(ink.top, std::min(line.y1, line.y2));
     EXPECT_EQ(ink.bottom, std::max(line.y1, line.y2));
   }
+}
+
+// A clear skips its writing only while the screen is black already: after any kind of drawing, or
+// after a clear to another colour, it clears.
+TEST_F(Graphics, AClearAfterAnyDrawingLeavesTheScreenBlack) {
+  const std::vector<std::function<void()>> drawings = {
+      [] { DrawLine(10, 10, 300, 200); },
+      [] { DrawLine(0, 100, 639, 100); },
+      [] { DrawRectangle(-5, -5, 700, 300); },
+      [] {
+        SelectFont(FontId::Triplex, 4);
+        DrawText(20, 20, "Peoplex");
+      },
+      [] {
+        SelectFont(FontId::Small, 30);
+        DrawText(600, 470, "off the edge");
+      },
+      [] { PutPixel(Screen(), 5, 5, 3); },
+      [] { FillRectanglePixels(Screen(), 1, 1, 3, 3, 2); },
+      [] { FillFramebuffer(Screen(), 6); },
+  };
+  for (size_t i = 0; i < drawings.size(); ++i) {
+    ClearScreen();
+    ClearScreen();
+    SetDrawColor(14);
+    drawings[i]();
+    EXPECT_LT(CountColour(0), kScreenWidthPx * kScreenHeightPx) << i;
+    ClearScreen();
+    EXPECT_EQ(CountColour(0), kScreenWidthPx * kScreenHeightPx) << i;
+  }
+}
+
+// The unchecked line of the stroked text sets exactly the points of Bresenham's walk: every line of
+// up to 60 pixels each way from one point, and lines from a corner to every 29th point of the screen.
+TEST_F(Graphics, TheUncheckedLineSetsTheWalksPoints) {
+  static Framebuffer walked;
+  static Framebuffer drawn;
+  const auto compare = [](int x1, int y1, int x2, int y2) {
+    walked.pixels.fill(0);
+    drawn.pixels.fill(0);
+    WalkLine(x1, y1, x2, y2, [](int x, int y) { walked.pixels[y * kScreenWidthPx + x] = 9; });
+    DrawLinePixelsOnScreen(drawn, x1, y1, x2, y2, 9);
+    return walked.pixels == drawn.pixels;
+  };
+  int differing = 0;
+  for (int dx = -60; dx <= 60; ++dx) {
+    for (int dy = -60; dy <= 60; ++dy) {
+      if (!compare(320, 240, 320 + dx, 240 + dy)) ++differing;
+    }
+  }
+  for (int at = 0; at < kScreenWidthPx * kScreenHeightPx; at += 29) {
+    if (!compare(kScreenWidthPx - 1, 0, at % kScreenWidthPx, at / kScreenWidthPx)) ++differing;
+  }
+  EXPECT_EQ(differing, 0);
 }
 
 TEST_F(Graphics, RectangleIsTheSameOutlineForEveryCornerOrder) {
