@@ -9,6 +9,7 @@
 #include "platform/io_status.h"
 #include "platform/module_loader.h"
 #include "platform/program.h"
+#include "platform/text_split.h"
 
 namespace {
 
@@ -43,18 +44,10 @@ const PrintQueueModule* Module() {
   return state.module;
 }
 
-bool StartsWith(std::string_view text, std::string_view prefix) {
-  return text.substr(0, prefix.size()) == prefix;
-}
-
-bool EndsWith(std::string_view text, std::string_view suffix) {
-  return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
-}
-
 // A printer-state-reasons keyword with any of its -error, -warning or -report endings.
 bool IsAnyOf(std::string_view reason, std::initializer_list<std::string_view> roots) {
   for (std::string_view root : roots) {
-    if (StartsWith(reason, root)) return true;
+    if (reason.starts_with(root)) return true;
   }
   return false;
 }
@@ -70,15 +63,14 @@ int QueueReadinessCode(const PrintQueueFacts& facts) {
   bool fault = false;
   std::string_view reasons(facts.reasons);
   while (!reasons.empty()) {
-    const size_t comma = reasons.find(',');
-    const std::string_view reason = reasons.substr(0, comma);
-    reasons = comma == std::string_view::npos ? std::string_view() : reasons.substr(comma + 1);
+    const auto [reason, rest] = SplitAtFirst(reasons, ',');
+    reasons = rest;
     if (IsAnyOf(reason, {"media-empty", "media-needed"})) {
       out_of_paper = true;
     } else if (IsAnyOf(reason, {"offline", "shutdown", "connecting-to-device", "timed-out", "door-open",
                                 "cover-open"})) {
       not_ready = true;
-    } else if (EndsWith(reason, "-error")) {
+    } else if (reason.ends_with("-error")) {
       fault = true;
     }
   }

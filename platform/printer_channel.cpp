@@ -31,6 +31,7 @@
 #include "platform/program.h"
 #include "platform/signals.h"
 #include "platform/system_calls.h"
+#include "platform/text_split.h"
 #include "platform/trace.h"
 
 namespace {
@@ -83,10 +84,9 @@ void CopyText(char* out, size_t capacity, std::string_view text) {
 void BindQueue(std::string_view queue, std::string_view setting) {
   PrinterState& state = State();
   state.binding = Binding::Queue;
-  const size_t slash = queue.find('/');
-  CopyText(state.queue_name, sizeof state.queue_name, queue.substr(0, slash));
-  CopyText(state.queue_instance, sizeof state.queue_instance,
-           slash == std::string_view::npos ? std::string_view() : queue.substr(slash + 1));
+  const auto [queue_name, instance] = SplitAtFirst(queue, '/');
+  CopyText(state.queue_name, sizeof state.queue_name, queue_name);
+  CopyText(state.queue_instance, sizeof state.queue_instance, instance);
   char name[300];
   if (state.queue_name[0] == '\0') {
     CopyText(name, sizeof name, "the printer LPT1, bound to the default print queue");
@@ -247,8 +247,10 @@ void OpenPrinterChannel() {
     BindQueue({}, kQueuePrefix);
     return;
   }
-  if (given && std::string_view(value).substr(0, kQueuePrefix.size()) == kQueuePrefix) {
-    BindQueue(std::string_view(value).substr(kQueuePrefix.size()), value);
+  if (given && std::string_view(value).starts_with(kQueuePrefix)) {
+    std::string_view queue(value);
+    queue.remove_prefix(kQueuePrefix.size());
+    BindQueue(queue, value);
     return;
   }
   const char* path = given ? value : kDefaultPrinterPath;

@@ -1,5 +1,6 @@
 // The headless program and the unit tests stay clear of the window's libraries: a running headless
-// session maps no SDL or X11 library, and no test program is linked against one.
+// session maps no SDL or X11 library (nor the C++ run-time library), and no test program is linked
+// against one.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -57,6 +58,10 @@ TEST(HeadlessBorders, ARunningHeadlessSessionMapsNoWindowLibrary) {
   const std::string maps = FileText("/proc/" + std::to_string(program.Pid()) + "/maps");
   ASSERT_NE(maps.find("peoplex"), std::string::npos) << "the program is not running";
   EXPECT_FALSE(NamesAWindowLibrary(maps)) << maps;
+  // The program's code throws nothing and asks nothing of the C++ run-time library, so it is not
+  // loaded at all (a sanitizer's run-time brings it along).
+  if (maps.find("libasan") == std::string::npos)
+    EXPECT_EQ(maps.find("libstdc++"), std::string::npos) << maps;
   ASSERT_EQ(write(keys[1], "9y", 2), 2);
   close(keys[1]);
   EXPECT_EQ(program.WaitForExit(10000), 0);
