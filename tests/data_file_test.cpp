@@ -60,6 +60,17 @@ class DataFile : public testing::Test {
     ProbeIo();
     Count = 0;
   }
+  // Opens peoplex.dat as it stands, saves one contact over it and returns what then stands there.
+  static struct stat SaveOneContactAndLook() {
+    OpenDataFile();
+    FillTable(NumberedRows(1));
+    SaveContacts();
+    EXPECT_EQ(ProbeIo(), 0);
+    struct stat info;
+    stat(kDataFileName, &info);
+    CloseDataFile();
+    return info;
+  }
   ScratchFolder folder_;
 };
 
@@ -313,14 +324,7 @@ TEST_F(DataFile, SaveKeepsThePermissionBits) {
   for (const mode_t mode : {0600, 0640, 0664, 0606, 0660}) {
     PutFileBytes(kDataFileName, {});
     chmod(kDataFileName, mode);
-    OpenDataFile();
-    FillTable(NumberedRows(1));
-    SaveContacts();
-    EXPECT_EQ(ProbeIo(), 0);
-    struct stat info;
-    stat(kDataFileName, &info);
-    EXPECT_EQ(info.st_mode & 07777, mode) << std::oct << mode;
-    CloseDataFile();
+    EXPECT_EQ(SaveOneContactAndLook().st_mode & 07777, mode) << std::oct << mode;
   }
   // With no old file the new one gets what a plain create would give.
   unlink(kDataFileName);
@@ -344,16 +348,10 @@ TEST_F(DataFile, SaveAsRootKeepsTheOwner) {
     PutFileBytes(kDataFileName, {});
     chmod(kDataFileName, 0644);
     ASSERT_EQ(chown(kDataFileName, c.user, c.group), 0);
-    OpenDataFile();
-    FillTable(NumberedRows(1));
-    SaveContacts();
-    EXPECT_EQ(ProbeIo(), 0);
-    struct stat info;
-    stat(kDataFileName, &info);
+    const struct stat info = SaveOneContactAndLook();
     EXPECT_EQ(info.st_uid, c.user);
     EXPECT_EQ(info.st_gid, c.group);
     EXPECT_EQ(info.st_mode & 07777, 0644u);
-    CloseDataFile();
   }
 }
 

@@ -13,7 +13,6 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -37,7 +36,6 @@ const TestContact kCvet = {"Kos Cvetka", "Celje", "Ulica 3", "03 456 789"};
 // print menu), quits (a second save, of the same bytes).
 const std::string kSession = kAddBor + "5Novak Ana\r5y71\r39y";
 const std::string kOriginal = Record(kAna) + Record(kCvet);
-const std::regex kReport(R"(Runtime error (\d{3}) at [0-9A-F]{4}:[0-9A-F]{4}\.\r\n$)");
 
 enum class SavePath { Rename, InPlace };
 
@@ -173,13 +171,13 @@ void CheckEveryCallFailing(SavePath path) {
       ASSERT_NE(run.exit_status, -1) << "crashed";
       EXPECT_TRUE(run.data_file == kOriginal || run.data_file == saved) << run.data_file.size() << " bytes";
       EXPECT_EQ(run.leftovers, std::vector<std::string>{});
-      std::smatch report;
       if (run.exit_status == 0) {
         EXPECT_EQ(run.out, "Peoplex v2.0 - goodbye !\r\n");
         EXPECT_EQ(run.data_file, saved) << "a normal end must mean a saved table";
       } else {
-        ASSERT_TRUE(std::regex_search(run.out, report, kReport)) << run.out;
-        EXPECT_EQ(std::stoi(report[1]), run.exit_status);
+        const int reported = ReportedRuntimeErrorCode(run.out);
+        ASSERT_NE(reported, -1) << run.out;
+        EXPECT_EQ(reported, run.exit_status);
       }
       // A save that began (it makes its temporary file first) and did not leave the new directory
       // behind is never silent.

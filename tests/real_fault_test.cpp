@@ -11,7 +11,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -23,12 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::regex kReport(R"(Runtime error (\d{3}) at [0-9A-F]{4}:[0-9A-F]{4}\.\r\n$)");
-
-int ReportedCode(const RunResult& run) {
-  std::smatch match;
-  return std::regex_search(run.out, match, kReport) ? std::stoi(match[1]) : -1;
-}
+int ReportedCode(const RunResult& run) { return ReportedRuntimeErrorCode(run.out); }
 
 // A save that does not fit: the old file stays whole, standard error says why, and the checked
 // close reports the code the program ends with.

@@ -60,7 +60,7 @@ std::set<std::string> FolderEntries(const std::string& folder) {
   return names;
 }
 
-const std::regex kRuntimeErrorLine(R"(Runtime error (\d{3}) at [0-9A-F]{4}:[0-9A-F]{4}\.\r\n)");
+const std::regex kRuntimeErrorLine(kRuntimeErrorReport);
 
 TEST(ShellStartup, DrawsTheFrameAndTheMainMenuBeforeTheFirstKey) {
   RunOptions options;

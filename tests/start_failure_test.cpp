@@ -13,7 +13,6 @@ namespace {
 const std::string kGraphicsFailureOut =
     "Graphics initialization error !!!\r\nProgram terminated !!!\r\nBGI Error: Graphics not initialized (use "
     "InitGraph)\r\n";
-const std::string kRuntimeErrorPattern = R"(Runtime error (\d{3}) at [0-9A-F]{4}:[0-9A-F]{4}\.\r\n)";
 
 struct Case {
   const char* cause;
@@ -104,7 +103,7 @@ TEST(StartFailure, EachCauseIsNamedOnStandardErrorAndNothingElseChanges) {
         {"peoplex.dat cannot be opened",
          options,
          5,
-         "regex:" + kRuntimeErrorPattern,
+         "regex:" + kRuntimeErrorReport,
          {"peoplex: cannot open {folder}/peoplex.dat: Permission denied; nothing has been changed\n",
           "peoplex: runtime error 005: access denied ({folder}/peoplex.dat)\n"}});
   }
@@ -114,7 +113,7 @@ TEST(StartFailure, EachCauseIsNamedOnStandardErrorAndNothingElseChanges) {
     cases.push_back({"peoplex.dat cannot be created",
                      options,
                      103,
-                     "regex:" + kRuntimeErrorPattern,
+                     "regex:" + kRuntimeErrorReport,
                      {"peoplex: cannot create {folder}/peoplex.dat: Permission denied",
                       "peoplex: runtime error 103: file not open ({folder}/peoplex.dat)\n"}});
   }
@@ -126,7 +125,7 @@ TEST(StartFailure, EachCauseIsNamedOnStandardErrorAndNothingElseChanges) {
     cases.push_back({"a printer failing during Print all",
                      options,
                      162,
-                     "regex:" + kRuntimeErrorPattern,
+                     "regex:" + kRuntimeErrorReport,
                      {"peoplex: runtime error 162: general failure (the printer LPT1, bound to "
                       "{folder}/printer.txt)\n"}});
   }

@@ -343,6 +343,12 @@ bool ReportsRuntimeError(const std::string& out, int code) {
   return std::regex_search(out, std::regex(pattern));
 }
 
+int ReportedRuntimeErrorCode(const std::string& out) {
+  static const std::regex report(kRuntimeErrorReport + "$");
+  std::smatch match;
+  return std::regex_search(out, match, report) ? std::stoi(match[1]) : -1;
+}
+
 // ---- Trace lines ----
 
 std::string Quoted(std::string_view text) {

@@ -138,6 +138,10 @@ RunResult RunWith(const std::vector<TestContact>& contacts, const std::string& k
 std::string Printout(const std::vector<TestContact>& contacts);
 // True when standard output holds the report "Runtime error NNN at SSSS:OOOO." of `code`.
 bool ReportsRuntimeError(const std::string& out, int code);
+// The report line as a regular expression, its code the first group.
+inline const std::string kRuntimeErrorReport = R"(Runtime error (\d{3}) at [0-9A-F]{4}:[0-9A-F]{4}\.\r\n)";
+// The code of the report that ends `out`; -1 when it does not end with one.
+int ReportedRuntimeErrorCode(const std::string& out);
 
 // ---- Trace lines ----
 
