@@ -5,13 +5,13 @@
 #include <cstring>
 
 #include "app/main_loop.h"
-#include "platform/active_backend.h"
-#include "platform/headless_backend.h"
-#include "platform/printer_channel.h"
-#include "platform/program.h"
-#include "platform/screenshot.h"
-#include "platform/signals.h"
-#include "platform/window_backend.h"
+#include "platform/display/active_backend.h"
+#include "platform/display/headless_backend.h"
+#include "platform/printer/printer_channel.h"
+#include "platform/program/program.h"
+#include "platform/display/screenshot.h"
+#include "platform/input/signals.h"
+#include "platform/display/window_backend.h"
 
 namespace {
 
@@ -28,6 +28,8 @@ int main() {
   // However the program ends, what a printout has sent to a print queue is printed.
   RunAtHalt(FinishPrinterJob);
   RunAtHalt(ScreenshotAtExit);
+  // Waiting for a key means any printout has ended: its print job goes out whole then.
+  RunBeforeKeyWait(FinishPrinterJob);
   const char* video = std::getenv("PEOPLEX_VIDEO");
   const bool headless = video != nullptr && std::strcmp(video, "headless") == 0;
   if (video != nullptr && video[0] != '\0' && !headless) {

@@ -5,12 +5,12 @@
 
 #include <cstdint>
 
-#include "platform/console.h"
-#include "platform/file.h"
-#include "platform/graphics.h"
-#include "platform/io_status.h"
-#include "platform/printer_channel.h"
-#include "platform/program.h"
+#include "platform/input/console.h"
+#include "platform/files/file.h"
+#include "platform/display/graphics.h"
+#include "platform/program/io_status.h"
+#include "platform/printer/printer_channel.h"
+#include "platform/program/program.h"
 #include "print/print_menu.h"
 #include "screens/add_screen.h"
 #include "screens/edit_screen.h"

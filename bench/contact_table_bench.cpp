@@ -13,7 +13,7 @@
 #include <string>
 
 #include "bench/bench_contacts.h"
-#include "platform/io_status.h"
+#include "platform/program/io_status.h"
 #include "store/contact_table.h"
 #include "store/data_file.h"
 

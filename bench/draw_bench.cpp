@@ -10,10 +10,10 @@
 #include <string>
 
 #include "bench/bench_contacts.h"
-#include "platform/console.h"
-#include "platform/framebuffer.h"
-#include "platform/graphics.h"
-#include "platform/screenshot.h"
+#include "platform/input/console.h"
+#include "platform/display/framebuffer.h"
+#include "platform/display/graphics.h"
+#include "platform/display/screenshot.h"
 #include "store/contact_table.h"
 #include "ui/forms.h"
 #include "ui/frame.h"

@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/framebuffer.h"
-#include "platform/palette.h"
+#include "platform/display/framebuffer.h"
+#include "platform/display/palette.h"
 #include "platform/window/scaler.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/file_lock.h"
-#include "platform/file_replacement.h"
-#include "platform/io_status.h"
+#include "platform/files/file_lock.h"
+#include "platform/files/file_replacement.h"
+#include "platform/program/io_status.h"
 #include "store/contact_table.h"
 #include "store/data_file.h"
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/file.h"
+#include "platform/files/file.h"
 
 enum class TableOrder {
   AsPeoplexLoads,  // the last record at position 1, then sorted by name, as at Peoplex's start

@@ -2,7 +2,7 @@
 // between addresses and between numbers; among equal ranks the first one wins.
 #include "convert/contact_mapping.h"
 
-#include "platform/code_page_437.h"
+#include "platform/text/code_page_437.h"
 
 namespace {
 

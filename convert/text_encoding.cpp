@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/code_page_437.h"
+#include "platform/text/code_page_437.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/key_notation.h"
+#include "platform/text/key_notation.h"
 
 namespace {
 

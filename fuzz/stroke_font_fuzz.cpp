@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/stroke_font.h"
+#include "platform/display/stroke_font.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 
 #include <string_view>
 
-#include "platform/console.h"
-#include "platform/graphics.h"
-#include "platform/io_status.h"
-#include "platform/printer_channel.h"
+#include "platform/input/console.h"
+#include "platform/display/graphics.h"
+#include "platform/program/io_status.h"
+#include "platform/printer/printer_channel.h"
 #include "store/contact_table.h"
 #include "ui/forms.h"
 #include "ui/frame.h"

@@ -2,8 +2,8 @@
 // into the table. It does not sort and does not save, except through the removal of a duplicate.
 #include "screens/add_screen.h"
 
-#include "platform/console.h"
-#include "platform/graphics.h"
+#include "platform/input/console.h"
+#include "platform/display/graphics.h"
 #include "store/contact_table.h"
 #include "store/data_file.h"
 #include "ui/forms.h"

@@ -5,8 +5,8 @@
 
 #include <string_view>
 
-#include "platform/console.h"
-#include "platform/graphics.h"
+#include "platform/input/console.h"
+#include "platform/display/graphics.h"
 #include "store/contact_table.h"
 #include "store/data_file.h"
 #include "ui/forms.h"

@@ -2,7 +2,7 @@
 // before city. The sort is left in effect; nothing is saved here.
 #include "screens/list_screen.h"
 
-#include "platform/graphics.h"
+#include "platform/display/graphics.h"
 #include "store/contact_table.h"
 #include "ui/forms.h"
 #include "ui/frame.h"

@@ -2,8 +2,8 @@
 // table order and show one row per match. No prefix, partial or case-blind matching; no sorting.
 #include "screens/search_screens.h"
 
-#include "platform/console.h"
-#include "platform/graphics.h"
+#include "platform/input/console.h"
+#include "platform/display/graphics.h"
 #include "store/contact_table.h"
 #include "ui/forms.h"
 #include "ui/frame.h"

@@ -8,11 +8,11 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/file.h"
-#include "platform/file_lock.h"
-#include "platform/file_replacement.h"
-#include "platform/io_status.h"
-#include "platform/program.h"
+#include "platform/files/file.h"
+#include "platform/files/file_lock.h"
+#include "platform/files/file_replacement.h"
+#include "platform/program/io_status.h"
+#include "platform/program/program.h"
 #include "store/contact_table.h"
 
 namespace {

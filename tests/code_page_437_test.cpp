@@ -1,7 +1,7 @@
 // Code page 437 both ways: the upper half round-trips, printable ASCII is itself, control bytes are
 // never typed text, letters the page lacks fall to their base letter, and UTF-8 decoding always
 // moves on.
-#include "platform/code_page_437.h"
+#include "platform/text/code_page_437.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/console.h"
+#include "platform/input/console.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "glyph_tables.h"
-#include "platform/framebuffer.h"
-#include "platform/graphics.h"
-#include "platform/io_status.h"
-#include "platform/keyboard.h"
+#include "platform/display/framebuffer.h"
+#include "platform/display/graphics.h"
+#include "platform/program/io_status.h"
+#include "platform/input/keyboard.h"
 #include "tests/support/child_process.h"
 #include "tests/support/headless_session.h"
 #include "tests/support/program_run.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/io_status.h"
+#include "platform/program/io_status.h"
 #include "store/data_file.h"
 #include "tests/support/contact_rows.h"
 #include "tests/support/scratch_folder.h"

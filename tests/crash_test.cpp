@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/io_status.h"
+#include "platform/program/io_status.h"
 #include "store/contact_table.h"
 #include "store/data_file.h"
 #include "tests/support/background_process.h"

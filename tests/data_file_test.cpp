@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/io_status.h"
+#include "platform/program/io_status.h"
 #include "store/contact_table.h"
 #include "tests/support/contact_rows.h"
 #include "tests/support/child_process.h"

@@ -1,6 +1,6 @@
 // The driver file EGAVGA.BGI: the built one is valid and names the display's mode and palette;
 // every damaged or foreign file is refused, each decode reading only the bytes it was given.
-#include "platform/driver_file.h"
+#include "platform/display/driver_file.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/palette.h"
+#include "platform/display/palette.h"
 
 namespace {
 

@@ -17,11 +17,11 @@
 #include <vector>
 
 #include "app/main_loop.h"
-#include "platform/active_backend.h"
-#include "platform/headless_backend.h"
-#include "platform/program.h"
-#include "platform/signals.h"
-#include "platform/system_calls.h"
+#include "platform/display/active_backend.h"
+#include "platform/display/headless_backend.h"
+#include "platform/program/program.h"
+#include "platform/input/signals.h"
+#include "platform/files/system_calls.h"
 #include "tests/support/background_process.h"
 #include "tests/support/program_run.h"
 #include "tests/support/sample_session.h"

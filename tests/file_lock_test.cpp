@@ -1,6 +1,6 @@
 // The whole-file lock: a second open of the same file is refused while the first holds the lock,
 // also from another process, and the lock goes with the file's close or the holder's end.
-#include "platform/file_lock.h"
+#include "platform/files/file_lock.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The graphics operations through the headless backend: pixels of lines, outlines, clipping and
 // text alignment, the proportions the screens rely on, the fallback font, the trace and screenshots.
 // Each test runs in a fresh folder holding copies of the built driver and font files.
-#include "platform/graphics.h"
+#include "platform/display/graphics.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/framebuffer.h"
-#include "platform/palette.h"
-#include "platform/screenshot.h"
+#include "platform/display/framebuffer.h"
+#include "platform/display/palette.h"
+#include "platform/display/screenshot.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {

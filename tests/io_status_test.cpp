@@ -1,4 +1,4 @@
-#include "platform/io_status.h"
+#include "platform/program/io_status.h"
 
 #include <gtest/gtest.h>
 

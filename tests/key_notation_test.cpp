@@ -1,4 +1,4 @@
-#include "platform/key_notation.h"
+#include "platform/text/key_notation.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/keyboard.h"
+#include "platform/input/keyboard.h"
 
 #include <gtest/gtest.h>
 #include <pthread.h>
@@ -10,9 +10,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/program.h"
-#include "platform/signals.h"
+#include "platform/input/console.h"
+#include "platform/program/program.h"
+#include "platform/input/signals.h"
 #include "tests/support/child_process.h"
 #include "tests/support/headless_session.h"
 #include "tests/support/program_run.h"

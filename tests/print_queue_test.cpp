@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/print_queue_binding.h"
+#include "platform/printer/print_queue_binding.h"
 #include "tests/support/print_server.h"
 #include "tests/support/program_run.h"
 

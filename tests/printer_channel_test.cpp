@@ -1,7 +1,7 @@
 // The printer channel against real files and devices of this host: the binding, the codes a refused
 // write leaves in IoStatus, the skipping while a code is pending, and raw mode on a terminal. Print
 // queues against a real scheduler are in print_queue_test.cpp.
-#include "platform/printer_channel.h"
+#include "platform/printer/printer_channel.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -19,7 +19,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/io_status.h"
+#include "platform/program/io_status.h"
 #include "tests/support/child_process.h"
 #include "tests/support/scratch_folder.h"
 

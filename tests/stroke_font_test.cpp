@@ -1,7 +1,7 @@
 // The stroked font files: the built TRIP.CHR and LITT.CHR decode and hold what the screens need,
 // and damaged files are refused without reading past their bytes. Every decode gets a buffer of
 // exactly the file's size, so an over-read shows under a memory checker.
-#include "platform/stroke_font.h"
+#include "platform/display/stroke_font.h"
 
 #include <gtest/gtest.h>
 

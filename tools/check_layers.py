@@ -9,7 +9,11 @@ import sys
 
 # Floors from the bottom up; a folder may include its own floor and any floor below.
 FLOORS = [
-    ["platform"],
+    ["platform/program", "platform/text"],
+    ["platform/files"],
+    ["platform/display"],
+    ["platform/input"],
+    ["platform/printer"],
     ["platform/window", "platform/print_queue"],
     ["store"],
     ["ui"],

@@ -1,5 +1,5 @@
 // Build-time generator of the display driver file EGAVGA.BGI: the signature, the format version,
-// the one display mode (640 x 480, 16 colours) and the palette of platform/palette.h.
+// the one display mode (640 x 480, 16 colours) and the palette of platform/display/palette.h.
 // It holds no display code; the file only tells the program which display it is set up for.
 //
 // Usage: driver_file_generator OUT.BGI
@@ -8,9 +8,9 @@
 #include <fstream>
 #include <string>
 
-#include "platform/driver_file.h"
-#include "platform/framebuffer.h"
-#include "platform/palette.h"
+#include "platform/display/driver_file.h"
+#include "platform/display/framebuffer.h"
+#include "platform/display/palette.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/palette.h"
+#include "platform/display/palette.h"
 
 namespace {
 

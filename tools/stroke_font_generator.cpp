@@ -1,6 +1,6 @@
 // Build-time generator of a stroked font file (TRIP.CHR, LITT.CHR) from a Hershey .jhf font of
 // the printable ASCII characters, with the accented Latin letters of code page 437 composed from
-// a base letter and an accent mark. It writes the file format of platform/stroke_font.h; it does
+// a base letter and an accent mark. It writes the file format of platform/display/stroke_font.h; it does
 // not draw, and it leaves every byte without a glyph as an empty glyph with a space's advance.
 //
 // Usage: stroke_font_generator IN.jhf OUT.CHR --cap-px P1,...,P10 [--width-percent N] [--accent-weight N]
@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/stroke_font.h"
+#include "platform/display/stroke_font.h"
 
 namespace {
 

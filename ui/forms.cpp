@@ -4,8 +4,8 @@
 
 #include <cassert>
 
-#include "platform/console.h"
-#include "platform/graphics.h"
+#include "platform/input/console.h"
+#include "platform/display/graphics.h"
 #include "ui/frame.h"
 #include "ui/screen_style.h"
 

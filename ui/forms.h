@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/console.h"
+#include "platform/input/console.h"
 #include "store/bounded_text.h"
 #include "store/contact_table.h"
 

@@ -16,7 +16,7 @@
 
 #include "convert/contact_file.h"
 #include "convert/contact_mapping.h"
-#include "platform/file_lock.h"
+#include "platform/files/file_lock.h"
 #include "store/contact_table.h"
 #include "store/data_file.h"
 #include "tests/support/child_process.h"

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/print_queue_module.h"
+#include "platform/printer/print_queue_module.h"
 
 namespace {
 

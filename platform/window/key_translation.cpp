@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "platform/code_page_437.h"
-#include "platform/key_codes.h"
+#include "platform/text/code_page_437.h"
+#include "platform/text/key_codes.h"
 
 namespace {
 

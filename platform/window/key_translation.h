@@ -8,7 +8,7 @@
 
 #include <array>
 
-#include "platform/display_backend.h"
+#include "platform/display/display_backend.h"
 
 // A key pressed with Ctrl or the left Alt is taken from its key event; the text event that the
 // same key may bring next must then be dropped. The caller keeps this between events.

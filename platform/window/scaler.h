@@ -6,8 +6,8 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/framebuffer.h"
-#include "platform/palette.h"
+#include "platform/display/framebuffer.h"
+#include "platform/display/palette.h"
 
 struct PictureRect {
   int x = 0;

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/framebuffer.h"
+#include "platform/display/framebuffer.h"
 
 namespace {
 

@@ -1,0 +1,379 @@
+// The safe whole-file replacement: the new bytes wait in one fixed buffer; at the finish the name
+// is followed to the file it leads to, checked to be the file that was opened, compared with the
+// new bytes, and only then replaced through a hidden temporary file and a rename (or, in a folder
+// that takes no new file, rewritten in place over a reserved length).
+#include "platform/files/file_replacement.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cassert>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/files/file_lock.h"
+#include "platform/program/io_status.h"
+#include "platform/files/system_calls.h"
+
+namespace {
+
+constexpr int kMaxLinkHops = 40;
+constexpr int kAccessDenied = 5;
+constexpr const char kTempRandomPart[] = "XXXXXX";
+constexpr mode_t kAnyWriteBit = S_IWUSR | S_IWGRP | S_IWOTH;
+
+struct Contents {
+  std::array<uint8_t, kMaxReplacementBytes> bytes{};
+  int size_bytes = 0;
+  // The old file's bytes, read back to tell whether a save would change anything.
+  std::array<uint8_t, kMaxReplacementBytes> old_bytes{};
+};
+
+Contents Pending;
+
+bool CopyPath(const char* text, std::array<char, PATH_MAX>& out) {
+  const size_t length = std::strlen(text);
+  if (length >= out.size()) return false;
+  std::memcpy(out.data(), text, length + 1);
+  return true;
+}
+
+// Follows symbolic links from `path` to the name that really holds the file, which need not exist
+// yet. A relative link counts from the folder of the link itself. `exists` tells whether something
+// stands at that name, and `info` is then what it is (the last lstat, which for a name that is no
+// link is what a stat would give).
+bool FollowLinks(const char* path, std::array<char, PATH_MAX>& target, struct stat& info, bool& exists) {
+  exists = false;
+  if (!CopyPath(path, target)) {
+    errno = ENAMETOOLONG;
+    return false;
+  }
+  for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+    if (lstat(target.data(), &info) != 0) return errno == ENOENT;
+    if (!S_ISLNK(info.st_mode)) {
+      exists = true;
+      return true;
+    }
+    std::array<char, PATH_MAX> link;
+    const ssize_t link_length = readlink(target.data(), link.data(), link.size() - 1);
+    if (link_length < 0) return false;
+    link[static_cast<size_t>(link_length)] = '\0';
+    size_t keep = 0;
+    if (link[0] != '/') {
+      const char* slash = std::strrchr(target.data(), '/');
+      if (slash != nullptr) keep = static_cast<size_t>(slash - target.data()) + 1;
+    }
+    if (keep + static_cast<size_t>(link_length) >= target.size()) {
+      errno = ENAMETOOLONG;
+      return false;
+    }
+    std::memcpy(target.data() + keep, link.data(), static_cast<size_t>(link_length) + 1);
+  }
+  errno = ELOOP;
+  return false;
+}
+
+// Splits a path into its folder ("." when it has none) and its last name.
+void SplitPath(const char* path, std::array<char, PATH_MAX>& folder, const char*& name) {
+  const char* slash = std::strrchr(path, '/');
+  if (slash == nullptr) {
+    CopyPath(".", folder);
+    name = path;
+    return;
+  }
+  const size_t length = slash == path ? 1 : static_cast<size_t>(slash - path);
+  std::memcpy(folder.data(), path, length);
+  folder[length] = '\0';
+  name = slash + 1;
+}
+
+// "<folder>/.<name>." followed by the random part: hidden, and no user file is called like that.
+bool BuildTempPath(const char* target, std::array<char, PATH_MAX>& temp) {
+  std::array<char, PATH_MAX> folder;
+  const char* name = nullptr;
+  SplitPath(target, folder, name);
+  const int length =
+      std::snprintf(temp.data(), temp.size(), "%s/.%s.%s", folder.data(), name, kTempRandomPart);
+  if (length < 0 || static_cast<size_t>(length) >= temp.size()) {
+    errno = ENAMETOOLONG;
+    return false;
+  }
+  return true;
+}
+
+ReplacementReport Failed(ReplacementResult result, ReplacementCause cause, int error_number) {
+  return {result, cause, error_number};
+}
+
+ReplacementReport FailedSystem(ReplacementResult result, int error_number, IoOperation operation) {
+  SetIoStatus(IoCodeFromErrno(error_number, operation));
+  return Failed(result, ReplacementCause::SystemError, error_number);
+}
+
+// The new file cannot be made: the old file stays closed, and so the record writes that follow a
+// failed create would all have failed with 103.
+ReplacementReport FailedToCreate(FileHandle& current, int code, ReplacementCause cause, int error_number) {
+  if (current.is_open) CloseFile(current);
+  SetIoStatus(Pending.size_bytes > 0 ? kIoFileNotOpen : code);
+  return Failed(ReplacementResult::FailedOldKept, cause, error_number);
+}
+
+bool WriteAllAt(int fd, const uint8_t* bytes, int size_bytes) {
+  FileHandle handle;
+  handle.fd = fd;
+  handle.is_open = true;
+  if (SysSeek(fd, 0) < 0) {
+    SetIoStatus(IoCodeFromErrno(errno, IoOperation::Seek));
+    return false;
+  }
+  return WriteRecord(handle, bytes, size_bytes);
+}
+
+bool HoldsPendingBytes(FileHandle& current, const struct stat& target) {
+  if (!current.is_open || target.st_size != Pending.size_bytes) return false;
+  if (Pending.size_bytes == 0) return true;
+  const int before = PendingIoStatus();
+  const bool read = ReadFileAt(current, 0, Pending.old_bytes.data(), Pending.size_bytes);
+  // A failed comparison only means the file is written after all.
+  SetIoStatus(before);
+  return read && std::memcmp(Pending.old_bytes.data(), Pending.bytes.data(),
+                             static_cast<size_t>(Pending.size_bytes)) == 0;
+}
+
+// The new file gets the old one's permission bits, or those a plain create would give. Handing
+// it to the old owner only works for a privileged user; elsewhere the file is already the user's.
+// `new_file` is what the new file is now (its owner is the user's, its group the user's or the
+// folder's).
+bool TakeOverMode(int fd, const struct stat& new_file, const struct stat* old_file) {
+  mode_t mode;
+  if (old_file != nullptr) {
+    if (old_file->st_uid != new_file.st_uid || old_file->st_gid != new_file.st_gid) {
+      if (fchown(fd, old_file->st_uid, old_file->st_gid) != 0) {
+        // Not ours to give away; the bits below still apply.
+      }
+    }
+    mode = old_file->st_mode & 07777;
+  } else {
+    const mode_t mask = umask(0);
+    umask(mask);
+    mode = 0666 & ~mask;
+  }
+  return SysFchmod(fd, mode) == 0;
+}
+
+// Makes the rename itself durable. A folder that cannot be opened, or a file system that cannot
+// sync folders, costs only that; the new contents are in place either way.
+bool SyncFolderOf(const char* path, int& error_number) {
+  std::array<char, PATH_MAX> folder;
+  const char* name = nullptr;
+  SplitPath(path, folder, name);
+  const int fd = open(folder.data(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return true;
+  const bool synced = SyncFile(fd) || errno == EINVAL;
+  error_number = errno;
+  close(fd);
+  return synced;
+}
+
+// The folder takes no new file but the file may be written: the only way left is to write over it.
+// The whole new length is reserved first, so a full disk or a size limit fails before a byte of
+// the old file changes; then the new bytes go out in one write, the tail is cut and all is flushed.
+ReplacementReport RewriteInPlace(FileHandle& current) {
+  const int fd = current.fd;
+  if (SysAllocate(fd, Pending.size_bytes) != 0) {
+    return FailedSystem(ReplacementResult::FailedOldKept, errno, IoOperation::Write);
+  }
+  errno = 0;
+  if (!WriteAllAt(fd, Pending.bytes.data(), Pending.size_bytes)) {
+    return Failed(ReplacementResult::FailedInPlace, ReplacementCause::SystemError, errno);
+  }
+  if (SysTruncate(fd, Pending.size_bytes) != 0 || !SyncFile(fd)) {
+    return FailedSystem(ReplacementResult::FailedInPlace, errno, IoOperation::Write);
+  }
+  return {};
+}
+
+// Sets the code for a failed step and hands its errno on.
+int StepFailed(int error_number, IoOperation operation) {
+  SetIoStatus(IoCodeFromErrno(error_number, operation));
+  return error_number;
+}
+
+// Everything up to and including the rename; 0, or the errno of the step that failed (-1 when a
+// write was only cut short, which has no errno).
+int WriteAndRename(int temp_fd, const char* temp_path, const char* target, const struct stat* old_file,
+                   struct stat& info) {
+  FileHandle temp;
+  temp.fd = temp_fd;
+  temp.is_open = true;
+  errno = 0;
+  if (!WriteRecord(temp, Pending.bytes.data(), Pending.size_bytes)) return errno == 0 ? -1 : errno;
+  // Its device and inode become the opened file's; its owner tells whether to hand it over.
+  if (SysFstat(temp_fd, &info) != 0) return StepFailed(errno, IoOperation::Write);
+  if (!TakeOverMode(temp_fd, info, old_file)) return StepFailed(errno, IoOperation::Create);
+  if (!SyncFile(temp_fd)) return StepFailed(errno, IoOperation::Write);
+  // The lock goes with the file: the new file is locked before anyone can open it by its name.
+  LockWholeFile(temp_fd);
+  if (SysRename(temp_path, target) != 0) return StepFailed(errno, IoOperation::Create);
+  return 0;
+}
+
+ReplacementReport ReplaceThroughTemporaryFile(FileHandle& current, const char* target, int temp_fd,
+                                              const char* temp_path, const struct stat* old_file) {
+  struct stat info;
+  const int failure = WriteAndRename(temp_fd, temp_path, target, old_file, info);
+  if (failure != 0) {
+    SysClose(temp_fd);
+    unlink(temp_path);
+    return Failed(ReplacementResult::FailedOldKept, ReplacementCause::SystemError, failure < 0 ? 0 : failure);
+  }
+  if (current.is_open) CloseFile(current);
+  current = FileHandle{};
+  current.fd = temp_fd;
+  current.is_open = true;
+  current.identity_known = true;
+  current.device = info.st_dev;
+  current.inode = info.st_ino;
+  int error_number = 0;
+  if (!SyncFolderOf(target, error_number)) {
+    return FailedSystem(ReplacementResult::ReplacedNotFlushed, error_number, IoOperation::Write);
+  }
+  return {};
+}
+
+}  // namespace
+
+bool ReplacementFailed(const ReplacementReport& report) {
+  return report.result != ReplacementResult::Replaced && report.result != ReplacementResult::Unchanged;
+}
+
+const char* ReplacementCauseText(const ReplacementReport& report) {
+  switch (report.cause) {
+    case ReplacementCause::None:
+      return "no error";
+    case ReplacementCause::SystemError:
+      return report.error_number == 0 ? "a write was cut short" : std::strerror(report.error_number);
+    case ReplacementCause::OtherFile:
+      return "its name now leads to another file than the one opened";
+    case ReplacementCause::NotWritable:
+      return "the file may not be written";
+    case ReplacementCause::TooLarge:
+      return "the contents are too large";
+  }
+  return "unknown";
+}
+
+void BeginReplacement(FileReplacement& replacement, FileHandle& current, const char* path) {
+  replacement.current = &current;
+  replacement.path = path;
+  replacement.overflowed = false;
+  Pending.size_bytes = 0;
+}
+
+void WriteReplacement(FileReplacement& replacement, const uint8_t* bytes, int size_bytes) {
+  assert(replacement.current != nullptr && "BeginReplacement first");
+  if (size_bytes > kMaxReplacementBytes - Pending.size_bytes) {
+    replacement.overflowed = true;
+    return;
+  }
+  std::memcpy(Pending.bytes.data() + Pending.size_bytes, bytes, static_cast<size_t>(size_bytes));
+  Pending.size_bytes += size_bytes;
+}
+
+ReplacementReport FinishReplacement(FileReplacement& replacement, FileHandle& current) {
+  assert(replacement.current == &current && "finish the replacement on the handle it began with");
+  if (replacement.overflowed) {
+    SetIoStatus(kIoRecordNotWritten);
+    return Failed(ReplacementResult::FailedOldKept, ReplacementCause::TooLarge, 0);
+  }
+  // The name is followed now, right before the checks, and its last lstat is the old file's stat.
+  struct stat old_file;
+  bool target_exists = false;
+  if (!FollowLinks(replacement.path, replacement.target_path, old_file, target_exists)) {
+    const int error_number = errno;
+    return FailedToCreate(current, IoCodeFromErrno(error_number, IoOperation::Create),
+                          ReplacementCause::SystemError, error_number);
+  }
+  const char* target = replacement.target_path.data();
+  if (target_exists) {
+    // Only the file that was opened is replaced: not a device, a pipe or someone else's file that
+    // the name has come to lead to since.
+    if (!S_ISREG(old_file.st_mode) || !current.identity_known || old_file.st_dev != current.device ||
+        old_file.st_ino != current.inode) {
+      SetIoStatus(kAccessDenied);
+      return Failed(ReplacementResult::FailedOldKept, ReplacementCause::OtherFile, 0);
+    }
+    if (HoldsPendingBytes(current, old_file)) return {ReplacementResult::Unchanged};
+    // A file the user may not write is not replaced behind its back, whatever the folder allows;
+    // permission bits that let nobody write count even for root.
+    if ((old_file.st_mode & kAnyWriteBit) == 0 || faccessat(AT_FDCWD, target, W_OK, AT_EACCESS) != 0) {
+      return FailedToCreate(current, kAccessDenied, ReplacementCause::NotWritable, EACCES);
+    }
+  }
+  std::array<char, PATH_MAX> temp_path;
+  int temp_fd = -1;
+  for (int tries = 0; tries <= kMaxInterruptedRetries; ++tries) {
+    // mkstemp fills in the template, so each try starts from a fresh one.
+    if (!BuildTempPath(target, temp_path)) {
+      const int error_number = errno;
+      return FailedToCreate(current, IoCodeFromErrno(error_number, IoOperation::Create),
+                            ReplacementCause::SystemError, error_number);
+    }
+    temp_fd = SysMakeTemp(temp_path.data());
+    if (temp_fd >= 0 || errno != EINTR) break;
+  }
+  if (temp_fd >= 0) {
+    return ReplaceThroughTemporaryFile(current, target, temp_fd, temp_path.data(),
+                                       target_exists ? &old_file : nullptr);
+  }
+  const int error_number = errno;
+  if ((error_number == EACCES || error_number == EPERM) && target_exists) {
+    if (!current.is_open) {
+      OpenFile(current, target);
+      if (!current.is_open || current.inode != old_file.st_ino ||
+          LockWholeFile(current.fd) == FileLock::InUse) {
+        return FailedToCreate(current, kAccessDenied, ReplacementCause::OtherFile, 0);
+      }
+    }
+    return RewriteInPlace(current);
+  }
+  return FailedToCreate(current, IoCodeFromErrno(error_number, IoOperation::Create),
+                        ReplacementCause::SystemError, error_number);
+}
+
+void RemoveLeftoverReplacements(const char* path) {
+  std::array<char, PATH_MAX> target;
+  struct stat info;
+  bool exists = false;
+  if (!FollowLinks(path, target, info, exists)) return;
+  std::array<char, PATH_MAX> folder;
+  const char* name = nullptr;
+  SplitPath(target.data(), folder, name);
+  char prefix[NAME_MAX + 3];
+  const int prefix_length = std::snprintf(prefix, sizeof prefix, ".%s.", name);
+  if (prefix_length < 0 || static_cast<size_t>(prefix_length) >= sizeof prefix) return;
+  const int folder_fd = open(folder.data(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder_fd < 0) return;
+  alignas(dirent64) char entries[4096];
+  for (;;) {
+    const ssize_t got = getdents64(folder_fd, entries, sizeof entries);
+    if (got <= 0) break;
+    for (ssize_t at = 0; at < got;) {
+      const dirent64* entry = reinterpret_cast<const dirent64*>(entries + at);
+      at += entry->d_reclen;
+      const size_t length = std::strlen(entry->d_name);
+      if (length != static_cast<size_t>(prefix_length) + sizeof kTempRandomPart - 1) continue;
+      if (std::strncmp(entry->d_name, prefix, static_cast<size_t>(prefix_length)) != 0) continue;
+      struct stat info;
+      if (fstatat(folder_fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode) &&
+          info.st_uid == geteuid()) {
+        unlinkat(folder_fd, entry->d_name, 0);
+      }
+    }
+  }
+  close(folder_fd);
+}
