@@ -54,7 +54,7 @@ void DrawRowsScreen(RowLayout layout) {
   SelectFont(FontId::Small, 4);
   SetTextAlignment(Horizontal::Left, Vertical::Bottom);
   SetDrawColor(kDataColour);
-  for (int k = 1; k <= 26; ++k) DrawContactRow(k, list ? ContactTable : ResultTable, k, layout);
+  for (int k = 1; k <= 26; ++k) DrawContactRow(k, ContactAt(list ? ContactTable : ResultTable, k), layout);
   if (list) {
     DrawBottomLine("Press ENTER to continue !", BottomLine::List);
   } else {

@@ -31,7 +31,7 @@ bool DecodeRecords(const std::vector<uint8_t>& bytes, TableOrder order, const st
               bytes.begin() + static_cast<long>((r + 1) * kRecordSizeBytes), record);
     const int position =
         order == TableOrder::AsInTheFile ? static_cast<int>(r) + 1 : static_cast<int>(records - r);
-    DecodeRecord(record, position);
+    PutContact(ContactTable, position, DecodeRecord(record));
   }
   if (order == TableOrder::AsPeoplexLoads) SortByName();
   return true;
@@ -129,7 +129,7 @@ bool SaveAndClose(LockedDataFile& file, std::string& error) {
   BeginReplacement(replacement, file.handle, file.path.c_str());
   uint8_t record[kRecordSizeBytes];
   for (int j = 1; j <= Count; ++j) {
-    EncodeRecord(j, record);
+    EncodeRecord(ContactAt(ContactTable, j), record);
     WriteReplacement(replacement, record, kRecordSizeBytes);
   }
   FinishReplacement(replacement, file.handle);

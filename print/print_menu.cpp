@@ -86,13 +86,6 @@ void ShowNameNotFound() {
   CheckIo();
 }
 
-bool NameOccurs() {
-  for (int position = 1; position <= Count; ++position) {
-    if (ContactTable.Names[position] == NameQuery) return true;
-  }
-  return false;
-}
-
 void PrintOnePerson() {
   DrawFrame();
   SelectFont(FontId::Triplex, 2);
@@ -103,7 +96,7 @@ void PrintOnePerson() {
   ReadField(34, 14, NameQuery);
   CheckIo();
   SetTextColor(kNoInputColour);
-  if (!NameOccurs()) {
+  if (FirstWithName(NameQuery) == kNoPosition) {
     ShowNameNotFound();
     return;
   }
@@ -113,8 +106,9 @@ void PrintOnePerson() {
     return;
   }
   PrinterEndLine(kSeparator);
-  for (int position = 1; position <= Count; ++position) {
-    if (ContactTable.Names[position] == NameQuery) PrintContact(position, WriteCheck::Unchecked);
+  for (int position = FirstWithName(NameQuery); position != kNoPosition;
+       position = FirstWithName(NameQuery, position + 1)) {
+    PrintContact(position, WriteCheck::Unchecked);
   }
 }
 

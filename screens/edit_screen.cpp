@@ -19,8 +19,6 @@ int16_t SelectedPosition = 0;
 
 namespace {
 
-constexpr int kNoPosition = 0;
-
 void ShowNameNotFound() {
   SetDrawColor(kDataColour);
   SetTextAlignment(Horizontal::Centre, Vertical::Centre);
@@ -48,21 +46,6 @@ void ShowNumberNotFound() {
   DrawMainMenu();
 }
 
-int FirstPositionWithName() {
-  for (int position = 1; position <= Count; ++position) {
-    if (ContactTable.Names[position] == NameQuery) return position;
-  }
-  return kNoPosition;
-}
-
-// Any position, not only those listed: the number may belong to a contact of another name.
-int FirstPositionWithTel() {
-  for (int position = 1; position <= Count; ++position) {
-    if (ContactTable.Tels[position] == TelQuery) return position;
-  }
-  return kNoPosition;
-}
-
 // Lists the contacts of the name asked for and sets SelectedPosition. False when there is none to
 // act on; the screen has then already gone back to the main menu.
 bool ChooseContact() {
@@ -76,12 +59,11 @@ bool ChooseContact() {
   ReadField(34, 14, NameQuery);
   SetTextColor(kNoInputColour);
   DrawFrame();
-  for (int position = 1; position <= Count; ++position) {
-    if (ContactTable.Names[position] == NameQuery) {
-      ++Matches;
-      SelectFont(FontId::Small, 4);
-      DrawContactRow(Matches, ContactTable, position, RowLayout::Result);
-    }
+  for (int position = FirstWithName(NameQuery); position != kNoPosition;
+       position = FirstWithName(NameQuery, position + 1)) {
+    ++Matches;
+    SelectFont(FontId::Small, 4);
+    DrawContactRow(Matches, ContactAt(ContactTable, position), RowLayout::Result);
   }
   if (Matches == 0) {
     ShowNameNotFound();
@@ -89,7 +71,7 @@ bool ChooseContact() {
   }
   if (Matches == 1) {
     // The single row stays in view; the change menu is drawn under it.
-    SelectedPosition = static_cast<int16_t>(FirstPositionWithName());
+    SelectedPosition = static_cast<int16_t>(FirstWithName(NameQuery));
     return true;
   }
   SetTextColor(kInputColour);
@@ -99,7 +81,8 @@ bool ChooseContact() {
   DrawText(kCentreXPx, 300, "Which one ? (tel. number)");
   ReadField(38, 25, TelQuery);
   SetTextColor(kNoInputColour);
-  const int position = FirstPositionWithTel();
+  // Any position, not only those listed: the number may belong to a contact of another name.
+  const int position = FirstWithTel(TelQuery);
   if (position == kNoPosition) {
     ShowNumberNotFound();
     return false;

@@ -29,7 +29,7 @@ void ListScreen() {
   DrawListPage();
   for (int i = 1; i <= Count; ++i) {
     Row += 1;
-    DrawContactRow(Row, ContactTable, i, RowLayout::List);
+    DrawContactRow(Row, ContactAt(ContactTable, i), RowLayout::List);
     if (Row == kRowsPerPage) {
       DrawBottomLine("Press ENTER to continue !", BottomLine::List);
       Row = 0;

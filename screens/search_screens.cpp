@@ -15,14 +15,15 @@ namespace {
 
 enum class SearchField { Name, Address, Tel };
 
-bool Matches(SearchField field, int i) {
+// Compared where the contact stands: the scan touches each position once and copies only matches.
+bool FitsQuery(SearchField field, int position) {
   switch (field) {
     case SearchField::Name:
-      return ContactTable.Names[i] == NameQuery;
+      return ContactTable.Names[position] == NameQuery;
     case SearchField::Address:
-      return ContactTable.Addresses[i] == AddressQuery && ContactTable.Cities[i] == CityQuery;
+      return ContactTable.Addresses[position] == AddressQuery && ContactTable.Cities[position] == CityQuery;
     case SearchField::Tel:
-      return ContactTable.Tels[i] == TelQuery;
+      return ContactTable.Tels[position] == TelQuery;
   }
   return false;
 }
@@ -34,7 +35,7 @@ void GatherMatches(SearchField field) {
   DrawFrame();
   DrawText(kCentreXPx, 100, "Moment...");
   for (int i = 1; i <= Count; ++i) {
-    if (!Matches(field, i)) continue;
+    if (!FitsQuery(field, i)) continue;
     Found += 1;
     CopyContact(ContactTable, i, ResultTable, Found);
   }
@@ -72,7 +73,7 @@ void ShowResults(SearchField field) {
   if (Found == 0) DrawNotFound(field);
   SelectFont(FontId::Small, 4);
   SetDrawColor(kDataColour);
-  for (int k = 1; k <= Found; ++k) DrawContactRow(k, ResultTable, k, RowLayout::Result);
+  for (int k = 1; k <= Found; ++k) DrawContactRow(k, ContactAt(ResultTable, k), RowLayout::Result);
   DrawBottomLine("Press ENTER to return to main menu !");
   WaitForKey();
   DrawMainMenu();

@@ -1,0 +1,131 @@
+// A contact as a value: its equality, its way in and out of a table position, the look-up of the
+// first position with a name or number, and the record codec, without the data file.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "store/contact_table.h"
+#include "store/data_file.h"
+
+namespace {
+
+Contact MakeContact(const std::string& name, const std::string& city, const std::string& address,
+                    const std::string& tel) {
+  Contact contact;
+  contact.Name.Assign(name);
+  contact.City.Assign(city);
+  contact.Address.Assign(address);
+  contact.Tel.Assign(tel);
+  return contact;
+}
+
+const Contact kNovak = MakeContact("Novak Ana", "Kranj", "Main 1", "555");
+
+TEST(ContactValue, EqualMeansAllFourFieldsEqual) {
+  struct Case {
+    const char* what;
+    Contact other;
+    bool equal;
+  };
+  // Assigned over longer texts, so that stale bytes lie behind the lengths of the equal one.
+  Contact stale = MakeContact("Novak Ana Maria", "Kranjska Gora", "Main 1234", "5551234");
+  stale.Name.Assign("Novak Ana");
+  stale.City.Assign("Kranj");
+  stale.Address.Assign("Main 1");
+  stale.Tel.Assign("555");
+  const Case cases[] = {
+      {"the same texts over stale bytes", stale, true},
+      {"a trailing space in the name", MakeContact("Novak Ana ", "Kranj", "Main 1", "555"), false},
+      {"the case of the city", MakeContact("Novak Ana", "kranj", "Main 1", "555"), false},
+      {"another address", MakeContact("Novak Ana", "Kranj", "Main 2", "555"), false},
+      {"a longer number", MakeContact("Novak Ana", "Kranj", "Main 1", "5550"), false},
+      {"no number", MakeContact("Novak Ana", "Kranj", "Main 1", ""), false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(kNovak == c.other, c.equal) << c.what;
+    EXPECT_EQ(c.other == kNovak, c.equal) << c.what;
+  }
+}
+
+TEST(ContactValue, PutAndReadBackAtAPositionOfEitherTable) {
+  PutContact(ContactTable, 7, MakeContact("Longer name here", "Longer city", "Longer address", "123456789"));
+  PutContact(ContactTable, 7, kNovak);
+  EXPECT_EQ(ContactAt(ContactTable, 7), kNovak);
+  CopyContact(ContactTable, 7, ResultTable, 300);
+  EXPECT_EQ(ContactAt(ResultTable, 300), kNovak);
+  EXPECT_EQ(ResultTable.Names[300].View(), "Novak Ana");
+  EXPECT_EQ(ResultTable.Tels[300].View(), "555");
+  // Equal(p, q) of the contact table agrees with the equality of the values.
+  PutContact(ContactTable, 8, kNovak);
+  EXPECT_TRUE(Equal(7, 8));
+  PutContact(ContactTable, 8, MakeContact("Novak Ana", "Kranj", "Main 1", "556"));
+  EXPECT_FALSE(Equal(7, 8));
+}
+
+// The table for every case: Count 4 with one more contact behind Count, which must never be found.
+void FillLookUpTable() {
+  const Contact contacts[] = {
+      MakeContact("Novak", "a", "", "111"),  MakeContact("Novak Jan", "b", "", "222"),
+      MakeContact("novak", "c", "", "111"),  MakeContact("Novak", "d", "", "333"),
+      MakeContact("Behind", "e", "", "999"),
+  };
+  for (int p = 1; p <= 5; ++p) PutContact(ContactTable, p, contacts[p - 1]);
+  Count = 4;
+}
+
+TEST(ContactValue, FirstWithNameFindsOnlyEqualNamesFromTheGivenPosition) {
+  struct Case {
+    const char* name;
+    int from;
+    int position;
+  };
+  const Case cases[] = {
+      {"Novak", 1, 1},     {"Novak", 2, 4},         {"Novak", 5, kNoPosition},  {"novak", 1, 3},
+      {"Novak Jan", 1, 2}, {"Nov", 1, kNoPosition}, {"Behind", 1, kNoPosition}, {"", 1, kNoPosition},
+  };
+  FillLookUpTable();
+  for (const Case& c : cases) {
+    NameText name;
+    name.Assign(c.name);
+    EXPECT_EQ(FirstWithName(name, c.from), c.position) << c.name << " from " << c.from;
+  }
+  Count = 0;
+  NameText novak;
+  novak.Assign("Novak");
+  EXPECT_EQ(FirstWithName(novak), kNoPosition) << "an empty table";
+}
+
+TEST(ContactValue, FirstWithTelLooksAtEveryNameAndTakesTheLowestPosition) {
+  struct Case {
+    const char* tel;
+    int position;
+  };
+  const Case cases[] = {{"111", 1}, {"333", 4}, {"22", kNoPosition}, {"999", kNoPosition}};
+  FillLookUpTable();
+  for (const Case& c : cases) {
+    TelText tel;
+    tel.Assign(c.tel);
+    EXPECT_EQ(FirstWithTel(tel), c.position) << c.tel;
+  }
+}
+
+TEST(ContactValue, RecordCodecGivesBackTheContact) {
+  Contact stale = MakeContact("Novak Ana Maria Kovac", "Kranjska Gora", "Main Street 1234", "0038641555");
+  stale.Name.Assign("Novak Ana");
+  const Contact cases[] = {
+      Contact{},
+      kNovak,
+      stale,
+      MakeContact(std::string(28, 'N'), std::string(22, 'C'), std::string(35, 'A'), std::string(15, 'T')),
+      MakeContact("\x80\xff byte", "", "\x01", " "),
+  };
+  for (const Contact& contact : cases) {
+    uint8_t record[kRecordSizeBytes];
+    EncodeRecord(contact, record);
+    EXPECT_EQ(DecodeRecord(record), contact) << contact.Name.View();
+  }
+}
+
+}  // namespace
