@@ -28,6 +28,11 @@ int FirstWith(const std::array<BoundedText<N>, kSlotCount>& column, const Bounde
 
 }  // namespace
 
+Contact MakeContact(std::string_view name, std::string_view city, std::string_view address,
+                    std::string_view tel) {
+  return {NameText::Of(name), CityText::Of(city), AddressText::Of(address), TelText::Of(tel)};
+}
+
 bool operator==(const Contact& a, const Contact& b) {
   return a.Name == b.Name && a.City == b.City && a.Address == b.Address && a.Tel == b.Tel;
 }

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 
 #include "store/bounded_text.h"
 
@@ -25,6 +26,9 @@ struct Contact {
   TelText Tel;
 };
 
+// A contact of four texts, each keeping its first N characters (for tools and tests).
+Contact MakeContact(std::string_view name, std::string_view city, std::string_view address,
+                    std::string_view tel);
 // Equal in all four fields, each the same length and the same bytes.
 bool operator==(const Contact& a, const Contact& b);
 

@@ -140,7 +140,7 @@ void SaveContacts() {
   const ReplacementReport report = FinishReplacement(replacement, DataFile);
   if (ReplacementFailed(report)) {
     TellUser("%s not saved: %s; %s", kDataFileName, ReplacementCauseText(report),
-                   WhatTheOldFileHolds(report.result));
+             WhatTheOldFileHolds(report.result));
   }
 }
 

@@ -3,23 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <iterator>
 #include <string>
-#include <vector>
+#include <utility>
 
 #include "store/contact_table.h"
 #include "store/data_file.h"
 
 namespace {
-
-Contact MakeContact(const std::string& name, const std::string& city, const std::string& address,
-                    const std::string& tel) {
-  Contact contact;
-  contact.Name.Assign(name);
-  contact.City.Assign(city);
-  contact.Address.Assign(address);
-  contact.Tel.Assign(tel);
-  return contact;
-}
 
 const Contact kNovak = MakeContact("Novak Ana", "Kranj", "Main 1", "555");
 
@@ -75,40 +66,28 @@ void FillLookUpTable() {
   Count = 4;
 }
 
-TEST(ContactValue, FirstWithNameFindsOnlyEqualNamesFromTheGivenPosition) {
-  struct Case {
-    const char* name;
-    int from;
-    int position;
-  };
-  const Case cases[] = {
-      {"Novak", 1, 1},     {"Novak", 2, 4},         {"Novak", 5, kNoPosition},  {"novak", 1, 3},
-      {"Novak Jan", 1, 2}, {"Nov", 1, kNoPosition}, {"Behind", 1, kNoPosition}, {"", 1, kNoPosition},
-  };
+// Each case: the look-up's answer, then the position it must be.
+TEST(ContactValue, LookUpsFindTheFirstEqualTextFromTheGivenPositionUpToCount) {
   FillLookUpTable();
-  for (const Case& c : cases) {
-    NameText name;
-    name.Assign(c.name);
-    EXPECT_EQ(FirstWithName(name, c.from), c.position) << c.name << " from " << c.from;
-  }
+  const auto name = [](const char* text, int from = 1) { return FirstWithName(NameText::Of(text), from); };
+  const auto tel = [](const char* text) { return FirstWithTel(TelText::Of(text)); };
+  const std::pair<int, int> cases[] = {
+      {name("Novak"), 1},
+      {name("Novak", 2), 4},
+      {name("Novak", 5), kNoPosition},
+      {name("novak"), 3},
+      {name("Novak Jan"), 2},
+      {name("Nov"), kNoPosition},
+      {name("Behind"), kNoPosition},
+      {name(""), kNoPosition},
+      {tel("111"), 1},
+      {tel("333"), 4},
+      {tel("22"), kNoPosition},
+      {tel("999"), kNoPosition},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(cases[i].first, cases[i].second) << "case " << i;
   Count = 0;
-  NameText novak;
-  novak.Assign("Novak");
-  EXPECT_EQ(FirstWithName(novak), kNoPosition) << "an empty table";
-}
-
-TEST(ContactValue, FirstWithTelLooksAtEveryNameAndTakesTheLowestPosition) {
-  struct Case {
-    const char* tel;
-    int position;
-  };
-  const Case cases[] = {{"111", 1}, {"333", 4}, {"22", kNoPosition}, {"999", kNoPosition}};
-  FillLookUpTable();
-  for (const Case& c : cases) {
-    TelText tel;
-    tel.Assign(c.tel);
-    EXPECT_EQ(FirstWithTel(tel), c.position) << c.tel;
-  }
+  EXPECT_EQ(name("Novak"), kNoPosition) << "an empty table";
 }
 
 TEST(ContactValue, RecordCodecGivesBackTheContact) {
