@@ -175,7 +175,7 @@ void OpenOrCreateDataFile() {
   OpenDataFile();
   const int open_code = ProbeIo();
   if (open_code == 0) return;
-  char path[4200];
+  char path[kPathBytes];
   PathInCurrentFolder(kDataFileName, path, sizeof path);
   if (DataFileInUse()) EndInUse(open_code, path);
   if (DataFileExists()) {

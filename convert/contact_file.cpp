@@ -44,24 +44,7 @@ std::string Failure(const std::string& what, const std::string& path) {
 }  // namespace
 
 std::string IoCodeText(int code) {
-  switch (code) {
-    case 2:
-      return "no such file";
-    case 3:
-      return "no such folder";
-    case 4:
-      return "too many open files";
-    case 5:
-      return "access denied";
-    case kIoRecordNotRead:
-      return "the file ends inside a record";
-    case kIoRecordNotWritten:
-      return "the disk is full";
-    case kIoFileNotOpen:
-      return "the file is not open";
-    default:
-      return "input/output error (code " + std::to_string(code) + ")";
-  }
+  return std::string(IoCodeMeaning(code)) + " (code " + std::to_string(code) + ")";
 }
 
 bool ReadDataFile(const std::string& path, TableOrder order, std::string& error) {

@@ -24,7 +24,6 @@ constexpr int kTelOffset = kAddressOffset + 1 + AddressText::kMaxLength;
 static_assert(kCityOffset == 29 && kAddressOffset == 52 && kTelOffset == 88);
 static_assert(kTelOffset + 1 + TelText::kMaxLength == kRecordSizeBytes);
 
-constexpr int kAccessDenied = 5;
 constexpr int kWholeFileBytes = kMaxContacts * kRecordSizeBytes;
 static_assert(kWholeFileBytes <= kMaxReplacementBytes);
 
@@ -75,7 +74,7 @@ bool TakeLock() {
   }
   Data.in_use = true;
   CloseFile(DataFile);
-  SetIoStatus(kAccessDenied);
+  SetIoStatus(kIoAccessDenied);
   return false;
 }
 
