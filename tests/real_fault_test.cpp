@@ -194,3 +194,46 @@ TEST(RealFault, AFailedSaveAfterADeletionStaysPendingUntilSomethingTakesIt) {
 }
 
 }  // namespace
+
+// The program started with some of its standard descriptors closed. None of its own files may take
+// their place: the signal pipe as standard input made it wait for ever on itself, and a start
+// failure's line on a closed standard error went into the printer file.
+TEST(RealFault, ClosedStandardDescriptorsAreNeverTheProgramsOwnFiles) {
+  const std::string scripts = MakeScratchFolder("closed-descriptors");
+  ASSERT_FALSE(scripts.empty());
+  struct Case {
+    const char* closed;  // in the shell's words
+    std::vector<std::string> missing_files;
+    std::string keys;
+    int exit_status;
+    std::string data_file;
+  };
+  const std::string old_file = Record(kAna);
+  const std::string saved = Record(kAna) + Record(kBor);
+  const Case cases[] = {
+      // A standard input that is closed is at its end at once: Ctrl-Break at the main menu.
+      {"0<&-", {}, "", 255, old_file},
+      {"0<&- 1>&- 2>&-", {"LITT.CHR"}, "", 255, old_file},
+      {"1>&- 2>&-", {"LITT.CHR"}, kAddBor + "9y", 0, saved},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.closed);
+    const std::string script = scripts + "/peoplex-" + std::to_string(&c - cases);
+    const std::string text =
+        std::string("#!/bin/sh\nexec ") + c.closed + " " + PEOPLEX_DIST_DIR + "/peoplex\n";
+    PutFileBytes(script, {text.begin(), text.end()});
+    chmod(script.c_str(), 0755);
+    RunOptions options;
+    options.program_path = script;
+    options.data_file = old_file;
+    options.missing_files = c.missing_files;
+    options.keys = c.keys;
+    options.timeout_s = 10;
+    const RunResult run = RunPeoplex(options);
+    EXPECT_FALSE(run.timed_out);
+    EXPECT_EQ(run.exit_status, c.exit_status) << run.out << run.err;
+    EXPECT_EQ(run.data_file, c.data_file);
+    EXPECT_EQ(run.printer, "") << "the printer got what was not meant for it";
+  }
+  fs::remove_all(scripts);
+}

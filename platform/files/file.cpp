@@ -102,6 +102,16 @@ bool SyncFile(int fd) { return SysFsync(fd) == 0; }
 
 const char* LastFileFailure() { return LastFailure; }
 
+void ReserveStandardDescriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    struct stat info;
+    if (SysFstat(fd, &info) == 0 || errno != EBADF) continue;
+    // The lowest free descriptor is the one just found closed.
+    const int opened = SysOpen("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
+    if (opened >= 0 && opened != fd) SysClose(opened);
+  }
+}
+
 void OpenFile(FileHandle& file, const char* path) { OpenWithFlags(file, path, 0, IoOperation::Open); }
 
 void CreateFile(FileHandle& file, const char* path) {

@@ -55,6 +55,10 @@ void CloseFile(FileHandle& file);
 // alone.
 bool SyncFile(int fd);
 
+// Opens /dev/null on each of the descriptors 0, 1 and 2 that is closed, so that no file the program
+// opens later becomes its standard input, output or error. Call it before anything opens a file.
+void ReserveStandardDescriptors();
+
 // Reads at most `capacity` bytes of the file at `path` into `buffer` and sets `size_bytes` to how
 // many came. Leaves IoStatus alone: the driver and font loaders, which use it, have their own
 // fallbacks. Ask for one byte more than the largest valid file to tell an oversized one.

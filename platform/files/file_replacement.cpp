@@ -247,7 +247,8 @@ ReplacementReport Commit(FileHandle& current, FileHandle& temp, const char* temp
     SysUnlink(temp_path);
     return Failed(ReplacementResult::FailedOldKept, ReplacementCause::SystemError, error_number);
   }
-  if (current.is_open) CloseFile(current);
+  // The old file is gone from its name: a failing close of it loses nothing, so it sets no code.
+  if (current.is_open) SysClose(current.fd);
   current = OpenHandle(temp.fd, info);
   int error_number = 0;
   if (!SyncFolderOf(target, error_number)) {
