@@ -46,7 +46,11 @@ bool ReadInputFile(const std::string& name, std::string& bytes, std::string& err
     error = std::string("cannot read standard input: ") + std::strerror(errno);
     return false;
   }
-  const int fd = SysOpen(name.c_str(), O_RDONLY | O_CLOEXEC, 0);
+  int fd = -1;
+  for (int tries = 0; tries <= kMaxInterruptedRetries && fd < 0; ++tries) {
+    fd = SysOpen(name.c_str(), O_RDONLY | O_CLOEXEC, 0);
+    if (fd < 0 && errno != EINTR) break;
+  }
   if (fd < 0) {
     error = "cannot read " + name + ": " + std::strerror(errno);
     return false;

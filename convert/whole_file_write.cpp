@@ -11,9 +11,22 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/files/file.h"
 #include "platform/files/system_calls.h"
 
 namespace {
+
+// A call cut short by a signal is made again, a bounded number of times.
+template <typename Call>
+int Retried(const Call& call) {
+  for (int tries = 0;; ++tries) {
+    const int result = call();
+    if (result >= 0 || errno != EINTR || tries >= kMaxInterruptedRetries) return result;
+  }
+}
+
+// An interrupted close has closed the descriptor all the same (on Linux); it is no failure.
+bool Closed(int fd) { return SysClose(fd) == 0 || errno == EINTR; }
 
 std::string SystemReason(int error_number) {
   return error_number == 0 ? "a write was cut short" : std::strerror(error_number);
@@ -35,22 +48,22 @@ bool WriteAll(int fd, std::string_view bytes) {
 }
 
 bool FlushAndClose(int fd) {
-  const bool flushed = SysFsync(fd) == 0;
+  const bool flushed = SyncFile(fd);
   const int flush_error = errno;
-  const bool closed = SysClose(fd) == 0;
+  const bool closed = Closed(fd);
   if (!flushed) errno = flush_error;
   return flushed && closed;
 }
 
 // A pipe, a terminal or a device takes the bytes as they come; there is no file to replace.
 bool WriteStraight(const std::string& path, std::string_view bytes, std::string& error) {
-  const int fd = SysOpen(path.c_str(), O_WRONLY | O_CLOEXEC, 0);
+  const int fd = Retried([&] { return SysOpen(path.c_str(), O_WRONLY | O_CLOEXEC, 0); });
   if (fd < 0 || !WriteAll(fd, bytes)) {
     error = "cannot write " + path + ": " + SystemReason(errno);
     if (fd >= 0) SysClose(fd);
     return false;
   }
-  if (SysClose(fd) != 0) {
+  if (!Closed(fd)) {
     error = "cannot write " + path + ": " + SystemReason(errno);
     return false;
   }
@@ -93,24 +106,28 @@ bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string
   const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
   const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
   std::string temp = folder + "/." + name + ".XXXXXX";
-  const int fd = SysMakeTemp(temp.data());
+  const std::string pattern = temp;
+  const int fd = Retried([&] {
+    temp = pattern;
+    return SysMakeTemp(temp.data());
+  });
   if (fd < 0) {
     error = "cannot write " + path + ": " + SystemReason(errno) + "; nothing was written";
     return false;
   }
   const mode_t mode = exists ? (old_file.st_mode & 07777) : NewFileMode();
-  const bool written = WriteAll(fd, bytes) && SysFchmod(fd, mode) == 0;
+  const bool written = WriteAll(fd, bytes) && Retried([&] { return SysFchmod(fd, mode); }) == 0;
   const int write_error = errno;
   const bool flushed = FlushAndClose(fd);
   const int failure = written ? errno : write_error;
-  if (!written || !flushed || SysRename(temp.c_str(), target.c_str()) != 0) {
+  if (!written || !flushed || Retried([&] { return SysRename(temp.c_str(), target.c_str()); }) != 0) {
     const int reason = written && flushed ? errno : failure;
     unlink(temp.c_str());
     error = "cannot write " + path + ": " + SystemReason(reason) + "; " +
             (exists ? "it is as it was" : "nothing was written");
     return false;
   }
-  const int folder_fd = SysOpen(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  const int folder_fd = Retried([&] { return SysOpen(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0); });
   if (folder_fd < 0 || !FlushAndClose(folder_fd)) {
     error = "cannot flush the folder of " + path + ": " + SystemReason(errno) +
             "; the new file is in place but may not survive a power loss";
