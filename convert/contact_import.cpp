@@ -35,7 +35,7 @@ void ImportPerson(const std::string& source_name, const Person& person, ImportRe
   const std::string where = source_name + ":" + std::to_string(person.line) + ": ";
   if (mapped.empty) {
     ++report.empty;
-    report.lines.push_back(where + "no name, city, address or telephone, not added");
+    report.lines.Add(where + "no name, city, address or telephone, not added");
     return;
   }
   const std::string who = "\"" + Utf8FromPage(mapped.contact.Name.View()) + "\"";
@@ -53,13 +53,13 @@ void ImportPerson(const std::string& source_name, const Person& person, ImportRe
     ++report.added;
   }
   if (!outcome.empty()) {
-    report.lines.push_back(where + who + ": " + outcome);
+    report.lines.Add(where + who + ": " + outcome);
     return;
   }
   if (mapped.changes.empty()) return;
   std::string line = where + who + ": " + mapped.changes[0];
   for (size_t i = 1; i < mapped.changes.size(); ++i) line += "; " + mapped.changes[i];
-  report.lines.push_back(line);
+  report.lines.Add(line);
 }
 
 void EndImport() { PutInSlot(Contact{}, kCandidateSlot); }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "convert/person.h"
+#include "convert/report_lines.h"
 
 struct ImportSource {
   std::string name;  // as the report shows it: the file name, or "-" for standard input
@@ -19,7 +20,7 @@ struct ImportReport {
   int duplicates = 0;
   int left_out = 0;                // the table was full
   int empty = 0;                   // nothing of the four fields to take
-  std::vector<std::string> lines;  // one per contact that was changed or not added
+  ReportLines lines;               // one per contact that was changed or not added
 };
 
 ImportReport ImportPeople(const std::vector<ImportSource>& sources);

@@ -266,7 +266,11 @@ int Import(const Options& options) {
         return Fail(kDataFileUnusable, error);
     }
   }
-  for (const std::string& line : report.lines) std::printf("%s\n", line.c_str());
+  if (!report.lines.WriteTo(stdout)) {
+    CloseUnchanged(file);
+    return Fail(kDataFileUnusable, std::string("cannot keep the report in a temporary file: ") +
+                                       std::strerror(errno) + "; nothing was imported");
+  }
   std::printf("%s\n", SummaryLine(report).c_str());
   const int status = report.left_out > 0 ? kDirectoryFull : kDone;
   if (options.dry_run) {

@@ -485,6 +485,28 @@ constexpr bool kUnderAddressSanitizer = true;
 constexpr bool kUnderAddressSanitizer = false;
 #endif
 
+// Every row is settled as it is read and only its report line is kept (on disk): 300,000 rows of
+// one contact (9 MB) fit in an address space of 64 MiB, which held them all decoded before.
+TEST(ConvertCommand, ManyRowsAreSettledAsTheyAreReadNotHeld) {
+  if (kUnderAddressSanitizer) GTEST_SKIP() << "the address sanitizer needs more address space than the limit";
+  ScratchFolder folder;
+  constexpr int kRows = 300000;
+  {
+    std::ofstream csv("same.csv", std::ios::binary);
+    csv << "Name,City,Address,Tel\r\n";
+    for (int i = 0; i < kRows; ++i) csv << "Same Person,Town,Street 1,123\r\n";
+  }
+  const auto memory_limit = [] {
+    const rlimit limit = {64L << 20, 64L << 20};
+    setrlimit(RLIMIT_AS, &limit);
+  };
+  const ChildRun run = Convert({"import", "--into", "peoplex.dat", "same.csv"}, {}, {}, memory_limit);
+  EXPECT_EQ(run.exit_status, 0) << run.err;
+  EXPECT_TRUE(Contains(run.out, "same.csv:300001: \"Same Person\": already in the directory, not added\n"));
+  EXPECT_TRUE(Contains(run.out, "Read 300000 contacts: 1 added, 299999 already there.\n")) << run.out.substr(0, 200);
+  EXPECT_EQ(RecordsOf("peoplex.dat").size(), 1u);
+}
+
 // A sparse file of 2 GiB takes no room on the disk, but more memory than the limit allows.
 TEST(ConvertCommand, RunningOutOfMemoryIsAMessageAndStatus3) {
   if (kUnderAddressSanitizer) GTEST_SKIP() << "the address sanitizer needs more address space than the limit";
