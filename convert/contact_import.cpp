@@ -1,5 +1,5 @@
-// The import proper. Each candidate is put in slot 0, which the table never uses for a contact,
-// so that the store's Equal compares it with every position, even when the table is full.
+// The import proper: each candidate contact is compared with every position of the table, then
+// appended unless it is already there or the table is full.
 #include "convert/contact_import.h"
 
 #include "convert/contact_mapping.h"
@@ -7,16 +7,9 @@
 
 namespace {
 
-void PutInSlot(const Contact& contact, int slot) {
-  ContactTable.Names[slot].Assign(contact.Name);
-  ContactTable.Cities[slot].Assign(contact.City);
-  ContactTable.Addresses[slot].Assign(contact.Address);
-  ContactTable.Tels[slot].Assign(contact.Tel);
-}
-
-bool EqualsOneInTheTable(int slot) {
+bool EqualsOneInTheTable(const Contact& candidate) {
   for (int position = 1; position <= Count; ++position) {
-    if (Equal(slot, position)) return true;
+    if (ContactAt(ContactTable, position) == candidate) return true;
   }
   return false;
 }
@@ -24,8 +17,6 @@ bool EqualsOneInTheTable(int slot) {
 std::string Plural(int count, const char* one, const char* many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
 }
-
-constexpr int kCandidateSlot = 0;
 
 }  // namespace
 
@@ -39,9 +30,8 @@ void ImportPerson(const std::string& source_name, const Person& person, ImportRe
     return;
   }
   const std::string who = "\"" + Utf8FromPage(mapped.contact.Name.View()) + "\"";
-  PutInSlot(mapped.contact, kCandidateSlot);
   std::string outcome;
-  if (EqualsOneInTheTable(kCandidateSlot)) {
+  if (EqualsOneInTheTable(mapped.contact)) {
     ++report.duplicates;
     outcome = "already in the directory, not added";
   } else if (Count >= kMaxContacts) {
@@ -49,7 +39,7 @@ void ImportPerson(const std::string& source_name, const Person& person, ImportRe
     outcome = "not added, the directory holds 300 contacts";
   } else {
     Count = static_cast<int16_t>(Count + 1);
-    CopyContact(ContactTable, kCandidateSlot, ContactTable, Count);
+    PutContact(ContactTable, Count, mapped.contact);
     ++report.added;
   }
   if (!outcome.empty()) {
@@ -62,14 +52,11 @@ void ImportPerson(const std::string& source_name, const Person& person, ImportRe
   report.lines.Add(line);
 }
 
-void EndImport() { PutInSlot(Contact{}, kCandidateSlot); }
-
 ImportReport ImportPeople(const std::vector<ImportSource>& sources) {
   ImportReport report;
   for (const ImportSource& source : sources) {
     for (const Person& person : source.people) ImportPerson(source.name, person, report);
   }
-  EndImport();
   return report;
 }
 

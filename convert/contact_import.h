@@ -26,9 +26,8 @@ struct ImportReport {
 ImportReport ImportPeople(const std::vector<ImportSource>& sources);
 
 // The same, one person at a time as a reader hands them over, so that no input is ever held
-// decoded: the table must be loaded first. EndImport clears the slot the candidates used.
+// decoded: the table must be loaded first.
 void ImportPerson(const std::string& source_name, const Person& person, ImportReport& report);
-void EndImport();
 
 // "Read 5 contacts: 3 added, 1 duplicate, 1 left out (the directory holds 300)."
 std::string SummaryLine(const ImportReport& report);

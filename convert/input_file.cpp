@@ -20,7 +20,6 @@ bool ReadToEnd(int fd, std::string& bytes) {
   struct stat info;
   if (SysFstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
     bytes.reserve(static_cast<size_t>(info.st_size) + kReadChunkBytes);
-  int interrupted = 0;
   for (;;) {
     if (bytes.capacity() - bytes.size() < kReadChunkBytes) bytes.reserve(bytes.size() + kReadChunkBytes);
     const size_t used = bytes.size();
@@ -28,7 +27,6 @@ bool ReadToEnd(int fd, std::string& bytes) {
     const ssize_t got = SysRead(fd, bytes.data() + used, kReadChunkBytes);
     bytes.resize(used + (got > 0 ? static_cast<size_t>(got) : 0));
     if (got == 0) return true;
-    if (got < 0 && errno == EINTR && ++interrupted <= kMaxInterruptedRetries) continue;
     if (got < 0) return false;
   }
 }
@@ -46,11 +44,7 @@ bool ReadInputFile(const std::string& name, std::string& bytes, std::string& err
     error = std::string("cannot read standard input: ") + std::strerror(errno);
     return false;
   }
-  int fd = -1;
-  for (int tries = 0; tries <= kMaxInterruptedRetries && fd < 0; ++tries) {
-    fd = SysOpen(name.c_str(), O_RDONLY | O_CLOEXEC, 0);
-    if (fd < 0 && errno != EINTR) break;
-  }
+  const int fd = SysOpen(name.c_str(), O_RDONLY | O_CLOEXEC, 0);
   if (fd < 0) {
     error = "cannot read " + name + ": " + std::strerror(errno);
     return false;

@@ -250,7 +250,6 @@ int Import(const Options& options) {
   } catch (const std::bad_alloc&) {
     error = "out of memory while reading the inputs";
   }
-  EndImport();
   if (!read) {
     CloseUnchanged(file);
     return Fail(kInputUnreadable, error + "; nothing was imported");

@@ -3,10 +3,12 @@
 #include "convert/standard_files.h"
 
 #include <fcntl.h>
-#include <unistd.h>
+#include <sys/stat.h>
 
 #include <array>
 #include <cerrno>
+
+#include "platform/files/system_calls.h"
 
 namespace {
 
@@ -16,11 +18,12 @@ std::array<bool, 3> ClosedAtStart{};
 
 void ReserveStandardFiles() {
   for (int fd = 0; fd <= 2; ++fd) {
-    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    struct stat info;
+    if (SysFstat(fd, &info) == 0 || errno != EBADF) continue;
     ClosedAtStart[static_cast<size_t>(fd)] = true;
-    const int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    const int opened = SysOpen("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
     // Should another descriptor be given, the reservation failed: keep nothing open by mistake.
-    if (opened >= 0 && opened != fd) close(opened);
+    if (opened >= 0 && opened != fd) SysClose(opened);
   }
 }
 

@@ -11,21 +11,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/files/file.h"
 #include "platform/files/system_calls.h"
 
 namespace {
 
-// A call cut short by a signal is made again, a bounded number of times.
-template <typename Call>
-int Retried(const Call& call) {
-  for (int tries = 0;; ++tries) {
-    const int result = call();
-    if (result >= 0 || errno != EINTR || tries >= kMaxInterruptedRetries) return result;
-  }
-}
-
-// An interrupted close has closed the descriptor all the same (on Linux); it is no failure.
+// A close reports an error only after the descriptor is gone; an interrupted one closed all the
+// same.
 bool Closed(int fd) { return SysClose(fd) == 0 || errno == EINTR; }
 
 std::string SystemReason(int error_number) {
@@ -34,10 +25,8 @@ std::string SystemReason(int error_number) {
 
 // False with errno set (0 for a write that moved nothing) when not every byte went out.
 bool WriteAll(int fd, std::string_view bytes) {
-  int interrupted = 0;
   while (!bytes.empty()) {
     const ssize_t put = SysWrite(fd, bytes.data(), bytes.size());
-    if (put < 0 && errno == EINTR && ++interrupted <= kMaxInterruptedRetries) continue;
     if (put <= 0) {
       if (put == 0) errno = 0;
       return false;
@@ -48,7 +37,7 @@ bool WriteAll(int fd, std::string_view bytes) {
 }
 
 bool FlushAndClose(int fd) {
-  const bool flushed = SyncFile(fd);
+  const bool flushed = SysFsync(fd) == 0;
   const int flush_error = errno;
   const bool closed = Closed(fd);
   if (!flushed) errno = flush_error;
@@ -57,7 +46,7 @@ bool FlushAndClose(int fd) {
 
 // A pipe, a terminal or a device takes the bytes as they come; there is no file to replace.
 bool WriteStraight(const std::string& path, std::string_view bytes, std::string& error) {
-  const int fd = Retried([&] { return SysOpen(path.c_str(), O_WRONLY | O_CLOEXEC, 0); });
+  const int fd = SysOpen(path.c_str(), O_WRONLY | O_CLOEXEC, 0);
   if (fd < 0 || !WriteAll(fd, bytes)) {
     error = "cannot write " + path + ": " + SystemReason(errno);
     if (fd >= 0) SysClose(fd);
@@ -81,13 +70,13 @@ mode_t NewFileMode() {
 bool SameFile(const std::string& a, const std::string& b) {
   struct stat first;
   struct stat second;
-  return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+  return SysStat(a.c_str(), &first, true) == 0 && SysStat(b.c_str(), &second, true) == 0 && first.st_dev == second.st_dev &&
          first.st_ino == second.st_ino;
 }
 
 bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string& error) {
   struct stat old_file;
-  const bool exists = stat(path.c_str(), &old_file) == 0;
+  const bool exists = SysStat(path.c_str(), &old_file, true) == 0;
   if (exists && !S_ISREG(old_file.st_mode)) {
     if (S_ISDIR(old_file.st_mode)) {
       error = "cannot write " + path + ": it is a folder";
@@ -106,28 +95,24 @@ bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string
   const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
   const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
   std::string temp = folder + "/." + name + ".XXXXXX";
-  const std::string pattern = temp;
-  const int fd = Retried([&] {
-    temp = pattern;
-    return SysMakeTemp(temp.data());
-  });
+  const int fd = SysMakeTemp(temp.data());
   if (fd < 0) {
     error = "cannot write " + path + ": " + SystemReason(errno) + "; nothing was written";
     return false;
   }
   const mode_t mode = exists ? (old_file.st_mode & 07777) : NewFileMode();
-  const bool written = WriteAll(fd, bytes) && Retried([&] { return SysFchmod(fd, mode); }) == 0;
+  const bool written = WriteAll(fd, bytes) && SysFchmod(fd, mode) == 0;
   const int write_error = errno;
   const bool flushed = FlushAndClose(fd);
   const int failure = written ? errno : write_error;
-  if (!written || !flushed || Retried([&] { return SysRename(temp.c_str(), target.c_str()); }) != 0) {
+  if (!written || !flushed || SysRename(temp.c_str(), target.c_str()) != 0) {
     const int reason = written && flushed ? errno : failure;
-    unlink(temp.c_str());
+    SysUnlink(temp.c_str());
     error = "cannot write " + path + ": " + SystemReason(reason) + "; " +
             (exists ? "it is as it was" : "nothing was written");
     return false;
   }
-  const int folder_fd = Retried([&] { return SysOpen(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0); });
+  const int folder_fd = SysOpen(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
   if (folder_fd < 0 || !FlushAndClose(folder_fd)) {
     error = "cannot flush the folder of " + path + ": " + SystemReason(errno) +
             "; the new file is in place but may not survive a power loss";

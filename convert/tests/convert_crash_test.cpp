@@ -42,7 +42,7 @@ std::vector<uint8_t> OldDataFile() {
     ContactTable.Addresses[1].Assign("Street " + std::to_string(i));
     ContactTable.Tels[1].Assign(std::to_string(100000 + i));
     uint8_t record[kRecordSizeBytes];
-    EncodeRecord(1, record);
+    EncodeRecord(ContactAt(ContactTable, 1), record);
     bytes.insert(bytes.end(), record, record + kRecordSizeBytes);
   }
   return bytes;
