@@ -163,8 +163,9 @@ TEST(StartFailure, EachCauseIsNamedOnStandardErrorAndNothingElseChanges) {
                      options,
                      0,
                      "Peoplex v2.0 - goodbye !\r\n",
-                     {"peoplex: {folder}/peoplex.dat ends with 50 bytes past its last whole record; they are "
-                      "left out, and the next save drops them\n"}});
+                     {"peoplex: {folder}/peoplex.dat ends with 50 bytes past its last whole record (a copy cut "
+                      "short, or a save in place that was interrupted); they are left out, and the next save "
+                      "drops them\n"}});
   }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.cause);

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cassert>
 #include <cerrno>
 #include <cstdio>
@@ -133,12 +134,13 @@ ReplacementReport FailedToCreate(FileHandle& current, int error_number) {
                         ReplacementCause::SystemError, error_number);
 }
 
-bool WriteAllAt(FileHandle& file, const uint8_t* bytes, int size_bytes) {
+// Writes the new contents from the start of the file; how many bytes went out (-1: the seek failed).
+int WriteAllAt(FileHandle& file, const uint8_t* bytes, int size_bytes) {
   if (SysSeek(file.fd, 0) < 0) {
     SetIoStatus(IoCodeFromErrno(errno, IoOperation::Seek));
-    return false;
+    return -1;
   }
-  return WriteRecord(file, bytes, size_bytes);
+  return WritePart(file, bytes, size_bytes);
 }
 
 bool HoldsPendingBytes(FileHandle& current, const struct stat& target) {
@@ -189,16 +191,37 @@ bool SyncFolderOf(const char* path, int& error_number) {
 
 // The folder takes no new file but the file may be written: the only way left is to write over it.
 // The whole new length is reserved first, so a full disk or a size limit fails before a byte of
-// the old file changes; then the new bytes go out in one write, the tail is cut and all is flushed.
-ReplacementReport RewriteInPlace(FileHandle& current) {
-  if (SysAllocate(current.fd, Pending.size_bytes) != 0) {
+// the old file changes. While the new bytes go out the file's length is one byte off a whole
+// number of records, and that length is flushed before the first new byte, so a rewrite cut short
+// by a kill or a crash shows at the next start as bytes past the last whole record, instead of
+// loading as a directory with contacts missing or twice. Right after the write the file is cut to
+// its new length, and one flush makes both durable.
+ReplacementReport RewriteInPlace(FileHandle& current, int64_t old_size_bytes) {
+  const int fd = current.fd;
+  // Growing, it is one byte short of the new length, which the write's last byte then completes:
+  // a size limit that takes the new file takes this too. Else one byte past the old length.
+  const int64_t marked_bytes =
+      Pending.size_bytes > old_size_bytes ? Pending.size_bytes - 1 : old_size_bytes + 1;
+  if (SysAllocate(fd, std::max<int64_t>(marked_bytes, Pending.size_bytes)) != 0) {
     return FailedSystem(ReplacementResult::FailedOldKept, errno, IoOperation::Write);
   }
-  errno = 0;
-  if (!WriteAllAt(current, Pending.bytes.data(), Pending.size_bytes)) {
-    return Failed(ReplacementResult::FailedInPlace, ReplacementCause::SystemError, errno);
+  if (SysTruncate(fd, marked_bytes) != 0 || !SyncFile(fd)) {
+    const int error_number = errno;
+    SysTruncate(fd, old_size_bytes);
+    return FailedSystem(ReplacementResult::FailedOldKept, error_number, IoOperation::Write);
   }
-  if (SysTruncate(current.fd, Pending.size_bytes) != 0 || !SyncFile(current.fd)) {
+  errno = 0;
+  const int written = WriteAllAt(current, Pending.bytes.data(), Pending.size_bytes);
+  if (written < Pending.size_bytes) {
+    const int error_number = errno;
+    // Nothing of the old contents changed yet: it is whole again once its length is.
+    if (written <= 0 && SysTruncate(fd, old_size_bytes) == 0) {
+      return Failed(ReplacementResult::FailedOldKept, ReplacementCause::SystemError, error_number);
+    }
+    return Failed(ReplacementResult::FailedInPlace, ReplacementCause::SystemError, error_number);
+  }
+  // The new contents are all there: cut to them at once, then one flush makes both durable.
+  if (SysTruncate(fd, Pending.size_bytes) != 0 || !SyncFile(fd)) {
     return FailedSystem(ReplacementResult::FailedInPlace, errno, IoOperation::Write);
   }
   return {};
@@ -287,7 +310,9 @@ ReplacementReport RewriteOpenedFile(FileHandle& current, const char* target, con
       return FailedToCreate(current, kIoAccessDenied, ReplacementCause::OtherFile, 0);
     }
   }
-  return RewriteInPlace(current);
+  ReplacementReport report = RewriteInPlace(current, old_file.st_size);
+  report.in_place = true;
+  return report;
 }
 
 }  // namespace
