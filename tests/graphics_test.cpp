@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "platform/display/framebuffer.h"
 #include "platform/display/palette.h"
 #include "platform/display/screenshot.h"
+#include "tests/support/rgb_image.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {
@@ -699,9 +701,24 @@ void DrawFrameForSample() {
   SetTextAlignment(Horizontal::Right, Vertical::Centre);
 }
 
+// The picture just written is the one docs/ keeps, pixel for pixel, unless it is being remade.
+void ExpectCommittedPicture(const fs::path& written, bool remaking) {
+  if (remaking) return;
+  const fs::path committed = fs::path(PEOPLEX_SOURCE_DIR) / "docs" / written.filename();
+  const std::optional<xtest::RgbImage> drawn = xtest::ReadPng(written.string());
+  const std::optional<xtest::RgbImage> kept = xtest::ReadPng(committed.string());
+  ASSERT_TRUE(drawn.has_value()) << written;
+  ASSERT_TRUE(kept.has_value()) << committed;
+  EXPECT_EQ(drawn->width_px, kept->width_px);
+  EXPECT_EQ(drawn->height_px, kept->height_px);
+  EXPECT_TRUE(drawn->rgb == kept->rgb) << written.filename() << " differs from " << committed
+                                       << "; remake it with PEOPLEX_SAMPLE_DIR=docs if the change is meant";
+}
+
 TEST_F(Graphics, SamplePicturesOfBothFonts) {
   const char* sample_dir = std::getenv("PEOPLEX_SAMPLE_DIR");
-  const fs::path out = sample_dir != nullptr ? fs::path(sample_dir) : folder_.Path();
+  const bool remaking = sample_dir != nullptr;
+  const fs::path out = remaking ? fs::path(sample_dir) : folder_.Path();
 
   DrawFrameForSample();
   SetDrawColor(10);
@@ -712,7 +729,8 @@ TEST_F(Graphics, SamplePicturesOfBothFonts) {
                         "7.....Print data"};
   for (int i = 0; i < 7; ++i) DrawText(200, 150 + 30 * i, menu[i]);
   DrawText(200, 390, "9.....Quit");
-  EXPECT_TRUE(WritePng(Screen(), (out / "fonts-triplex.png").c_str()));
+  ASSERT_TRUE(WritePng(Screen(), (out / "fonts-triplex.png").c_str()));
+  ExpectCommittedPicture(out / "fonts-triplex.png", remaking);
 
   DrawFrameForSample();
   SelectFont(FontId::Small, 4);
@@ -748,7 +766,8 @@ TEST_F(Graphics, SamplePicturesOfBothFonts) {
   SetTextAlignment(Horizontal::Centre, Vertical::Centre);
   SetDrawColor(12);
   DrawText(320, 460, "Press ENTER to return to main menu !");
-  EXPECT_TRUE(WritePng(Screen(), (out / "fonts-small.png").c_str()));
+  ASSERT_TRUE(WritePng(Screen(), (out / "fonts-small.png").c_str()));
+  ExpectCommittedPicture(out / "fonts-small.png", remaking);
 }
 
 }  // namespace
