@@ -147,9 +147,11 @@ bool HoldsPendingBytes(FileHandle& current, const struct stat& target) {
   if (!current.is_open || target.st_size != Pending.size_bytes) return false;
   if (Pending.size_bytes == 0) return true;
   const int before = PendingIoStatus();
+  const IoSource before_source = PendingIoSource();
   const bool read = ReadFileAt(current, 0, Pending.old_bytes.data(), Pending.size_bytes);
-  // A failed comparison only means the file is written after all.
-  SetIoStatus(before);
+  // A failed comparison only means the file is written after all; a code pending from elsewhere
+  // (the printer) stays what it was, with its source.
+  SetIoStatus(before, before_source);
   return read && std::memcmp(Pending.old_bytes.data(), Pending.bytes.data(),
                              static_cast<size_t>(Pending.size_bytes)) == 0;
 }
