@@ -151,7 +151,7 @@ TEST(ContactTableDelete, LastFillsTheGapThenSortAndSave) {
     DeleteContact(c.position);
     EXPECT_EQ(ProbeIo(), 0) << c.what;
     EXPECT_EQ(TableRows(), c.after) << c.what;
-    EXPECT_EQ(FileBytes(kDataFileName).size(), c.after.size() * kRecordSizeBytes) << c.what;
+    EXPECT_EQ(ReadFileBytes(kDataFileName).size(), c.after.size() * kRecordSizeBytes) << c.what;
     EXPECT_EQ(FileRows(), c.after) << c.what;
     CloseDataFile();
     EXPECT_EQ(ProbeIo(), 0) << c.what;

@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -22,6 +21,7 @@
 #include "platform/display/framebuffer.h"
 #include "platform/display/palette.h"
 #include "platform/display/screenshot.h"
+#include "tests/support/files.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {
@@ -114,13 +114,8 @@ class DistFolder {
     fs::remove_all(folder_);
   }
   void Remove(const char* name) { fs::remove(folder_ / name); }
-  void Replace(const char* name, const std::string& bytes) {
-    std::ofstream(folder_ / name, std::ios::binary) << bytes;
-  }
-  std::string Read(const char* name) {
-    std::ifstream in(folder_ / name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  void Replace(const char* name, const std::string& bytes) { WriteFileBytes(folder_ / name, bytes); }
+  std::string Read(const char* name) { return ReadFileBytes(folder_ / name); }
   fs::path Path() const { return folder_; }
 
  private:
@@ -574,9 +569,7 @@ TEST(GraphicsNotStarted, EveryDrawingRequestEndsTheProgramWithItsMessage) {
         },
         testing::ExitedWithCode(1), "")
         << request.name;
-    std::ifstream in(path, std::ios::binary);
-    const std::string written((std::istreambuf_iterator<char>(in)), {});
-    EXPECT_EQ(written, "BGI Error: Graphics not initialized (use InitGraph)\r\n") << request.name;
+    EXPECT_EQ(ReadFileBytes(path), "BGI Error: Graphics not initialized (use InitGraph)\r\n") << request.name;
     close(out);
     unlink(path);
   }
@@ -585,11 +578,7 @@ TEST(GraphicsNotStarted, EveryDrawingRequestEndsTheProgramWithItsMessage) {
 // ---- Trace and screenshot ----
 
 std::vector<std::string> TraceLinesFrom(size_t offset) {
-  std::ifstream in(kTracePath, std::ios::binary);
-  in.seekg(static_cast<std::streamoff>(offset));
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
+  return SplitLines(std::string_view(ReadFileBytes(kTracePath)).substr(offset));
 }
 
 size_t TraceSize() {

@@ -11,7 +11,6 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <string>
 #include <thread>
@@ -69,7 +68,7 @@ class PrintQueue : public ::testing::Test {
   RunOptions Options(const std::vector<TestContact>& contacts, const std::string& keys,
                      const std::string& lpt1) {
     RunOptions options;
-    options.data_file = DataFile(contacts);
+    options.data_file = DataFileOf(contacts);
     options.keys = keys;
     options.extra_env = server_.ClientEnvironment();
     options.extra_env.emplace_back("PEOPLEX_LPT1", lpt1);
@@ -305,8 +304,7 @@ TEST_F(PrintQueue, PrintServiceLibraryIsLoadedOnlyToPrintToAQueue) {
     std::string maps;
     RunOptions options = Options({kNovak}, c.keys, "cups:text");
     options.signal = SignalWhen{c.trace_contains, 1, SIGTERM, [&maps](pid_t pid) {
-                                  std::ifstream file("/proc/" + std::to_string(pid) + "/maps");
-                                  maps.assign(std::istreambuf_iterator<char>(file), {});
+                                  maps = ReadFileBytes("/proc/" + std::to_string(pid) + "/maps");
                                 }};
     const RunResult run = RunPeoplex(options);
     EXPECT_EQ(run.exit_status, 0);
@@ -321,7 +319,7 @@ TEST(PrintQueueUnreachable, NoSchedulerIsNotReady) {
   for (const std::string lpt1 : {"cups:", "cups:text"}) {
     SCOPED_TRACE(lpt1);
     RunOptions options;
-    options.data_file = DataFile({kNovak});
+    options.data_file = DataFileOf({kNovak});
     options.keys = "71\r39y";
     options.extra_env = {{"PEOPLEX_LPT1", lpt1},
                          {"CUPS_SERVER", "/nonexistent/cups.sock"},

@@ -14,7 +14,7 @@ const std::string kBackToPrintMenu = TextLine(320, 460, 12, 1, 2, 1, 1, "Press E
 
 RunOptions Options(const std::vector<TestContact>& contacts, const std::string& keys) {
   RunOptions options;
-  options.data_file = DataFile(contacts);
+  options.data_file = DataFileOf(contacts);
   options.keys = keys;
   return options;
 }

@@ -123,8 +123,7 @@ TEST(Race, ASignalStormEndsInOneCleanStop) {
     ScratchFolder folder;
     for (const char* name : {"EGAVGA.BGI", "TRIP.CHR", "LITT.CHR"})
       fs::copy_file(fs::path(PEOPLEX_DIST_DIR) / name, fs::path(folder.Path()) / name);
-    const std::string ana = Record(kAna);
-    PutFileBytes("peoplex.dat", {ana.begin(), ana.end()});
+    WriteFileBytes("peoplex.dat", Record(kAna));
     int keys[2];
     ASSERT_EQ(pipe(keys), 0);
     xtest::BackgroundProcess program;

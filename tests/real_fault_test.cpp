@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -97,12 +96,10 @@ TEST(RealFault, ASmallFileSystemFillingUp) {
     SCOPED_TRACE("filled with " + std::to_string(fill_kb) + " KiB");
     const std::string data_path = mount_point.Path() + "/peoplex.dat";
     fs::remove(data_path);
-    { std::ofstream(data_path, std::ios::binary) << old_file; }
+    WriteFileBytes(data_path, old_file);
     fs::remove(mount_point.Path() + "/filler");
-    {
-      std::ofstream(mount_point.Path() + "/filler", std::ios::binary)
-          << std::string(static_cast<size_t>(fill_kb) * 1024, 'f');
-    }
+    // On a full file system the filler is cut short, which is what it is for.
+    WriteFileBytes(mount_point.Path() + "/filler", std::string(static_cast<size_t>(fill_kb) * 1024, 'f'));
     RunOptions options;
     options.keys = kAddBor + "9y";
     options.prepare = [&data_path](const std::string& folder) {

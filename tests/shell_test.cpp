@@ -6,7 +6,6 @@
 
 #include <filesystem>
 #include <regex>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -54,11 +53,9 @@ const TestContact kCvet = {"Kos Cvetka", "Celje", "Ulica 3", "03 456 789"};
 // saved copy of this file is always different from it.
 std::string UnsortedFile() { return Record(kBor) + Record(kAna); }
 
-std::set<std::string> FolderEntries(const std::string& folder) {
-  std::set<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.insert(entry.path().filename());
-  return names;
-}
+// What a run's folder holds at its end, sorted.
+const std::vector<std::string> kRunFolderEntries = {"EGAVGA.BGI",  "LITT.CHR",   "TRIP.CHR",  "peoplex.dat",
+                                                    "printer.txt", "stderr.txt", "stdout.txt", "trace.txt"};
 
 const std::regex kRuntimeErrorLine(kRuntimeErrorReport);
 
@@ -243,9 +240,7 @@ TEST(ShellUnopenableDataFile, IsLeftUntouchedAndTheOpensCodeReported) {
     } else {
       EXPECT_EQ(run.data_file, UnsortedFile());
     }
-    EXPECT_EQ(FolderEntries(run.folder),
-              (std::set<std::string>{"EGAVGA.BGI", "TRIP.CHR", "LITT.CHR", "peoplex.dat", "printer.txt",
-                                     "trace.txt", "stdout.txt", "stderr.txt"}));
+    EXPECT_EQ(FolderEntries(run.folder), kRunFolderEntries);
   }
 }
 
@@ -344,9 +339,7 @@ TEST(ShellPendingSaveFailure, ReportedAtShutdownWithTheOldFileIntact) {
   EXPECT_EQ(CountLinesStartingWith(run.trace, "closegraph"), 0);
   EXPECT_EQ(CountLinesStartingWith(run.trace, "writeline"), 0);
   EXPECT_EQ(Tail(run.trace, 1), std::vector<std::string>{"halt 101"});
-  EXPECT_EQ(FolderEntries(run.folder),
-            (std::set<std::string>{"EGAVGA.BGI", "TRIP.CHR", "LITT.CHR", "peoplex.dat", "printer.txt",
-                                   "trace.txt", "stdout.txt", "stderr.txt"}));
+  EXPECT_EQ(FolderEntries(run.folder), kRunFolderEntries);
 }
 
 // A quit request from the platform (window closed, SIGTERM, SIGHUP) ends the program as a confirmed

@@ -19,13 +19,6 @@
 #include "tests/support/window_program.h"
 #include "tests/support/x_server.h"
 
-// Readable failure messages for the contacts found in the data file.
-static void PrintTo(const TestContact& contact, std::ostream* out) {
-  *out << "{" << ::testing::PrintToString(contact.name) << ", " << ::testing::PrintToString(contact.city)
-       << ", " << ::testing::PrintToString(contact.address) << ", " << ::testing::PrintToString(contact.tel)
-       << "}";
-}
-
 namespace {
 
 using xtest::DifferenceFromFitted;

@@ -7,9 +7,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,64 +16,27 @@
 #include "platform/files/file_lock.h"
 #include "store/contact_table.h"
 #include "store/data_file.h"
-#include "tests/support/child_process.h"
+#include "tests/support/companion_run.h"
+#include "tests/support/data_records.h"
+#include "tests/support/files.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {
 
-using Environment = std::vector<std::pair<std::string, std::string>>;
-
-// Runs the built converter with a clean data-folder environment plus `environment`.
-ChildRun Convert(const std::vector<std::string>& args, const std::string& input = {},
-                 const Environment& environment = {}) {
-  return RunInChild(
-      [&] {
-        std::vector<char*> argv;
-        std::string program = PEOPLEX_CONVERT;
-        argv.push_back(program.data());
-        std::vector<std::string> copies = args;
-        for (std::string& arg : copies) argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        unsetenv("PEOPLEX_DIR");
-        unsetenv("XDG_DATA_HOME");
-        setenv("HOME", "/nonexistent-home", 1);
-        for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
-        execv(program.c_str(), argv.data());
-        _exit(127);
-      },
-      input);
+// Runs the built converter with no data-folder variable set, HOME where nothing is, plus
+// `environment`.
+xtest::ToolResult Convert(const std::vector<std::string>& args, const std::string& input = {},
+                          const xtest::Variables& environment = {}) {
+  return RunCompanion("peoplex-convert", args, input, environment);
 }
 
 std::string Fixture(const std::string& name) { return std::string(PEOPLEX_CONVERT_DATA_DIR) + "/" + name; }
 
-std::string TextOf(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+// Fields in code page 437.
+using Row = TestContact;
 
-struct Row {
-  std::string name, city, address, tel;  // code page 437
-  bool operator==(const Row&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Row& row) {
-  return out << "{" << Utf8FromPage(row.name) << " | " << Utf8FromPage(row.city) << " | "
-             << Utf8FromPage(row.address) << " | " << Utf8FromPage(row.tel) << "}";
-}
-
-// A data file written with the store's own record codec.
 void WriteDataFile(const std::string& path, const std::vector<Row>& rows) {
-  std::vector<uint8_t> bytes;
-  for (const Row& row : rows) {
-    ContactTable.Names[1].Assign(row.name);
-    ContactTable.Cities[1].Assign(row.city);
-    ContactTable.Addresses[1].Assign(row.address);
-    ContactTable.Tels[1].Assign(row.tel);
-    uint8_t record[kRecordSizeBytes];
-    EncodeRecord(1, record);
-    bytes.insert(bytes.end(), record, record + kRecordSizeBytes);
-  }
-  PutFileBytes(path, bytes);
+  ASSERT_TRUE(WriteFileBytes(path, DataFileOf(rows))) << path;
 }
 
 // The records in file order.
@@ -97,33 +57,33 @@ bool Contains(const std::string& text, const std::string& part) {
 
 TEST(ConvertCommand, ImportWritesTheRecordsAndReportsWhatWasChanged) {
   ScratchFolder folder;
-  const ChildRun run =
+  const xtest::ToolResult run =
       Convert({"import", "--into", "peoplex.dat", Fixture("phone-2.1-quoted-printable-photo.vcf"),
                Fixture("google-contacts.csv")});
-  EXPECT_EQ(run.exit_status, 0) << run.err;
-  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.exit_status, 0) << run.errors;
+  EXPECT_EQ(run.errors, "");
   const std::vector<Row> expected = {
       {"Dvor\xA0k Anton\xA1n", "Nelahozeves", "N\xA0mest\xA1 M\xA1ru 123", "+420 777 888"},
       {"Novak Ana", "Ljubljana", "Presernova 1", "041 111 222"},
       {"Cher", "", "", "555 0100"},
   };
   EXPECT_EQ(RecordsOf("peoplex.dat"), expected);
-  EXPECT_EQ(FileBytes("peoplex.dat").size(), 3u * kRecordSizeBytes);
+  EXPECT_EQ(ReadFileBytes("peoplex.dat").size(), 3u * kRecordSizeBytes);
   const std::string phone = Fixture("phone-2.1-quoted-printable-photo.vcf");
-  EXPECT_TRUE(Contains(run.out, phone +
+  EXPECT_TRUE(Contains(run.output, phone +
                                     ":1: \"Dvorák Antonín\": name transliterated, was \"Dvořák Antonín\"; "
                                     "address transliterated, was \"Náměstí Míru 123\"\n"))
-      << run.out;
-  EXPECT_TRUE(Contains(run.out, "Read 3 contacts: 3 added.\npeoplex.dat now holds 3 contacts.\n")) << run.out;
+      << run.output;
+  EXPECT_TRUE(Contains(run.output, "Read 3 contacts: 3 added.\npeoplex.dat now holds 3 contacts.\n")) << run.output;
 }
 
 // Peoplex loads the last record first and sorts by name; new contacts follow in the order read.
 TEST(ConvertCommand, OldContactsAreSortedAsPeoplexLoadsThemAndNewOnesFollowInTheOrderRead) {
   ScratchFolder folder;
   WriteDataFile("peoplex.dat", {{"C", "", "", ""}, {"A", "", "", ""}, {"B", "", "", ""}});
-  std::ofstream("new.csv") << "Name\r\nZ\r\nD\r\n";
-  const ChildRun run = Convert({"import", "--into", "peoplex.dat", "new.csv"});
-  EXPECT_EQ(run.exit_status, 0) << run.err;
+  ASSERT_TRUE(WriteFileBytes("new.csv", "Name\r\nZ\r\nD\r\n"));
+  const xtest::ToolResult run = Convert({"import", "--into", "peoplex.dat", "new.csv"});
+  EXPECT_EQ(run.exit_status, 0) << run.errors;
   const std::vector<Row> expected = {
       {"A", "", "", ""}, {"B", "", "", ""}, {"C", "", "", ""}, {"Z", "", "", ""}, {"D", "", "", ""}};
   EXPECT_EQ(RecordsOf("peoplex.dat"), expected);
@@ -131,18 +91,18 @@ TEST(ConvertCommand, OldContactsAreSortedAsPeoplexLoadsThemAndNewOnesFollowInThe
 
 TEST(ConvertCommand, ADuplicateIsNotAddedTwiceAndATrailingSpaceMakesAnother) {
   ScratchFolder folder;
-  const ChildRun run = Convert({"import", "--into", "peoplex.dat", Fixture("duplicates.vcf")});
-  EXPECT_EQ(run.exit_status, 0) << run.err;
+  const xtest::ToolResult run = Convert({"import", "--into", "peoplex.dat", Fixture("duplicates.vcf")});
+  EXPECT_EQ(run.exit_status, 0) << run.errors;
   ASSERT_EQ(RecordsOf("peoplex.dat").size(), 2u);
   EXPECT_EQ(RecordsOf("peoplex.dat")[1].city, "Ljubljana ");
-  EXPECT_TRUE(Contains(run.out, ":7: \"Novak Ana\": already in the directory, not added\n")) << run.out;
-  EXPECT_TRUE(Contains(run.out, "Read 3 contacts: 2 added, 1 already there.\n")) << run.out;
+  EXPECT_TRUE(Contains(run.output, ":7: \"Novak Ana\": already in the directory, not added\n")) << run.output;
+  EXPECT_TRUE(Contains(run.output, "Read 3 contacts: 2 added, 1 already there.\n")) << run.output;
   // The same file again adds nothing and leaves the file as it was.
-  const std::vector<uint8_t> before = FileBytes("peoplex.dat");
-  const ChildRun again = Convert({"import", "--into", "peoplex.dat", Fixture("duplicates.vcf")});
+  const std::string before = ReadFileBytes("peoplex.dat");
+  const xtest::ToolResult again = Convert({"import", "--into", "peoplex.dat", Fixture("duplicates.vcf")});
   EXPECT_EQ(again.exit_status, 0);
-  EXPECT_TRUE(Contains(again.out, "Read 3 contacts: 0 added, 3 already there.\n")) << again.out;
-  EXPECT_EQ(FileBytes("peoplex.dat"), before);
+  EXPECT_TRUE(Contains(again.output, "Read 3 contacts: 0 added, 3 already there.\n")) << again.output;
+  EXPECT_EQ(ReadFileBytes("peoplex.dat"), before);
 }
 
 TEST(ConvertCommand, TheThreeHundredFirstContactIsLeftOutAndNamed) {
@@ -150,14 +110,14 @@ TEST(ConvertCommand, TheThreeHundredFirstContactIsLeftOutAndNamed) {
   std::vector<Row> rows;
   for (int i = 0; i < 299; ++i) rows.push_back({"Person " + std::to_string(1000 + i), "", "", ""});
   WriteDataFile("peoplex.dat", rows);
-  std::ofstream("more.csv") << "Name,Tel\r\nPerson 1005,\r\nNew One,1\r\nNew Two,2\r\n";
-  const ChildRun run = Convert({"import", "--into", "peoplex.dat", "more.csv"});
-  EXPECT_EQ(run.exit_status, 4) << run.err;
-  EXPECT_TRUE(Contains(run.out, "more.csv:2: \"Person 1005\": already in the directory, not added\n"))
-      << run.out;
-  EXPECT_TRUE(Contains(run.out, "more.csv:4: \"New Two\": not added, the directory holds 300 contacts\n"))
-      << run.out;
-  EXPECT_TRUE(Contains(run.out,
+  ASSERT_TRUE(WriteFileBytes("more.csv", "Name,Tel\r\nPerson 1005,\r\nNew One,1\r\nNew Two,2\r\n"));
+  const xtest::ToolResult run = Convert({"import", "--into", "peoplex.dat", "more.csv"});
+  EXPECT_EQ(run.exit_status, 4) << run.errors;
+  EXPECT_TRUE(Contains(run.output, "more.csv:2: \"Person 1005\": already in the directory, not added\n"))
+      << run.output;
+  EXPECT_TRUE(Contains(run.output, "more.csv:4: \"New Two\": not added, the directory holds 300 contacts\n"))
+      << run.output;
+  EXPECT_TRUE(Contains(run.output,
                        "Read 3 contacts: 1 added, 1 already there, 1 left out (the directory holds 300).\n"));
   const std::vector<Row> records = RecordsOf("peoplex.dat");
   ASSERT_EQ(records.size(), 300u);
@@ -167,33 +127,33 @@ TEST(ConvertCommand, TheThreeHundredFirstContactIsLeftOutAndNamed) {
 TEST(ConvertCommand, AFileOfMoreThan300RecordsIsRefusedAsPeoplexRefusesIt) {
   ScratchFolder folder;
   WriteDataFile("peoplex.dat", std::vector<Row>(301, Row{"x", "", "", ""}));
-  const std::vector<uint8_t> before = FileBytes("peoplex.dat");
-  const ChildRun run = Convert({"import", "--into", "peoplex.dat", Fixture("duplicates.vcf")});
+  const std::string before = ReadFileBytes("peoplex.dat");
+  const xtest::ToolResult run = Convert({"import", "--into", "peoplex.dat", Fixture("duplicates.vcf")});
   EXPECT_EQ(run.exit_status, 1);
-  EXPECT_TRUE(Contains(run.err, "holds more than 300 contacts")) << run.err;
-  EXPECT_EQ(FileBytes("peoplex.dat"), before);
+  EXPECT_TRUE(Contains(run.errors, "holds more than 300 contacts")) << run.errors;
+  EXPECT_EQ(ReadFileBytes("peoplex.dat"), before);
   EXPECT_EQ(Convert({"export", "--from", "peoplex.dat"}).exit_status, 1);
 }
 
 TEST(ConvertCommand, ADryRunPrintsTheTableAndWritesNothing) {
   ScratchFolder folder;
   WriteDataFile("peoplex.dat", {{"Old", "Town", "", ""}});
-  const std::vector<uint8_t> before = FileBytes("peoplex.dat");
-  const ChildRun run =
+  const std::string before = ReadFileBytes("peoplex.dat");
+  const xtest::ToolResult run =
       Convert({"import", "--dry-run", "--into", "peoplex.dat", Fixture("latin1-unlabelled.vcf")});
-  EXPECT_EQ(run.exit_status, 0) << run.err;
-  EXPECT_EQ(FileBytes("peoplex.dat"), before);
-  EXPECT_TRUE(Contains(run.out,
+  EXPECT_EQ(run.exit_status, 0) << run.errors;
+  EXPECT_EQ(ReadFileBytes("peoplex.dat"), before);
+  EXPECT_TRUE(Contains(run.output,
                        "Dry run, nothing written. peoplex.dat would hold 3 contacts:\n"
                        "  1  Old                           Town\n"
                        "  2  Müller Jürgen                 Köln                    Straße des 17. Juni 1"
                        "                0221 12345\n"
                        "  3  Skoda Emil\n"))
-      << run.out;
+      << run.output;
   // Nor does it create a missing file or its folder.
-  const ChildRun fresh =
+  const xtest::ToolResult fresh =
       Convert({"import", "-n", "--into", "new/peoplex.dat", Fixture("latin1-unlabelled.vcf")});
-  EXPECT_EQ(fresh.exit_status, 0) << fresh.err;
+  EXPECT_EQ(fresh.exit_status, 0) << fresh.errors;
   EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"peoplex.dat"});
 }
 
@@ -209,10 +169,10 @@ TEST(ConvertCommand, DamagedInputNamesFileAndLineAndWritesNothing) {
       {"missing.vcf", "cannot read missing.vcf"},
   };
   for (const Case& c : cases) {
-    const ChildRun run = Convert({"import", "--into", "peoplex.dat", Fixture("duplicates.vcf"), c.file});
+    const xtest::ToolResult run = Convert({"import", "--into", "peoplex.dat", Fixture("duplicates.vcf"), c.file});
     EXPECT_EQ(run.exit_status, 3) << c.file;
-    EXPECT_TRUE(Contains(run.err, "peoplex-convert: " + c.where)) << run.err;
-    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(Contains(run.errors, "peoplex-convert: " + c.where)) << run.errors;
+    EXPECT_EQ(run.output, "");
     EXPECT_FALSE(PathExists("peoplex.dat")) << "written although " << c.file << " is damaged";
   }
 }
@@ -220,15 +180,15 @@ TEST(ConvertCommand, DamagedInputNamesFileAndLineAndWritesNothing) {
 TEST(ConvertCommand, AnImportIsRefusedWhileTheFileIsLocked) {
   ScratchFolder folder;
   WriteDataFile("peoplex.dat", {{"Old", "", "", ""}});
-  const std::vector<uint8_t> before = FileBytes("peoplex.dat");
+  const std::string before = ReadFileBytes("peoplex.dat");
   const int holder = open("peoplex.dat", O_RDWR | O_CLOEXEC);
   ASSERT_EQ(LockWholeFile(holder), FileLock::Taken);
-  const ChildRun refused = Convert({"import", "--into", "peoplex.dat", Fixture("duplicates.vcf")});
+  const xtest::ToolResult refused = Convert({"import", "--into", "peoplex.dat", Fixture("duplicates.vcf")});
   EXPECT_EQ(refused.exit_status, 1);
   EXPECT_EQ(
-      refused.err,
+      refused.errors,
       "peoplex-convert: peoplex.dat is in use by Peoplex or another import; close Peoplex and try again\n");
-  EXPECT_EQ(FileBytes("peoplex.dat"), before);
+  EXPECT_EQ(ReadFileBytes("peoplex.dat"), before);
   close(holder);
   EXPECT_EQ(Convert({"import", "--into", "peoplex.dat", Fixture("duplicates.vcf")}).exit_status, 0);
   EXPECT_EQ(RecordsOf("peoplex.dat").size(), 3u);
@@ -238,7 +198,7 @@ TEST(ConvertCommand, TheDefaultDataFileIsTheOneTheInstalledPeoplexUses) {
   ScratchFolder folder;
   const std::string base = folder.Path();
   struct Case {
-    Environment environment;
+    xtest::Variables environment;
     std::string data_file;
   };
   const Case cases[] = {
@@ -247,17 +207,17 @@ TEST(ConvertCommand, TheDefaultDataFileIsTheOneTheInstalledPeoplexUses) {
       {{{"PEOPLEX_DIR", ""}, {"HOME", base + "/home"}}, base + "/home/.local/share/peoplex/peoplex.dat"},
   };
   for (const Case& c : cases) {
-    const ChildRun run = Convert({"import", Fixture("fold-inside-utf8-character.vcf")}, {}, c.environment);
-    EXPECT_EQ(run.exit_status, 0) << run.err;
-    EXPECT_TRUE(Contains(run.out, c.data_file + " now holds 1 contact.\n")) << run.out;
-    ASSERT_EQ(FileBytes(c.data_file).size(), static_cast<size_t>(kRecordSizeBytes)) << c.data_file;
+    const xtest::ToolResult run = Convert({"import", Fixture("fold-inside-utf8-character.vcf")}, {}, c.environment);
+    EXPECT_EQ(run.exit_status, 0) << run.errors;
+    EXPECT_TRUE(Contains(run.output, c.data_file + " now holds 1 contact.\n")) << run.output;
+    ASSERT_EQ(ReadFileBytes(c.data_file).size(), static_cast<size_t>(kRecordSizeBytes)) << c.data_file;
     struct stat info;
     ASSERT_EQ(stat(c.data_file.substr(0, c.data_file.rfind('/')).c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u) << "the data folder is the user's alone";
-    const ChildRun exported = Convert({"export", "--format", "csv"}, {}, c.environment);
-    EXPECT_EQ(exported.out, "Name,City,Address,Tel\r\nAntonín Dvorák,,,\r\n") << exported.err;
+    const xtest::ToolResult exported = Convert({"export", "--format", "csv"}, {}, c.environment);
+    EXPECT_EQ(exported.output, "Name,City,Address,Tel\r\nAntonín Dvorák,,,\r\n") << exported.errors;
   }
-  const ChildRun nowhere = Convert({"export"}, {}, {{"HOME", ""}});
+  const xtest::ToolResult nowhere = Convert({"export"}, {}, {{"HOME", ""}});
   EXPECT_EQ(nowhere.exit_status, 1);
 }
 
@@ -282,14 +242,14 @@ TEST(ConvertCommand, ExportThenImportIntoAnEmptyFileGivesTheSameFileByteForByte)
   ScratchFolder folder;
   WriteDataFile("original.dat", AwkwardContacts());
   for (const char* format : {"vcard", "csv"}) {
-    const ChildRun exported = Convert({"export", "--format", format, "--from", "original.dat"});
-    ASSERT_EQ(exported.exit_status, 0) << exported.err;
+    const xtest::ToolResult exported = Convert({"export", "--format", format, "--from", "original.dat"});
+    ASSERT_EQ(exported.exit_status, 0) << exported.errors;
     const std::string copy = std::string("copy-") + format + ".dat";
-    const ChildRun imported = Convert({"import", "--into", copy, "-"}, exported.out);
-    EXPECT_EQ(imported.exit_status, 0) << imported.err;
-    EXPECT_TRUE(Contains(imported.out, "Read 8 contacts: 8 added.\n")) << imported.out;
+    const xtest::ToolResult imported = Convert({"import", "--into", copy, "-"}, exported.output);
+    EXPECT_EQ(imported.exit_status, 0) << imported.errors;
+    EXPECT_TRUE(Contains(imported.output, "Read 8 contacts: 8 added.\n")) << imported.output;
     EXPECT_EQ(RecordsOf(copy), AwkwardContacts()) << format;
-    EXPECT_EQ(FileBytes(copy), FileBytes("original.dat")) << format;
+    EXPECT_EQ(ReadFileBytes(copy), ReadFileBytes("original.dat")) << format;
   }
 }
 
@@ -297,12 +257,12 @@ TEST(ConvertCommand, ExportWritesToAFileAndTakesTheFormatFromItsName) {
   ScratchFolder folder;
   WriteDataFile("peoplex.dat", {{"Novak Ana", "Ljubljana", "", ""}});
   EXPECT_EQ(Convert({"export", "--from=peoplex.dat", "--out=list.csv"}).exit_status, 0);
-  EXPECT_EQ(TextOf("list.csv"), "Name,City,Address,Tel\r\nNovak Ana,Ljubljana,,\r\n");
+  EXPECT_EQ(ReadFileBytes("list.csv"), "Name,City,Address,Tel\r\nNovak Ana,Ljubljana,,\r\n");
   EXPECT_EQ(Convert({"export", "--from", "peoplex.dat", "--out", "cards.vcf"}).exit_status, 0);
-  EXPECT_EQ(TextOf("cards.vcf").substr(0, 26), "BEGIN:VCARD\r\nVERSION:3.0\r\n");
-  const ChildRun missing = Convert({"export", "--from", "nothing.dat"});
+  EXPECT_EQ(ReadFileBytes("cards.vcf").substr(0, 26), "BEGIN:VCARD\r\nVERSION:3.0\r\n");
+  const xtest::ToolResult missing = Convert({"export", "--from", "nothing.dat"});
   EXPECT_EQ(missing.exit_status, 1);
-  EXPECT_EQ(missing.err, "peoplex-convert: there is no data file nothing.dat\n");
+  EXPECT_EQ(missing.errors, "peoplex-convert: there is no data file nothing.dat\n");
 }
 
 TEST(ConvertCommand, CommandLineMistakesGiveStatus2AndTheUsage) {
@@ -316,27 +276,24 @@ TEST(ConvertCommand, CommandLineMistakesGiveStatus2AndTheUsage) {
       {"import", "--bogus", "a.vcf"},
   };
   for (const auto& args : mistakes) {
-    const ChildRun run = Convert(args);
+    const xtest::ToolResult run = Convert(args);
     EXPECT_EQ(run.exit_status, 2) << (args.empty() ? "" : args[0]);
-    EXPECT_TRUE(Contains(run.err, "Usage: peoplex-convert import")) << run.err;
-    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(Contains(run.errors, "Usage: peoplex-convert import")) << run.errors;
+    EXPECT_EQ(run.output, "");
   }
-  const ChildRun help = Convert({"--help"});
+  const xtest::ToolResult help = Convert({"--help"});
   EXPECT_EQ(help.exit_status, 0);
-  EXPECT_TRUE(Contains(help.out, "\"Surname Given\" from the structured name")) << help.out;
-  EXPECT_TRUE(Contains(help.out, "${XDG_DATA_HOME:-$HOME/.local/share}/peoplex/peoplex.dat")) << help.out;
-  const ChildRun version = Convert({"--version"});
+  EXPECT_TRUE(Contains(help.output, "\"Surname Given\" from the structured name")) << help.output;
+  EXPECT_TRUE(Contains(help.output, "${XDG_DATA_HOME:-$HOME/.local/share}/peoplex/peoplex.dat")) << help.output;
+  const xtest::ToolResult version = Convert({"--version"});
   EXPECT_EQ(version.exit_status, 0);
-  EXPECT_EQ(version.out.rfind("peoplex-convert ", 0), 0u);
+  EXPECT_EQ(version.output.rfind("peoplex-convert ", 0), 0u);
 }
 
 TEST(ConvertCommand, TheConverterMapsNoWindowLibrary) {
-  FILE* ldd = popen("ldd " PEOPLEX_CONVERT, "r");
-  ASSERT_NE(ldd, nullptr);
-  std::string libraries;
-  char buffer[512];
-  while (fgets(buffer, sizeof buffer, ldd) != nullptr) libraries += buffer;
-  EXPECT_EQ(pclose(ldd), 0);
+  const xtest::ToolResult ldd = xtest::RunTool({"ldd", PEOPLEX_CONVERT}, xtest::BaseEnvironment(), 10000);
+  EXPECT_EQ(ldd.exit_status, 0) << ldd.errors;
+  const std::string& libraries = ldd.output;
   EXPECT_TRUE(Contains(libraries, "libc.so")) << libraries;
   for (const char* window_library : {"SDL", "libX11", "libxcb", "libGL", "libwayland"}) {
     EXPECT_FALSE(Contains(libraries, window_library)) << libraries;

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -148,7 +147,7 @@ class InstalledTree : public ::testing::TestWithParam<TreeKind> {
   ToolResult Peoplex(const std::vector<std::string>& arguments, const std::string& keys,
                      const std::vector<std::string>& extra_env = {}, const std::string& command = "peoplex") {
     const std::string keys_path = root_ + "/keys.txt";
-    std::ofstream(keys_path, std::ios::binary) << keys;
+    WriteFileBytes(keys_path, keys);
     std::vector<std::string> argv = {"sh", "-c",      "keys=$1; shift; exec \"$@\" < \"$keys\"",
                                      "sh", keys_path, command};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
@@ -222,8 +221,8 @@ TEST_P(InstalledTree, AFolderArgumentWorksOnItsOwnFileDriverAndFonts) {
   const std::string folder = root_ + "/old machine";
   fs::create_directory(folder);
   fs::permissions(folder, fs::perms(0755));
-  const std::string old_records = DataFile({kAbel});
-  std::ofstream(folder + "/peoplex.dat", std::ios::binary) << old_records;
+  const std::string old_records = DataFileOf({kAbel});
+  WriteFileBytes(folder + "/peoplex.dat", old_records);
   // Its own driver and triplex font, as copies; the small font is missing and gets a link.
   fs::copy_file(prefix_ + "/share/peoplex/EGAVGA.BGI", folder + "/EGAVGA.BGI");
   fs::copy_file(prefix_ + "/share/peoplex/TRIP.CHR", folder + "/TRIP.CHR");

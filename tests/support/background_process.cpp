@@ -1,3 +1,4 @@
+// Starting, waiting for and ending the tests' child processes, and running short tools to their end.
 #include "tests/support/background_process.h"
 
 #include <fcntl.h>
@@ -13,9 +14,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 #include <thread>
+
+#include "tests/support/files.h"
 
 namespace xtest {
 
@@ -34,13 +36,6 @@ int CopyAbove3(int fd, bool owned) {
   const int copy = fcntl(fd, F_DUPFD_CLOEXEC, 4);
   if (owned) close(fd);
   return copy;
-}
-
-std::string ReadWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
 }
 
 std::string TemporaryFile() {
@@ -209,27 +204,54 @@ void BackgroundProcess::Kill() {
   Reap(0);
 }
 
-ToolResult RunTool(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
-                   int timeout_ms) {
+ToolResult RunTool(const ToolCall& call) {
   ToolResult result;
   ProcessLaunch launch;
-  launch.argv = argv;
-  launch.environment = environment;
+  launch.argv = call.argv;
+  launch.environment = call.environment;
+  launch.folder = call.folder;
   launch.out_path = TemporaryFile();
   launch.err_path = TemporaryFile();
+  // The input waits in a file, so a tool that reads little or nothing of it never blocks the test.
+  const std::string in_path = call.input.empty() ? "" : TemporaryFile();
+  if (!in_path.empty() && WriteFileBytes(in_path, call.input)) launch.stdin_fd = open(in_path.c_str(), O_RDONLY);
   BackgroundProcess child;
-  if (!launch.out_path.empty() && !launch.err_path.empty() && child.Start(launch)) {
-    const std::optional<int> status = child.WaitForExit(timeout_ms);
+  if (!launch.out_path.empty() && !launch.err_path.empty() && (call.input.empty() || launch.stdin_fd >= 0) &&
+      child.Start(launch)) {
+    const std::optional<int> status = child.WaitForExit(call.timeout_ms);
     child.Kill();
     if (status.has_value()) result.exit_status = *status;
-    result.output = ReadWhole(launch.out_path);
-    result.errors = ReadWhole(launch.err_path);
+    result.output = ReadFileBytes(launch.out_path);
+    result.errors = ReadFileBytes(launch.err_path);
   } else {
-    result.errors = child.Failure();
+    result.errors = child.Failure().empty() ? "cannot make the tool's files" : child.Failure();
   }
-  if (!launch.out_path.empty()) std::remove(launch.out_path.c_str());
-  if (!launch.err_path.empty()) std::remove(launch.err_path.c_str());
+  if (launch.stdin_fd >= 0) close(launch.stdin_fd);
+  for (const std::string& path : {launch.out_path, launch.err_path, in_path}) {
+    if (!path.empty()) std::remove(path.c_str());
+  }
   return result;
+}
+
+ToolResult RunTool(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
+                   int timeout_ms) {
+  return RunTool({argv, environment, "", "", timeout_ms});
+}
+
+std::vector<std::string> EnvironmentOf(const Variables& base, const Variables& changes) {
+  Variables variables = base;
+  for (const auto& [name, value] : changes) {
+    const auto same_name = [&name](const auto& variable) { return variable.first == name; };
+    const auto found = std::find_if(variables.begin(), variables.end(), same_name);
+    if (found != variables.end()) {
+      found->second = value;
+    } else {
+      variables.emplace_back(name, value);
+    }
+  }
+  std::vector<std::string> environment;
+  for (const auto& [name, value] : variables) environment.push_back(name + "=" + value);
+  return environment;
 }
 
 std::vector<std::string> BaseEnvironment() {

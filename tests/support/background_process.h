@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace xtest {
@@ -76,11 +77,24 @@ struct ToolResult {
   std::string errors;    // standard error
 };
 
+struct ToolCall {
+  std::vector<std::string> argv;         // argv[0] is looked up in the PATH of `environment`
+  std::vector<std::string> environment;  // "NAME=value": the whole environment of the tool
+  std::string folder;                    // working directory; empty: the current one
+  std::string input;                     // standard input, then its end
+  int timeout_ms = 20000;
+};
+
 // Runs a short-lived tool to its end, at most `timeout_ms`, and collects what it printed.
+ToolResult RunTool(const ToolCall& call);
 ToolResult RunTool(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
                    int timeout_ms);
 
 // The environment a test child starts from: PATH and HOME of the test, and LANG=C.UTF-8.
 std::vector<std::string> BaseEnvironment();
+
+using Variables = std::vector<std::pair<std::string, std::string>>;
+// `base` with `changes` applied in order, as "NAME=value": a later value wins, a new name is added.
+std::vector<std::string> EnvironmentOf(const Variables& base, const Variables& changes);
 
 }  // namespace xtest

@@ -1,3 +1,4 @@
+// Starting the built program in its window on a test X server, typing into it and reading what it left.
 #include "tests/support/window_program.h"
 
 #include <gtest/gtest.h>
@@ -6,10 +7,9 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
+#include "tests/support/files.h"
 #include "tests/support/scratch_folder.h"
 
 namespace xtest {
@@ -19,16 +19,6 @@ namespace {
 constexpr int kPollIntervalMs = 20;
 constexpr int kTypingDelayMs = 15;
 constexpr const char* kSupportFiles[] = {"EGAVGA.BGI", "TRIP.CHR", "LITT.CHR"};
-
-std::optional<std::string> ReadIfThere(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-std::string ReadWhole(const std::string& path) { return ReadIfThere(path).value_or(""); }
 
 }  // namespace
 
@@ -49,7 +39,7 @@ WindowProgram::WindowProgram(const XServer* server, const std::optional<std::str
   }
   std::filesystem::create_directory(folder_ + "/shots", error);
   if (data_file.has_value()) {
-    std::ofstream(folder_ + "/peoplex.dat", std::ios::binary) << *data_file;
+    WriteFileBytes(folder_ + "/peoplex.dat", *data_file);
   }
   ProcessLaunch launch;
   launch.argv = {std::string(PEOPLEX_DIST_DIR) + "/peoplex"};
@@ -127,15 +117,9 @@ std::string WindowProgram::ScreenshotPath(int n) const {
   return folder_ + name;
 }
 
-std::optional<std::string> WindowProgram::DataFile() const { return ReadIfThere(folder_ + "/peoplex.dat"); }
+std::optional<std::string> WindowProgram::DataFile() const { return ReadFileIfThere(folder_ + "/peoplex.dat"); }
 
-std::vector<std::string> WindowProgram::Trace() const {
-  std::vector<std::string> lines;
-  std::istringstream in(ReadWhole(folder_ + "/trace.txt"));
-  std::string line;
-  while (std::getline(in, line)) lines.push_back(line);
-  return lines;
-}
+std::vector<std::string> WindowProgram::Trace() const { return SplitLines(ReadFileBytes(folder_ + "/trace.txt")); }
 
 std::vector<int> WindowProgram::KeysRead() const {
   std::vector<int> keys;
@@ -145,7 +129,7 @@ std::vector<int> WindowProgram::KeysRead() const {
   return keys;
 }
 
-std::string WindowProgram::Out() const { return ReadWhole(folder_ + "/out.txt"); }
-std::string WindowProgram::Err() const { return ReadWhole(folder_ + "/err.txt"); }
+std::string WindowProgram::Out() const { return ReadFileBytes(folder_ + "/out.txt"); }
+std::string WindowProgram::Err() const { return ReadFileBytes(folder_ + "/err.txt"); }
 
 }  // namespace xtest

@@ -1,0 +1,20 @@
+// The companion programs' runner: their path in the dist folder and their clean environment.
+#include "tests/support/companion_run.h"
+
+namespace {
+
+constexpr int kCompanionTimeoutMs = 60000;
+
+}  // namespace
+
+xtest::ToolResult RunCompanion(const std::string& program, const std::vector<std::string>& arguments,
+                               const std::string& input, const xtest::Variables& environment) {
+  xtest::ToolCall call;
+  call.argv = {std::string(PEOPLEX_DIST_DIR) + "/" + program};
+  call.argv.insert(call.argv.end(), arguments.begin(), arguments.end());
+  call.environment = xtest::EnvironmentOf(
+      {{"PATH", "/usr/bin:/bin"}, {"LANG", "C.UTF-8"}, {"HOME", "/nonexistent-home"}}, environment);
+  call.input = input;
+  call.timeout_ms = kCompanionTimeoutMs;
+  return RunTool(call);
+}
