@@ -23,17 +23,12 @@ std::vector<std::string> Between(const std::vector<std::string>& trace, const st
   return {};
 }
 
-std::string Menu(int y, const std::string& text) { return TextLine(320, y, 10, 1, 1, 1, 1, text); }
+std::string Menu(int y, const std::string& text) { return CentredLine(y, kDataColour, 1, text); }
 const std::string kChangeMenuTitle = Menu(130, "What would you like to change ?");
-const std::string kFrameTitle = TextLine(320, 15, 12, 1, 4, 1, 1, "Peoplex v2.0");
-const std::string kMainMenuFirstLine = TextLine(200, 150, 10, 1, 3, 0, 0, "1.....Add data");
-const std::string kWhichOne = TextLine(320, 300, 10, 1, 1, 1, 1, "Which one ? (tel. number)");
+const std::string kWhichOne = CentredLine(300, kDataColour, 1, "Which one ? (tel. number)");
 
 // A contact as DrawSelectedContact shows it alone under the title band.
-std::vector<std::string> SelectedRow(const TestContact& contact) {
-  return {TextLine(5, 80, 10, 2, 4, 0, 0, contact.name), TextLine(185, 80, 10, 2, 4, 0, 0, contact.city),
-          TextLine(325, 80, 10, 2, 4, 0, 0, contact.address), TextLine(530, 80, 10, 2, 4, 0, 0, contact.tel)};
-}
+std::vector<std::string> SelectedRow(const TestContact& contact) { return ContactRowFields(80, contact); }
 
 const TestContact kHorvat{"Horvat Ivo", "Maribor", "Glavni trg 2", "333"};
 const TestContact kNovakA{"Novak Ana", "Ljubljana", "Presernova 1", "111"};
@@ -44,7 +39,7 @@ TEST(EditScreen, OneMatchShowsTheChangeMenuUnderItsRowWithoutAskingForANumber) {
   EXPECT_EQ(run.exit_status, 0);
   // The single row stays in view: no frame is drawn between it and the change menu.
   const std::vector<std::string> lines =
-      Between(run.trace, TextLine(5, 75, 10, 2, 4, 0, 0, "Novak Ana"), kChangeMenuTitle);
+      Between(run.trace, TextLine(5, 75, kRowField, "Novak Ana"), kChangeMenuTitle);
   EXPECT_EQ(CountTextLines(lines, "Peoplex v2.0"), 0);
   EXPECT_EQ(CountTextLines(run.trace, "Which one ? (tel. number)"), 0);
   EXPECT_TRUE(ContainsInOrder(run.trace, {kChangeMenuTitle, Menu(180, "1...Name"), Menu(210, "2...City"),
@@ -70,8 +65,8 @@ TEST(EditScreen, ChoosingAmongEqualNamesByNumber) {
     SCOPED_TRACE(c.what);
     const RunResult run = RunWith({kHorvat, kNovakA, kNovakB}, "5Novak Ana\r" + c.tel + "\r2Kranj\r69y");
     EXPECT_EQ(run.exit_status, 0);
-    std::vector<std::string> shown = {TextLine(5, 75, 10, 2, 4, 0, 0, "Novak Ana"),
-                                      TextLine(5, 90, 10, 2, 4, 0, 0, "Novak Ana"), kWhichOne,
+    std::vector<std::string> shown = {TextLine(5, 75, kRowField, "Novak Ana"),
+                                      TextLine(5, 90, kRowField, "Novak Ana"), kWhichOne,
                                       "cursor 38 25"};
     for (const std::string& line : SelectedRow(c.chosen)) shown.push_back(line);
     shown.push_back(kChangeMenuTitle);
@@ -94,9 +89,9 @@ TEST(EditScreen, NumberMatchingNobodyChangesNothingAndReturnsToTheMainMenu) {
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_TRUE(ContainsInOrder(
       run.trace,
-      {kWhichOne, kFrameTitle, TextLine(320, 200, 10, 1, 2, 1, 1, "999"),
-       TextLine(320, 250, 12, 1, 2, 1, 1, "No such number !"),
-       TextLine(320, 460, 12, 1, 2, 1, 1, "Press ENTER to return to main menu !"), kMainMenuFirstLine}));
+      {kWhichOne, kFrameTitle, CentredLine(200, kDataColour, 2, "999"),
+       CentredLine(250, kWarningColour, 2, "No such number !"),
+       kReturnLine, kMainMenuFirstLine}));
   EXPECT_EQ(CountTextLines(run.trace, "What would you like to change ?"), 0);
   EXPECT_EQ(KeysRead(run.trace), (std::vector<int>{'5', '9', 'y'}));
   EXPECT_EQ(DecodeDataFile(run.data_file), (std::vector<TestContact>{kNovakA, kNovakB}));
@@ -107,8 +102,8 @@ TEST(EditScreen, NameNotFoundLeavesTheKeyForTheMainMenu) {
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_TRUE(ContainsInOrder(
       run.trace,
-      {TextLine(320, 200, 10, 1, 3, 1, 1, "novak ana"), TextLine(320, 250, 12, 1, 3, 1, 1, "not found !"),
-       TextLine(320, 460, 12, 1, 2, 1, 1, "Press ENTER to return to main menu !"), kMainMenuFirstLine}));
+      {CentredLine(200, kDataColour, 3, "novak ana"), CentredLine(250, kWarningColour, 3, "not found !"),
+       kReturnLine, kMainMenuFirstLine}));
   // The "9" ended the wait without being taken there, so the main menu read it.
   EXPECT_EQ(KeysRead(run.trace), (std::vector<int>{'5', '9', 'y'}));
   EXPECT_EQ(DecodeDataFile(run.data_file), (std::vector<TestContact>{kNovakA}));
@@ -143,7 +138,7 @@ TEST(EditScreen, RetypingAFieldReplacesItInTheTableWithoutSorting) {
     const RunResult run = RunWith({kNovakA, {"Potocnik Jure", "Koper", "Obala 4", "444"}},
                                   std::string("5Novak Ana\r") + c.key + c.typed + "\r69y");
     EXPECT_EQ(run.exit_status, 0);
-    EXPECT_TRUE(ContainsInOrder(run.trace, {TextLine(320, 100, 10, 1, 1, 1, 1, c.prompt), "cursor 34 14",
+    EXPECT_TRUE(ContainsInOrder(run.trace, {CentredLine(100, kDataColour, 1, c.prompt), "cursor 34 14",
                                             "textcolor 0", kFrameTitle, kFrameTitle}));
     EXPECT_TRUE(ContainsInOrder(run.trace, SelectedRow(c.after)));
     EXPECT_EQ(CountTextLines(run.trace, "What would you like to change ?"), 2);
@@ -167,7 +162,7 @@ TEST(EditScreen, TheAnswerToTheDeleteQuestionDecidesWhereTheScreenGoes) {
         std::string("5Novak Ana\r5") + c.answer + (c.change_menus == 2 ? "6" : "") + "9y";
     const RunResult run = RunWith({kHorvat, kNovakA}, keys);
     EXPECT_EQ(run.exit_status, 0);
-    EXPECT_EQ(CountLinesStartingWith(run.trace, TextLine(320, 100, 10, 1, 1, 1, 1, "Are you sure ? (y/n)")),
+    EXPECT_EQ(CountLinesStartingWith(run.trace, CentredLine(100, kDataColour, 1, "Are you sure ? (y/n)")),
               1);
     EXPECT_EQ(CountTextLines(run.trace, "What would you like to change ?"), c.change_menus);
     EXPECT_EQ(CountTextLines(run.trace, "Enter NEW Surname & Firstname !"), 0);

@@ -22,6 +22,7 @@
 #include "platform/display/palette.h"
 #include "platform/display/screenshot.h"
 #include "tests/support/files.h"
+#include "tests/support/screen_lines.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {
@@ -372,19 +373,16 @@ TEST_F(Graphics, TheTitleFitsTheTitleBand) {
 }
 
 TEST_F(Graphics, MainMenuLinesDoNotTouchEachOther) {
-  const char* lines[] = {"1.....Add data",           "2.....Search name", "3.....Search address",
-                         "4.....Search tel. number", "5.....Edit data",   "6.....List data",
-                         "7.....Print data",         "9.....Quit"};
-  const int ys[] = {150, 180, 210, 240, 270, 300, 330, 390};
   std::vector<Ink> inks;
-  for (int i = 0; i < 8; ++i) {
-    inks.push_back(InkOfText({FontId::Triplex, 3, Horizontal::Left, Vertical::Bottom, 200, ys[i], lines[i]}));
+  for (const MenuChoice& choice : kMainMenuChoices) {
+    inks.push_back(InkOfText({FontId::Triplex, 3, Horizontal::Left, Vertical::Bottom, 200, choice.y, choice.text}));
     EXPECT_GE(inks.back().left, 200);
     EXPECT_LT(inks.back().right, 639);
     EXPECT_GE(inks.back().top, 61) << "below the title band's line";
   }
-  for (int i = 0; i + 1 < 8; ++i) {
-    EXPECT_LT(inks[i].bottom + 1, inks[i + 1].top) << lines[i] << " / " << lines[i + 1];
+  for (size_t i = 0; i + 1 < inks.size(); ++i) {
+    EXPECT_LT(inks[i].bottom + 1, inks[i + 1].top)
+        << kMainMenuChoices[i].text << " / " << kMainMenuChoices[i + 1].text;
   }
 }
 
@@ -693,14 +691,10 @@ TEST_F(Graphics, SamplePicturesOfBothFonts) {
   const fs::path out = sample_dir != nullptr ? fs::path(sample_dir) : folder_.Path();
 
   DrawFrameForSample();
-  SetDrawColor(10);
+  SetDrawColor(kDataColour);
   SetTextAlignment(Horizontal::Left, Vertical::Bottom);
   SelectFont(FontId::Triplex, 3);
-  const char* menu[] = {"1.....Add data",           "2.....Search name", "3.....Search address",
-                        "4.....Search tel. number", "5.....Edit data",   "6.....List data",
-                        "7.....Print data"};
-  for (int i = 0; i < 7; ++i) DrawText(200, 150 + 30 * i, menu[i]);
-  DrawText(200, 390, "9.....Quit");
+  for (const MenuChoice& choice : kMainMenuChoices) DrawText(200, choice.y, choice.text);
   EXPECT_TRUE(WritePng(Screen(), (out / "fonts-triplex.png").c_str()));
 
   DrawFrameForSample();

@@ -27,8 +27,6 @@ using printtest::PrintServer;
 
 constexpr int kJobTimeoutMs = 10000;
 
-const std::string kNotReady = TextLine(320, 200, 12, 1, 3, 1, 1, "Printer is not ready !!!");
-
 // Names with code page 437 letters: u and o with diaeresis (0x81, 0x94), sharp s (0xE1).
 const TestContact kMuller{"M\x81ller J\x81rgen", "K\x94ln", "Am Flu\xE1 5", "0221 1"};
 const TestContact kNovak{"Novak Ana", "Ljubljana", "Presernova 1", "111"};
@@ -171,7 +169,7 @@ TEST_F(PrintQueue, QueueThatCannotTakeAJobShowsNotReadyAndCreatesNoJob) {
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_EQ(CountLinesStartingWith(run.trace, "printer refused 152"), 1);
     EXPECT_EQ(CountLinesStartingWith(run.trace, "printer write"), 0);
-    EXPECT_EQ(CountLinesStartingWith(run.trace, kNotReady), 1);
+    EXPECT_EQ(CountLinesStartingWith(run.trace, kPrinterNotReadyLine), 1);
     if (!c.program_path.empty()) {
       EXPECT_NE(run.err.find("peoplex: print queues cannot be reached: "), std::string::npos) << run.err;
     }
@@ -208,7 +206,7 @@ TEST_F(PrintQueue, FaultReportedAfterAJobWasAcceptedShowsAtTheNextReadinessTest)
     const RunResult next = RunPeoplex(Options({kNovak}, "71\r39y", lpt1));
     EXPECT_EQ(next.exit_status, 0);
     EXPECT_EQ(CountLinesStartingWith(next.trace, "printer refused " + std::to_string(c.code)), 1);
-    EXPECT_EQ(CountLinesStartingWith(next.trace, kNotReady), 1);
+    EXPECT_EQ(CountLinesStartingWith(next.trace, kPrinterNotReadyLine), 1);
   }
 }
 
@@ -328,7 +326,7 @@ TEST(PrintQueueUnreachable, NoSchedulerIsNotReady) {
     const RunResult run = RunPeoplex(options);
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_EQ(CountLinesStartingWith(run.trace, "printer refused 152"), 1);
-    EXPECT_EQ(CountLinesStartingWith(run.trace, kNotReady), 1);
+    EXPECT_EQ(CountLinesStartingWith(run.trace, kPrinterNotReadyLine), 1);
   }
 }
 

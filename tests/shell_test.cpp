@@ -14,29 +14,7 @@
 
 namespace {
 
-const std::string kSubtitle = "A directory of people, their addresses and numbers";
-const std::string kAnswerPrompt = TextLine(320, 150, 10, 1, 2, 1, 1, "Are you sure ? (y/n)");
-
-std::vector<std::string> FrameLines() {
-  return {
-      "clear",
-      "rect 0 479 639 0 12",
-      "line 0 60 639 60 12",
-      TextLine(320, 15, 12, 1, 4, 1, 1, "Peoplex v2.0"),
-      TextLine(320, 43, 14, 1, 1, 1, 1, kSubtitle),
-  };
-}
-
-std::vector<std::string> MainMenuLines() {
-  std::vector<std::string> lines = FrameLines();
-  const std::pair<int, const char*> menu[] = {
-      {150, "1.....Add data"},           {180, "2.....Search name"}, {210, "3.....Search address"},
-      {240, "4.....Search tel. number"}, {270, "5.....Edit data"},   {300, "6.....List data"},
-      {330, "7.....Print data"},         {390, "9.....Quit"},
-  };
-  for (const auto& [y, text] : menu) lines.push_back(TextLine(200, y, 10, 1, 3, 0, 0, text));
-  return lines;
-}
+const std::string kAnswerPrompt = CentredLine(150, kDataColour, 2, "Are you sure ? (y/n)");
 
 std::vector<std::string> Concat(std::vector<std::string> a, const std::vector<std::string>& b) {
   a.insert(a.end(), b.begin(), b.end());
@@ -159,9 +137,9 @@ TEST(ShellMissingDataFile, NoticeThenAnEmptyTableThenAnEmptyFile) {
   const std::vector<std::string> notice =
       Concat(Concat({"printer open " + Quoted(run.folder + "/printer.txt"), "cleartext", "init 0", "clear"},
                     FrameLines()),
-             {TextLine(320, 200, 10, 1, 2, 1, 1, "File 'peoplex.dat' not found !"),
-              TextLine(320, 230, 10, 1, 2, 1, 1, "I have created the new one"),
-              TextLine(320, 460, 12, 1, 2, 1, 1, "Press ENTER to return to main menu !")});
+             {CentredLine(200, kDataColour, 2, "File 'peoplex.dat' not found !"),
+              CentredLine(230, kDataColour, 2, "I have created the new one"),
+              kReturnLine});
   ASSERT_GE(run.trace.size(), notice.size() + 1);
   EXPECT_EQ(std::vector<std::string>(run.trace.begin(),
                                      run.trace.begin() + static_cast<std::ptrdiff_t>(notice.size())),

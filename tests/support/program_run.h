@@ -41,6 +41,7 @@
 
 #include "tests/support/data_records.h"
 #include "tests/support/files.h"
+#include "tests/support/screen_lines.h"
 #include "tests/support/trace_lines.h"
 
 // Sends `signal_number` to the child once the trace holds `occurrences` lines containing

@@ -22,12 +22,16 @@ std::string Quoted(std::string_view text) {
   return quoted + "\"";
 }
 
-std::string TextLine(int x, int y, int colour, int font, int size, int horizontal, int vertical,
-                     std::string_view text) {
+std::string TextLine(int x, int y, const TracedStyle& style, std::string_view text) {
   char prefix[96];
-  std::snprintf(prefix, sizeof prefix, "text %d %d %d %d %d %d %d ", x, y, colour, font, size, horizontal,
-                vertical);
+  std::snprintf(prefix, sizeof prefix, "text %d %d %d %d %d %d %d ", x, y, style.colour,
+                static_cast<int>(style.font), style.size, static_cast<int>(style.horizontal),
+                static_cast<int>(style.vertical));
   return prefix + Quoted(text);
+}
+
+std::string CentredLine(int y, int colour, int size, std::string_view text) {
+  return TextLine(kCentreXPx, y, Centred(colour, size), text);
 }
 
 namespace {
@@ -101,15 +105,4 @@ bool ContainsInOrder(const std::vector<std::string>& lines, const std::vector<st
     if (next < wanted.size() && line == wanted[next]) ++next;
   }
   return next == wanted.size();
-}
-
-std::vector<std::string> Frame(const std::vector<std::string>& trace) {
-  const std::string title = TextLine(320, 15, 12, 1, 4, 1, 1, "Peoplex v2.0");
-  for (size_t i = 3; i + 1 < trace.size(); ++i) {
-    if (trace[i] == title)
-      return {trace.begin() + static_cast<std::ptrdiff_t>(i) - 3,
-              trace.begin() + static_cast<std::ptrdiff_t>(i) + 2};
-  }
-  ADD_FAILURE() << "no frame in the trace";
-  return {};
 }
