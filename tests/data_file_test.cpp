@@ -104,7 +104,7 @@ TEST_F(DataFile, RecordLayoutWithZerosBehindTheTexts) {
   SetPosition(3, "Novak Ana Maria Kovac|Kranjska Gora|Main Street 1234|0038641555");
   SetPosition(3, "Novak Ana|Kranj|Main 1|555");
   uint8_t record[kRecordSizeBytes];
-  EncodeRecord(3, record);
+  EncodeRecord(ContactAt(ContactTable, 3), record);
   std::vector<uint8_t> expected(kRecordSizeBytes, 0);
   const auto put = [&expected](int offset, const std::string& text) {
     expected[offset] = static_cast<uint8_t>(text.size());
