@@ -137,7 +137,7 @@ def main(source):
                "HOME": home, "LANG": "C.UTF-8", "DISPLAY": display}
         # What a user brings along for the blocks that need it: a phone's vCard file, and the data
         # file of an old machine, in the folders the README names.
-        shutil.copy(os.path.join(source, "convert", "tests", "data", "phone-2.1-quoted-printable-photo.vcf"),
+        shutil.copy(os.path.join(source, "tests", "convert", "data", "phone-2.1-quoted-printable-photo.vcf"),
                     os.path.join(home, "Contacts.vcf"))
         def field(text, size):
             return bytes([len(text)]) + text.ljust(size, b"\0")
