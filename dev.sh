@@ -17,7 +17,7 @@ TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev
                xvfb xdotool x11-utils python3 python3-xlib openbox
                cups-daemon cups-client
                abook python3-vobject
-               clang-14 libclang-rt-14-dev valgrind hyperfine time
+               clang-14 libclang-rt-14-dev clang-format valgrind hyperfine time
                dpkg-dev fakeroot file lintian desktop-file-utils appstream mandoc shellcheck)
 
 # Installs what is missing of the given packages (as root), or prints the one apt-get line.

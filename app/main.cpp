@@ -7,11 +7,11 @@
 #include "app/main_loop.h"
 #include "platform/display/active_backend.h"
 #include "platform/display/headless_backend.h"
+#include "platform/display/screenshot.h"
+#include "platform/display/window_backend.h"
+#include "platform/input/signals.h"
 #include "platform/printer/printer_channel.h"
 #include "platform/program/program.h"
-#include "platform/display/screenshot.h"
-#include "platform/input/signals.h"
-#include "platform/display/window_backend.h"
 
 namespace {
 

@@ -79,9 +79,8 @@ TEST(AddScreen, IdenticalContactIsKeptOnceAndTheFileRewrittenAtOnce) {
     EXPECT_EQ(run.data_file.size(), 104 * c.file_after.size());
     EXPECT_EQ(CountTextLines(run.trace, "Person with such an address already exists !"), 1);
     const std::vector<std::string> frame = Frame(run.trace);
-    EXPECT_TRUE(ContainsInOrder(
-        run.trace, {"textcolor 0", frame[0], frame[3], kDuplicateMessage, kReturnLine, frame[0], frame[3],
-                    kMainMenuFirstLine}));
+    EXPECT_TRUE(ContainsInOrder(run.trace, {"textcolor 0", frame[0], frame[3], kDuplicateMessage, kReturnLine,
+                                            frame[0], frame[3], kMainMenuFirstLine}));
     // The message screen waits for a line; the Enter typed after the form ends it.
     EXPECT_EQ(CountLinesStartingWith(LinesFrom(run.trace, kReturnLine), "readline "), 1);
   }
@@ -133,8 +132,8 @@ TEST(AddScreen, FullTableAppendsNothingAndLosesNothing) {
   const std::vector<std::string> frame = Frame(run.trace);
   const std::vector<std::string> screen = LinesAfterKey(run.trace, 1);
   EXPECT_TRUE(ContainsInOrder(
-      screen, {frame[0], frame[3], CentredLine(200, kWarningColour, 2, "The directory is full !"), kReturnLine,
-               frame[0], frame[3], kMainMenuFirstLine}));
+      screen, {frame[0], frame[3], CentredLine(200, kWarningColour, 2, "The directory is full !"),
+               kReturnLine, frame[0], frame[3], kMainMenuFirstLine}));
   // One line read by the wait for Enter, and no field placed.
   const std::vector<std::string> wait = LinesFrom(run.trace, kReturnLine);
   ASSERT_GE(wait.size(), 2u);

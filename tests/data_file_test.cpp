@@ -16,8 +16,8 @@
 
 #include "platform/program/io_status.h"
 #include "store/contact_table.h"
-#include "tests/support/contact_rows.h"
 #include "tests/support/child_process.h"
+#include "tests/support/contact_rows.h"
 #include "tests/support/files.h"
 #include "tests/support/scratch_folder.h"
 

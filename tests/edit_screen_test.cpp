@@ -66,8 +66,7 @@ TEST(EditScreen, ChoosingAmongEqualNamesByNumber) {
     const RunResult run = RunWith({kHorvat, kNovakA, kNovakB}, "5Novak Ana\r" + c.tel + "\r2Kranj\r69y");
     EXPECT_EQ(run.exit_status, 0);
     std::vector<std::string> shown = {TextLine(5, 75, kRowField, "Novak Ana"),
-                                      TextLine(5, 90, kRowField, "Novak Ana"), kWhichOne,
-                                      "cursor 38 25"};
+                                      TextLine(5, 90, kRowField, "Novak Ana"), kWhichOne, "cursor 38 25"};
     for (const std::string& line : SelectedRow(c.chosen)) shown.push_back(line);
     shown.push_back(kChangeMenuTitle);
     EXPECT_TRUE(ContainsInOrder(run.trace, shown));
@@ -88,10 +87,8 @@ TEST(EditScreen, NumberMatchingNobodyChangesNothingAndReturnsToTheMainMenu) {
   const RunResult run = RunWith({kNovakA, kNovakB}, "5Novak Ana\r999\r\r9y");
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_TRUE(ContainsInOrder(
-      run.trace,
-      {kWhichOne, kFrameTitle, CentredLine(200, kDataColour, 2, "999"),
-       CentredLine(250, kWarningColour, 2, "No such number !"),
-       kReturnLine, kMainMenuFirstLine}));
+      run.trace, {kWhichOne, kFrameTitle, CentredLine(200, kDataColour, 2, "999"),
+                  CentredLine(250, kWarningColour, 2, "No such number !"), kReturnLine, kMainMenuFirstLine}));
   EXPECT_EQ(CountTextLines(run.trace, "What would you like to change ?"), 0);
   EXPECT_EQ(KeysRead(run.trace), (std::vector<int>{'5', '9', 'y'}));
   EXPECT_EQ(DecodeDataFile(run.data_file), (std::vector<TestContact>{kNovakA, kNovakB}));
@@ -101,9 +98,8 @@ TEST(EditScreen, NameNotFoundLeavesTheKeyForTheMainMenu) {
   const RunResult run = RunWith({kNovakA}, "5novak ana\r9y");
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_TRUE(ContainsInOrder(
-      run.trace,
-      {CentredLine(200, kDataColour, 3, "novak ana"), CentredLine(250, kWarningColour, 3, "not found !"),
-       kReturnLine, kMainMenuFirstLine}));
+      run.trace, {CentredLine(200, kDataColour, 3, "novak ana"),
+                  CentredLine(250, kWarningColour, 3, "not found !"), kReturnLine, kMainMenuFirstLine}));
   // The "9" ended the wait without being taken there, so the main menu read it.
   EXPECT_EQ(KeysRead(run.trace), (std::vector<int>{'5', '9', 'y'}));
   EXPECT_EQ(DecodeDataFile(run.data_file), (std::vector<TestContact>{kNovakA}));
@@ -162,8 +158,7 @@ TEST(EditScreen, TheAnswerToTheDeleteQuestionDecidesWhereTheScreenGoes) {
         std::string("5Novak Ana\r5") + c.answer + (c.change_menus == 2 ? "6" : "") + "9y";
     const RunResult run = RunWith({kHorvat, kNovakA}, keys);
     EXPECT_EQ(run.exit_status, 0);
-    EXPECT_EQ(CountLinesStartingWith(run.trace, CentredLine(100, kDataColour, 1, "Are you sure ? (y/n)")),
-              1);
+    EXPECT_EQ(CountLinesStartingWith(run.trace, CentredLine(100, kDataColour, 1, "Are you sure ? (y/n)")), 1);
     EXPECT_EQ(CountTextLines(run.trace, "What would you like to change ?"), c.change_menus);
     EXPECT_EQ(CountTextLines(run.trace, "Enter NEW Surname & Firstname !"), 0);
     EXPECT_EQ(DecodeDataFile(run.data_file), (std::vector<TestContact>{kHorvat, kNovakA}));

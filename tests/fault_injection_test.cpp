@@ -64,7 +64,6 @@ void ReportCalls() {
   }
 }
 
-
 // Runs the whole program in a forked child with the fault set, in a fresh folder.
 Session RunSession(const InjectedFault& fault, SavePath path) {
   ScratchFolder folder;

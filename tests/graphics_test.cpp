@@ -22,8 +22,8 @@
 #include "platform/display/palette.h"
 #include "platform/display/screenshot.h"
 #include "tests/support/files.h"
-#include "tests/support/screen_lines.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/screen_lines.h"
 
 namespace {
 
@@ -375,7 +375,8 @@ TEST_F(Graphics, TheTitleFitsTheTitleBand) {
 TEST_F(Graphics, MainMenuLinesDoNotTouchEachOther) {
   std::vector<Ink> inks;
   for (const MenuChoice& choice : kMainMenuChoices) {
-    inks.push_back(InkOfText({FontId::Triplex, 3, Horizontal::Left, Vertical::Bottom, 200, choice.y, choice.text}));
+    inks.push_back(
+        InkOfText({FontId::Triplex, 3, Horizontal::Left, Vertical::Bottom, 200, choice.y, choice.text}));
     EXPECT_GE(inks.back().left, 200);
     EXPECT_LT(inks.back().right, 639);
     EXPECT_GE(inks.back().top, 61) << "below the title band's line";

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "platform/input/console.h"
-#include "platform/program/program.h"
 #include "platform/input/signals.h"
+#include "platform/program/program.h"
 #include "tests/support/child_process.h"
 #include "tests/support/headless_session.h"
 #include "tests/support/program_run.h"

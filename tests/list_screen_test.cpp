@@ -17,7 +17,8 @@ void Append(std::vector<std::string>& lines, const std::vector<std::string>& mor
 std::vector<std::string> ListRow(int k, const TestContact& contact) {
   const int y = 15 * k + 60;
   return {TextLine(5, y, kRowField, contact.name), TextLine(185, y, kRowField, contact.address),
-          TextLine(409, y, kRowField, contact.city), TextLine(549, y, kRowField, contact.tel), RowUnderline(y)};
+          TextLine(409, y, kRowField, contact.city), TextLine(549, y, kRowField, contact.tel),
+          RowUnderline(y)};
 }
 
 // Stands for the line read by a wait for Enter, wherever the cursor then is.

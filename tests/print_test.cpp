@@ -72,8 +72,7 @@ TEST(PrintOnePerson, PrintsEveryContactOfTheNameAfterOneSeparator) {
   const RunResult run = RunPeoplex(Options({kHorvat, kNovakA, kNovakB}, "72Novak Ana\r39y"));
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_EQ(run.printer, Printout({kNovakA, kNovakB}));
-  EXPECT_EQ(CountLinesStartingWith(run.trace, CentredLine(150, kDataColour, 2, "Enter surname & name !")),
-            1);
+  EXPECT_EQ(CountLinesStartingWith(run.trace, CentredLine(150, kDataColour, 2, "Enter surname & name !")), 1);
   EXPECT_EQ(CountLinesStartingWith(run.trace, "cursor 34 14"), 1);
 }
 

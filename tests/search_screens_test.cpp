@@ -13,8 +13,8 @@ namespace {
 
 constexpr int kFrameLineCount = 5;
 // Drawn in the style the frame leaves behind, in the subtitle's colour.
-const std::string kMoment =
-    TextLine(kCentreXPx, 100, {kInputColour, FontId::Small, 5, Horizontal::Right, Vertical::Centre}, "Moment...");
+const std::string kMoment = TextLine(
+    kCentreXPx, 100, {kInputColour, FontId::Small, 5, Horizontal::Right, Vertical::Centre}, "Moment...");
 
 // Each result screen of the run: the lines after the frame that follows "Moment..." up to the
 // bottom line. The "Moment..." line itself must come straight after a frame.
@@ -71,8 +71,8 @@ TEST(SearchScreens, EachSearchAsksForItsQuery) {
         "readline 34 14 14 \"Novak\"", "textcolor 0"}},
       {"3Brno\rKratka 1\r",
        {"textcolor 14", TextLine(168, 209, Centred(kDataColour, 1), "City :"), "cursor 34 14",
-        "readline 34 14 14 \"Brno\"", TextLine(154, 225, Centred(kDataColour, 1), "Address :"), "cursor 34 15",
-        "readline 34 15 14 \"Kratka 1\"", "textcolor 0"}},
+        "readline 34 14 14 \"Brno\"", TextLine(154, 225, Centred(kDataColour, 1), "Address :"),
+        "cursor 34 15", "readline 34 15 14 \"Kratka 1\"", "textcolor 0"}},
       {"4111\r",
        {"textcolor 14", CentredLine(100, kDataColour, 3, "Enter tel. number !"), "cursor 34 14",
         "readline 34 14 14 \"111\"", "textcolor 0"}},
@@ -116,23 +116,19 @@ TEST(SearchScreens, MatchesAreExactAndShownInTableOrder) {
       {"address right, city wrong",
        kPeople,
        "3Ostrava\rDlouha 5\r",
-       {Query(200, "Dlouha 5"), Query(220, "in"), Query(240, "Ostrava"),
-        Notice(270, "No such address !")}},
+       {Query(200, "Dlouha 5"), Query(220, "in"), Query(240, "Ostrava"), Notice(270, "No such address !")}},
       {"city right, address wrong",
        kPeople,
        "3Praha\rKratka 1\r",
-       {Query(200, "Kratka 1"), Query(220, "in"), Query(240, "Praha"),
-        Notice(270, "No such address !")}},
+       {Query(200, "Kratka 1"), Query(220, "in"), Query(240, "Praha"), Notice(270, "No such address !")}},
       {"city and address swapped",
        kPeople,
        "3Dlouha 5\rPraha\r",
-       {Query(200, "Praha"), Query(220, "in"), Query(240, "Dlouha 5"),
-        Notice(270, "No such address !")}},
+       {Query(200, "Praha"), Query(220, "in"), Query(240, "Dlouha 5"), Notice(270, "No such address !")}},
       {"address in an empty table",
        {},
        "3Brno\rKratka 1\r",
-       {Query(200, "Kratka 1"), Query(220, "in"), Query(240, "Brno"),
-        Notice(270, "No such address !")}},
+       {Query(200, "Kratka 1"), Query(220, "in"), Query(240, "Brno"), Notice(270, "No such address !")}},
       {"number", kPeople, "4333\r", Rows({kSvoboda})},
       {"number with a trailing space",
        kPeople,

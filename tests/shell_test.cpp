@@ -32,7 +32,7 @@ const TestContact kCvet = {"Kos Cvetka", "Celje", "Ulica 3", "03 456 789"};
 std::string UnsortedFile() { return Record(kBor) + Record(kAna); }
 
 // What a run's folder holds at its end, sorted.
-const std::vector<std::string> kRunFolderEntries = {"EGAVGA.BGI",  "LITT.CHR",   "TRIP.CHR",  "peoplex.dat",
+const std::vector<std::string> kRunFolderEntries = {"EGAVGA.BGI",  "LITT.CHR",   "TRIP.CHR",   "peoplex.dat",
                                                     "printer.txt", "stderr.txt", "stdout.txt", "trace.txt"};
 
 const std::regex kRuntimeErrorLine(kRuntimeErrorReport);
@@ -138,8 +138,7 @@ TEST(ShellMissingDataFile, NoticeThenAnEmptyTableThenAnEmptyFile) {
       Concat(Concat({"printer open " + Quoted(run.folder + "/printer.txt"), "cleartext", "init 0", "clear"},
                     FrameLines()),
              {CentredLine(200, kDataColour, 2, "File 'peoplex.dat' not found !"),
-              CentredLine(230, kDataColour, 2, "I have created the new one"),
-              kReturnLine});
+              CentredLine(230, kDataColour, 2, "I have created the new one"), kReturnLine});
   ASSERT_GE(run.trace.size(), notice.size() + 1);
   EXPECT_EQ(std::vector<std::string>(run.trace.begin(),
                                      run.trace.begin() + static_cast<std::ptrdiff_t>(notice.size())),

@@ -11,11 +11,11 @@
 
 #include "platform/display/display_backend.h"
 #include "platform/display/palette.h"
+#include "platform/display/window_module.h"
 #include "platform/window/key_translation.h"
 #include "platform/window/scaler.h"
 #include "platform/window/video_driver.h"
 #include "platform/window/x11_connection.h"
-#include "platform/display/window_module.h"
 #include "window_icon.h"
 
 namespace {

@@ -22,7 +22,8 @@ namespace {
 xtest::ToolResult RunProgram(const std::vector<std::string>& args, const std::string& input = {}) {
   xtest::ToolCall call;
   call.argv = args;
-  call.environment = xtest::EnvironmentOf({{"PATH", "/usr/bin:/bin"}, {"LANG", "C.UTF-8"}, {"HOME", "."}}, {});
+  call.environment =
+      xtest::EnvironmentOf({{"PATH", "/usr/bin:/bin"}, {"LANG", "C.UTF-8"}, {"HOME", "."}}, {});
   call.input = input;
   return xtest::RunTool(call);
 }
@@ -73,8 +74,8 @@ TEST(AddressBookPeers, AbooksVcardAndCsvImportWithTheirFields) {
   ScratchFolder folder;
   ASSERT_TRUE(WriteFileBytes("addressbook", kAbookBook));
   for (const auto& [format, out] : {std::pair{"vcard", "book.vcf"}, std::pair{"csv", "book.csv"}}) {
-    const xtest::ToolResult abook = RunProgram({"abook", "--convert", "--informat", "abook", "--infile", "addressbook",
-                                       "--outformat", format, "--outfile", out});
+    const xtest::ToolResult abook = RunProgram({"abook", "--convert", "--informat", "abook", "--infile",
+                                                "addressbook", "--outformat", format, "--outfile", out});
     ASSERT_EQ(abook.exit_status, 0) << abook.errors;
   }
 
@@ -92,8 +93,8 @@ TEST(AddressBookPeers, AbooksVcardAndCsvImportWithTheirFields) {
       << from_vcard.output;
 
   // abook's CSV has no header row: name, e-mail, telephone, notes, nickname.
-  const xtest::ToolResult from_csv = Convert({"import", "--into", "from-csv.dat", "--header",
-                                        "Name,E-mail,Tel,Notes,Nickname", "book.csv"});
+  const xtest::ToolResult from_csv =
+      Convert({"import", "--into", "from-csv.dat", "--header", "Name,E-mail,Tel,Notes,Nickname", "book.csv"});
   EXPECT_EQ(from_csv.exit_status, 0) << from_csv.errors;
   const std::vector<std::vector<std::string>> expected_from_csv = {
       {"Antonín Dvorák", "", "", "+420 315 785"},
@@ -129,10 +130,9 @@ std::vector<std::vector<std::string>> OurContacts() {
 TEST(AddressBookPeers, AbookReadsOurVcardExportBack) {
   ScratchFolder folder;
   WriteDataFile("peoplex.dat", kOurShortContacts);
-  ASSERT_EQ(Convert({"export", "--from", "peoplex.dat", "--out", "ours.vcf"}).exit_status,
-            0);
-  const xtest::ToolResult abook = RunProgram({"abook", "--convert", "--informat", "vcard", "--infile", "ours.vcf",
-                                     "--outformat", "abook", "--outfile", "back"});
+  ASSERT_EQ(Convert({"export", "--from", "peoplex.dat", "--out", "ours.vcf"}).exit_status, 0);
+  const xtest::ToolResult abook = RunProgram({"abook", "--convert", "--informat", "vcard", "--infile",
+                                              "ours.vcf", "--outformat", "abook", "--outfile", "back"});
   ASSERT_EQ(abook.exit_status, 0) << abook.errors;
   const std::vector<std::map<std::string, std::string>> entries = AbookEntries(ReadFileBytes("back"));
   const std::vector<std::vector<std::string>> stored = ContactsIn("peoplex.dat");

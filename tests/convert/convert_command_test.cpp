@@ -71,10 +71,11 @@ TEST(ConvertCommand, ImportWritesTheRecordsAndReportsWhatWasChanged) {
   EXPECT_EQ(ReadFileBytes("peoplex.dat").size(), 3u * kRecordSizeBytes);
   const std::string phone = Fixture("phone-2.1-quoted-printable-photo.vcf");
   EXPECT_TRUE(Contains(run.output, phone +
-                                    ":1: \"Dvorák Antonín\": name transliterated, was \"Dvořák Antonín\"; "
-                                    "address transliterated, was \"Náměstí Míru 123\"\n"))
+                                       ":1: \"Dvorák Antonín\": name transliterated, was \"Dvořák Antonín\"; "
+                                       "address transliterated, was \"Náměstí Míru 123\"\n"))
       << run.output;
-  EXPECT_TRUE(Contains(run.output, "Read 3 contacts: 3 added.\npeoplex.dat now holds 3 contacts.\n")) << run.output;
+  EXPECT_TRUE(Contains(run.output, "Read 3 contacts: 3 added.\npeoplex.dat now holds 3 contacts.\n"))
+      << run.output;
 }
 
 // Peoplex loads the last record first and sorts by name; new contacts follow in the order read.
@@ -169,7 +170,8 @@ TEST(ConvertCommand, DamagedInputNamesFileAndLineAndWritesNothing) {
       {"missing.vcf", "cannot read missing.vcf"},
   };
   for (const Case& c : cases) {
-    const xtest::ToolResult run = Convert({"import", "--into", "peoplex.dat", Fixture("duplicates.vcf"), c.file});
+    const xtest::ToolResult run =
+        Convert({"import", "--into", "peoplex.dat", Fixture("duplicates.vcf"), c.file});
     EXPECT_EQ(run.exit_status, 3) << c.file;
     EXPECT_TRUE(Contains(run.errors, "peoplex-convert: " + c.where)) << run.errors;
     EXPECT_EQ(run.output, "");
@@ -207,7 +209,8 @@ TEST(ConvertCommand, TheDefaultDataFileIsTheOneTheInstalledPeoplexUses) {
       {{{"PEOPLEX_DIR", ""}, {"HOME", base + "/home"}}, base + "/home/.local/share/peoplex/peoplex.dat"},
   };
   for (const Case& c : cases) {
-    const xtest::ToolResult run = Convert({"import", Fixture("fold-inside-utf8-character.vcf")}, {}, c.environment);
+    const xtest::ToolResult run =
+        Convert({"import", Fixture("fold-inside-utf8-character.vcf")}, {}, c.environment);
     EXPECT_EQ(run.exit_status, 0) << run.errors;
     EXPECT_TRUE(Contains(run.output, c.data_file + " now holds 1 contact.\n")) << run.output;
     ASSERT_EQ(ReadFileBytes(c.data_file).size(), static_cast<size_t>(kRecordSizeBytes)) << c.data_file;
@@ -284,7 +287,8 @@ TEST(ConvertCommand, CommandLineMistakesGiveStatus2AndTheUsage) {
   const xtest::ToolResult help = Convert({"--help"});
   EXPECT_EQ(help.exit_status, 0);
   EXPECT_TRUE(Contains(help.output, "\"Surname Given\" from the structured name")) << help.output;
-  EXPECT_TRUE(Contains(help.output, "${XDG_DATA_HOME:-$HOME/.local/share}/peoplex/peoplex.dat")) << help.output;
+  EXPECT_TRUE(Contains(help.output, "${XDG_DATA_HOME:-$HOME/.local/share}/peoplex/peoplex.dat"))
+      << help.output;
   const xtest::ToolResult version = Convert({"--version"});
   EXPECT_EQ(version.exit_status, 0);
   EXPECT_EQ(version.output.rfind("peoplex-convert ", 0), 0u);

@@ -54,14 +54,12 @@ bool BackgroundProcess::Fork(const ProcessLaunch& launch, const std::function<vo
   // Copies above the child's own numbers, so that no dup2 below lands on one still to be used.
   const int in = CopyAbove3(launch.stdin_fd >= 0 ? launch.stdin_fd : open("/dev/null", O_RDONLY | O_CLOEXEC),
                             launch.stdin_fd < 0);
-  const int out = CopyAbove3(launch.stdout_fd >= 0
-                                 ? launch.stdout_fd
-                                 : OpenForChild(launch.out_path, O_WRONLY | O_CREAT | O_TRUNC),
-                             launch.stdout_fd < 0);
-  const int err = CopyAbove3(launch.stderr_fd >= 0
-                                 ? launch.stderr_fd
-                                 : OpenForChild(launch.err_path, O_WRONLY | O_CREAT | O_TRUNC),
-                             launch.stderr_fd < 0);
+  const int out = CopyAbove3(
+      launch.stdout_fd >= 0 ? launch.stdout_fd : OpenForChild(launch.out_path, O_WRONLY | O_CREAT | O_TRUNC),
+      launch.stdout_fd < 0);
+  const int err = CopyAbove3(
+      launch.stderr_fd >= 0 ? launch.stderr_fd : OpenForChild(launch.err_path, O_WRONLY | O_CREAT | O_TRUNC),
+      launch.stderr_fd < 0);
   if (in < 0 || out < 0 || err < 0) {
     failure_ = "cannot open the child's standard files: " + std::string(std::strerror(errno));
     if (in >= 0) close(in);
@@ -88,8 +86,7 @@ bool BackgroundProcess::Fork(const ProcessLaunch& launch, const std::function<vo
       const rlimit limit = {bytes, bytes};
       setrlimit(RLIMIT_FSIZE, &limit);
     }
-    if (launch.run_as_nobody &&
-        (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0))
+    if (launch.run_as_nobody && (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0))
       _exit(126);
     in_child();
     _exit(127);
@@ -214,7 +211,8 @@ ToolResult RunTool(const ToolCall& call) {
   launch.err_path = TemporaryFile();
   // The input waits in a file, so a tool that reads little or nothing of it never blocks the test.
   const std::string in_path = call.input.empty() ? "" : TemporaryFile();
-  if (!in_path.empty() && WriteFileBytes(in_path, call.input)) launch.stdin_fd = open(in_path.c_str(), O_RDONLY);
+  if (!in_path.empty() && WriteFileBytes(in_path, call.input))
+    launch.stdin_fd = open(in_path.c_str(), O_RDONLY);
   BackgroundProcess child;
   if (!launch.out_path.empty() && !launch.err_path.empty() && (call.input.empty() || launch.stdin_fd >= 0) &&
       child.Start(launch)) {

@@ -42,9 +42,7 @@ void FeedKeys(std::string_view script) {
   ASSERT_EQ(written, static_cast<ssize_t>(script.size())) << "the key pipe is full or closed";
 }
 
-std::vector<std::string> TraceLines() {
-  return SplitLines(ReadFileBytes(StartHeadlessSession().trace_path));
-}
+std::vector<std::string> TraceLines() { return SplitLines(ReadFileBytes(StartHeadlessSession().trace_path)); }
 
 size_t ScreenshotCount() {
   size_t count = 0;

@@ -113,7 +113,8 @@ RunResult RunPeoplex(const RunOptions& options) {
     if (error)
       ADD_FAILURE() << "cannot copy " << name << " from " << PEOPLEX_DIST_DIR << ": " << error.message();
   }
-  for (const auto& [name, bytes] : options.replaced_files) WriteFileWithMode(folder + "/" + name, bytes, 0644);
+  for (const auto& [name, bytes] : options.replaced_files)
+    WriteFileWithMode(folder + "/" + name, bytes, 0644);
   if (options.data_file) WriteFileWithMode(folder + "/peoplex.dat", *options.data_file, 0644);
   const std::string printer_path =
       options.printer_path.empty() ? folder + "/printer.txt" : options.printer_path;

@@ -109,7 +109,6 @@ struct RunResult {
 
 RunResult RunPeoplex(const RunOptions& options);
 
-
 // ---- Runs with contacts ----
 
 // A run with these contacts in peoplex.dat and this key script; everything else as RunOptions gives it.

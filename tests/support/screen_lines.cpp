@@ -31,11 +31,13 @@ std::vector<std::string> ContactRowFields(int y, const TestContact& contact) {
 }
 
 std::string RowUnderline(int y) {
-  return "line 0 " + std::to_string(y + 5) + " 639 " + std::to_string(y + 5) + " " + std::to_string(kWarningColour);
+  return "line 0 " + std::to_string(y + 5) + " 639 " + std::to_string(y + 5) + " " +
+         std::to_string(kWarningColour);
 }
 
 std::vector<std::string> MainMenuLines() {
   std::vector<std::string> lines = FrameLines();
-  for (const MenuChoice& choice : kMainMenuChoices) lines.push_back(TextLine(200, choice.y, kMenuChoice, choice.text));
+  for (const MenuChoice& choice : kMainMenuChoices)
+    lines.push_back(TextLine(200, choice.y, kMenuChoice, choice.text));
   return lines;
 }

@@ -37,10 +37,12 @@ std::vector<std::string> ContactRowFields(int y, const TestContact& contact);
 std::string RowUnderline(int y);
 
 // The bottom line of a screen that waits for Enter before the main menu.
-inline const std::string kReturnLine = CentredLine(460, kWarningColour, 2, "Press ENTER to return to main menu !");
+inline const std::string kReturnLine =
+    CentredLine(460, kWarningColour, 2, "Press ENTER to return to main menu !");
 // The listing's bottom lines, lower and smaller.
 inline const std::string kListReturnLine =
     CentredLine(462, kWarningColour, 1, "Press ENTER to return to main menu !");
 inline const std::string kListContinueLine = CentredLine(462, kWarningColour, 1, "Press ENTER to continue !");
 // The warning of a printer that refuses, on the screen where the printout was asked for.
-inline const std::string kPrinterNotReadyLine = CentredLine(200, kWarningColour, 3, "Printer is not ready !!!");
+inline const std::string kPrinterNotReadyLine =
+    CentredLine(200, kWarningColour, 3, "Printer is not ready !!!");

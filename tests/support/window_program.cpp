@@ -117,9 +117,13 @@ std::string WindowProgram::ScreenshotPath(int n) const {
   return folder_ + name;
 }
 
-std::optional<std::string> WindowProgram::DataFile() const { return ReadFileIfThere(folder_ + "/peoplex.dat"); }
+std::optional<std::string> WindowProgram::DataFile() const {
+  return ReadFileIfThere(folder_ + "/peoplex.dat");
+}
 
-std::vector<std::string> WindowProgram::Trace() const { return SplitLines(ReadFileBytes(folder_ + "/trace.txt")); }
+std::vector<std::string> WindowProgram::Trace() const {
+  return SplitLines(ReadFileBytes(folder_ + "/trace.txt"));
+}
 
 std::vector<int> WindowProgram::KeysRead() const {
   std::vector<int> keys;
