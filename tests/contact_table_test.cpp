@@ -1,3 +1,5 @@
+// The contact table in memory: the sort by name against the selection sort it is defined as, the
+// comparison of contacts, and deletion with the save that follows.
 #include "store/contact_table.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// The data file peoplex.dat through the store: loading, the record layout, saving safely or in
+// place, what opens and what is refused, and the codes every failure leaves pending.
 #include "store/data_file.h"
 
 #include <fcntl.h>

@@ -37,7 +37,7 @@ const TestContact kCvet = {"Kos Cvetka", "Celje", "Ulica 3", "03 456 789"};
 // Adds Bor, deletes Ana (a save), prints all (Enter passes the not-ready screen, or only redraws the
 // print menu), quits (a second save, of the same bytes).
 const std::string kSession = kAddBor + "5Novak Ana\r5y71\r39y";
-const std::string kOriginal = Record(kAna) + Record(kCvet);
+const std::string kOriginal = DataFileOf({kAna, kCvet});
 constexpr int kBreakExitStatus = 255;
 
 enum class SavePath { Rename, InPlace };

@@ -1,3 +1,5 @@
+// The key queue: keys as bytes and in the trace, pending tests, scripts fed slowly, screenshots
+// before reads, and Ctrl-Break and quit requests, which end the process and so run in a child.
 #include "platform/input/keyboard.h"
 
 #include <gtest/gtest.h>

@@ -158,16 +158,13 @@ TEST(Race, ASignalStormEndsInOneCleanStop) {
 // before the printout saved, instead of waiting out the printer's limit and stopping with its code.
 TEST(Race, QuitRequestDuringAStalledPrintoutSavesAndEndsNormally) {
   int reader = -1;
-  std::string contacts;
   std::vector<TestContact> expected;
   for (int i = 0; i < 100; ++i) {
-    const TestContact contact = {"Person " + std::to_string(1000 + i), "City", "Street", std::to_string(i)};
-    contacts += Record(contact);
-    expected.push_back(contact);
+    expected.push_back({"Person " + std::to_string(1000 + i), "City", "Street", std::to_string(i)});
   }
-  expected.push_back(kBor);
   RunOptions options;
-  options.data_file = contacts;
+  options.data_file = DataFileOf(expected);
+  expected.push_back(kBor);
   options.keys = kAddBor + "71";
   options.signal = SignalWhen{"printer write", 1, SIGTERM};
   options.prepare = [&reader](const std::string& folder) {

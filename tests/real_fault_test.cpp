@@ -166,7 +166,7 @@ TEST(RealFault, ADataFileThatGrantsWritingToNobodyIsNotOpenedEvenByRoot) {
 // checked name prompt of a printout stops the program with it, and otherwise the checked close at
 // the end reports it.
 TEST(RealFault, AFailedSaveAfterADeletionStaysPendingUntilSomethingTakesIt) {
-  const std::string old_file = Record(kAna) + Record(kBor) + ManyRecords(1);
+  const std::string old_file = DataFileOf({kAna, kBor}) + ManyRecords(1);
   struct Case {
     const char* what;
     std::string after_deletion;

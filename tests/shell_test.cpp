@@ -29,7 +29,7 @@ const TestContact kCvet = {"Kos Cvetka", "Celje", "Ulica 3", "03 456 789"};
 
 // Zupan before Novak: loading reverses the file and the start-up sort restores name order, so a
 // saved copy of this file is always different from it.
-std::string UnsortedFile() { return Record(kBor) + Record(kAna); }
+std::string UnsortedFile() { return DataFileOf({kBor, kAna}); }
 
 // What a run's folder holds at its end, sorted.
 const std::vector<std::string> kRunFolderEntries = {"EGAVGA.BGI",  "LITT.CHR",   "TRIP.CHR",   "peoplex.dat",
