@@ -11,9 +11,6 @@
 namespace {
 
 std::string Label(int x, int y, const char* text) { return TextLine(x, y, Centred(kDataColour, 1), text); }
-std::string Field(int row, const std::string& typed) {
-  return "readline 34 " + std::to_string(row) + " 14 " + Quoted(typed);
-}
 
 const std::string kDuplicateMessage =
     CentredLine(200, kDataColour, 2, "Person with such an address already exists !");
@@ -31,20 +28,20 @@ TEST(AddScreen, EntryFormTypesEachFieldBesideItsLabel) {
   ASSERT_EQ(run.exit_status, 0);
   std::vector<std::string> expected = Frame(run.trace);
   const std::vector<std::string> form = {
-      "textcolor 14",
+      kInputColourLine,
       Label(120, 209, "Surname & name : "),
       "cursor 34 14",
-      Field(14, kNovak.name),
+      FieldLine(14, kNovak.name),
       Label(168, 225, "  City :"),
       "cursor 34 15",
-      Field(15, kNovak.city),
+      FieldLine(15, kNovak.city),
       Label(154, 241, "  Address :"),
       "cursor 34 16",
-      Field(16, kNovak.address),
+      FieldLine(16, kNovak.address),
       Label(131, 257, "  Tel. number :"),
       "cursor 34 17",
-      Field(17, kNovak.tel),
-      "textcolor 0",
+      FieldLine(17, kNovak.tel),
+      kNoInputColourLine,
   };
   expected.insert(expected.end(), form.begin(), form.end());
   const std::vector<std::string> menu = MainMenuLines();
@@ -79,8 +76,8 @@ TEST(AddScreen, IdenticalContactIsKeptOnceAndTheFileRewrittenAtOnce) {
     EXPECT_EQ(run.data_file.size(), 104 * c.file_after.size());
     EXPECT_EQ(CountTextLines(run.trace, "Person with such an address already exists !"), 1);
     const std::vector<std::string> frame = Frame(run.trace);
-    EXPECT_TRUE(ContainsInOrder(run.trace, {"textcolor 0", frame[0], frame[3], kDuplicateMessage, kReturnLine,
-                                            frame[0], frame[3], kMainMenuFirstLine}));
+    EXPECT_TRUE(ContainsInOrder(run.trace, {kNoInputColourLine, frame[0], frame[3], kDuplicateMessage,
+                                            kReturnLine, frame[0], frame[3], kMainMenuFirstLine}));
     // The message screen waits for a line; the Enter typed after the form ends it.
     EXPECT_EQ(CountLinesStartingWith(LinesFrom(run.trace, kReturnLine), "readline "), 1);
   }
@@ -114,7 +111,7 @@ TEST(AddScreen, LongNameIsStoredAsItsFirst28Characters) {
   ASSERT_EQ(typed.size(), 40u);
   const RunResult run = RunWith({}, "1" + typed + "\rKranj\rTrg 1\r5\r9y");
   EXPECT_EQ(run.exit_status, 0);
-  EXPECT_TRUE(ContainsInOrder(run.trace, {Field(14, typed)}));
+  EXPECT_TRUE(ContainsInOrder(run.trace, {FieldLine(14, typed)}));
   EXPECT_EQ(DecodeDataFile(run.data_file),
             (std::vector<TestContact>{{"Potocnik-Zupancic Ana Marija", "Kranj", "Trg 1", "5"}}));
 }

@@ -135,7 +135,7 @@ TEST(EditScreen, RetypingAFieldReplacesItInTheTableWithoutSorting) {
                                   std::string("5Novak Ana\r") + c.key + c.typed + "\r69y");
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_TRUE(ContainsInOrder(run.trace, {CentredLine(100, kDataColour, 1, c.prompt), "cursor 34 14",
-                                            "textcolor 0", kFrameTitle, kFrameTitle}));
+                                            kNoInputColourLine, kFrameTitle, kFrameTitle}));
     EXPECT_TRUE(ContainsInOrder(run.trace, SelectedRow(c.after)));
     EXPECT_EQ(CountTextLines(run.trace, "What would you like to change ?"), 2);
     EXPECT_EQ(DecodeDataFile(run.data_file),

@@ -67,15 +67,15 @@ TEST(SearchScreens, EachSearchAsksForItsQuery) {
   };
   const Case cases[] = {
       {"2Novak\r",
-       {"textcolor 14", CentredLine(100, kDataColour, 3, "Enter surname & name !"), "cursor 34 14",
-        "readline 34 14 14 \"Novak\"", "textcolor 0"}},
+       {kInputColourLine, CentredLine(100, kDataColour, 3, "Enter surname & name !"), "cursor 34 14",
+        FieldLine(14, "Novak"), kNoInputColourLine}},
       {"3Brno\rKratka 1\r",
-       {"textcolor 14", TextLine(168, 209, Centred(kDataColour, 1), "City :"), "cursor 34 14",
-        "readline 34 14 14 \"Brno\"", TextLine(154, 225, Centred(kDataColour, 1), "Address :"),
-        "cursor 34 15", "readline 34 15 14 \"Kratka 1\"", "textcolor 0"}},
+       {kInputColourLine, TextLine(168, 209, Centred(kDataColour, 1), "City :"), "cursor 34 14",
+        FieldLine(14, "Brno"), TextLine(154, 225, Centred(kDataColour, 1), "Address :"), "cursor 34 15",
+        FieldLine(15, "Kratka 1"), kNoInputColourLine}},
       {"4111\r",
-       {"textcolor 14", CentredLine(100, kDataColour, 3, "Enter tel. number !"), "cursor 34 14",
-        "readline 34 14 14 \"111\"", "textcolor 0"}},
+       {kInputColourLine, CentredLine(100, kDataColour, 3, "Enter tel. number !"), "cursor 34 14",
+        FieldLine(14, "111"), kNoInputColourLine}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);

@@ -98,8 +98,8 @@ TEST(ShellQuitConfirmation, YesSavesAndEndsWithTheClosingLine) {
     options.keys = std::string("9") + answer;
     const RunResult run = RunPeoplex(options);
     EXPECT_EQ(LinesAfterKey(run.trace, 2),
-              Concat(MainMenuLines(),
-                     {"closegraph", "textcolor 14", "writeline 14 " + Quoted(kClosingLine), "halt 0"}));
+              Concat(MainMenuLines(), {"closegraph", TextColourLine(kInputColour),
+                                       WriteLineLine(kInputColour, kClosingLine), "halt 0"}));
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_EQ(run.out, kClosingLine + "\r\n");
     EXPECT_EQ(DecodeDataFile(run.data_file), (std::vector<TestContact>{kAna, kBor}));

@@ -25,6 +25,8 @@ std::vector<std::string> Frame(const std::vector<std::string>& trace) {
   return {};
 }
 
+std::string FieldLine(int row, std::string_view typed) { return ReadLineLine(34, row, kInputColour, typed); }
+
 std::vector<std::string> ContactRowFields(int y, const TestContact& contact) {
   return {TextLine(5, y, kRowField, contact.name), TextLine(185, y, kRowField, contact.city),
           TextLine(325, y, kRowField, contact.address), TextLine(530, y, kRowField, contact.tel)};

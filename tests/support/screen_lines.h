@@ -30,6 +30,12 @@ inline const std::string kMainMenuFirstLine = TextLine(200, 150, kMenuChoice, "1
 // The frame, then the main menu's choices.
 std::vector<std::string> MainMenuLines();
 
+// The entry forms: the input colour switched on before the first field, a field typed from column
+// 34 of row `row`, and the black that hides what is typed after the last one.
+inline const std::string kInputColourLine = TextColourLine(kInputColour);
+std::string FieldLine(int row, std::string_view typed);
+inline const std::string kNoInputColourLine = TextColourLine(kNoInputColour);
+
 // A contact's fields as the searches and the edit screen draw them in a row at height `y`: name,
 // city, address, number (the listing has an order of its own).
 std::vector<std::string> ContactRowFields(int y, const TestContact& contact);

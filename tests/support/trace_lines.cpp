@@ -34,6 +34,17 @@ std::string CentredLine(int y, int colour, int size, std::string_view text) {
   return TextLine(kCentreXPx, y, Centred(colour, size), text);
 }
 
+std::string TextColourLine(int colour) { return "textcolor " + std::to_string(colour); }
+
+std::string ReadLineLine(int column, int row, int colour, std::string_view typed) {
+  return "readline " + std::to_string(column) + " " + std::to_string(row) + " " + std::to_string(colour) +
+         " " + Quoted(typed);
+}
+
+std::string WriteLineLine(int colour, std::string_view text) {
+  return "writeline " + std::to_string(colour) + " " + Quoted(text);
+}
+
 namespace {
 
 bool StartsWith(std::string_view line, std::string_view prefix) {

@@ -39,6 +39,12 @@ inline constexpr TracedStyle kRowField = {kDataColour, FontId::Small, 4, Horizon
 std::string TextLine(int x, int y, const TracedStyle& style, std::string_view text);
 // The same centred on the screen's centre line (kCentreXPx).
 std::string CentredLine(int y, int colour, int size, std::string_view text);
+// `textcolor C` as the console traces a change of its text colour.
+std::string TextColourLine(int colour);
+// `readline X Y C "T"`: the text read as a line, typed from column X of row Y in colour C.
+std::string ReadLineLine(int column, int row, int colour, std::string_view typed);
+// `writeline C "T"`: a line written in colour C.
+std::string WriteLineLine(int colour, std::string_view text);
 // Indices of the `key K` lines.
 std::vector<size_t> KeyLineIndices(const std::vector<std::string>& trace);
 // The lines after the n-th `key` line (from 1) up to the next `key` line or the end. With n = 0, the
