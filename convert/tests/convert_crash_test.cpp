@@ -24,11 +24,8 @@
 
 namespace {
 
-#ifdef PEOPLEX_LONG_RUN
-constexpr int kKillsPerPath = 1000;
-#else
-constexpr int kKillsPerPath = 100;
-#endif
+// 100 kills a path in the normal run, 1,000 in the long one (set by the build).
+constexpr int kKillsPerPath = PEOPLEX_KILLS_PER_PATH;
 
 enum class Job { ImportRenamed, ImportInPlace, Export };
 
@@ -151,29 +148,22 @@ Tally KillWhileWriting(Job run, unsigned seed) {
   return tally;
 }
 
+constexpr const char* kJobNames[] = {"import, rename path", "import, in place", "export to a file"};
+
 TEST(ConvertCrash, KilledImportsAndExportsLeaveTheOldFileOrTheNew) {
-  struct Case {
-    const char* what;
-    Job run;
-    unsigned seed;
-  };
-  const Case cases[] = {
-      {"import, rename path", Job::ImportRenamed, 20261225},
-      {"import, in place", Job::ImportInPlace, 20261226},
-      {"export to a file", Job::Export, 20261227},
-  };
-  for (const Case& c : cases) {
-    if (c.run == Job::ImportInPlace && geteuid() != 0) {
-      std::printf("%s: skipped, needs root to run as a user the folder refuses\n", c.what);
+  for (const Job job : {Job::ImportRenamed, Job::ImportInPlace, Job::Export}) {
+    const char* what = kJobNames[static_cast<int>(job)];
+    if (job == Job::ImportInPlace && geteuid() != 0) {
+      std::printf("%s: skipped, needs root to run as a user the folder refuses\n", what);
       continue;
     }
-    const Tally tally = KillWhileWriting(c.run, c.seed);
-    std::printf("%s: %d kills, %d old, %d new, %d neither, %d temporary files left by the kills\n", c.what,
+    const Tally tally = KillWhileWriting(job, 20261225 + static_cast<unsigned>(job));
+    std::printf("%s: %d kills, %d old, %d new, %d neither, %d temporary files left by the kills\n", what,
                 tally.kills, tally.old_file, tally.new_file, tally.neither, tally.leftovers);
-    EXPECT_EQ(tally.kills, kKillsPerPath) << c.what;
-    EXPECT_GT(tally.old_file, 0) << c.what << ": no kill came before the write";
-    if (c.run != Job::ImportInPlace) {
-      EXPECT_EQ(tally.neither, 0) << c.what;
+    EXPECT_EQ(tally.kills, kKillsPerPath) << what;
+    EXPECT_GT(tally.old_file, 0) << what << ": no kill came before the write";
+    if (job != Job::ImportInPlace) {
+      EXPECT_EQ(tally.neither, 0) << what;
     }
   }
 }
