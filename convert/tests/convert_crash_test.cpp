@@ -1,8 +1,8 @@
 // peoplex-convert killed with SIGKILL at seeded random instants of an import (on the rename path
 // and in place, in a folder that takes no new file) and of an export to a file. On the rename
 // path and for the export every kill must leave the old file or the new one; in place the files
-// that are neither are counted, the one risk that path keeps. The next import removes what the
-// killed ones left behind.
+// that are neither are counted, the one risk that path keeps. The next import or export removes
+// what the killed ones left behind.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -138,13 +138,11 @@ Tally KillWhileWriting(Job run, unsigned seed) {
     }
   }
   chmod(".", 0700);
-  // The next import, under its lock, removes what the killed imports left.
-  if (run != Job::Export) {
-    xtest::BackgroundProcess next;
-    EXPECT_TRUE(StartConverter(next, Job::ImportRenamed));
-    EXPECT_EQ(next.WaitForExit(10000), 0);
-    EXPECT_EQ(FolderEntries("."), entries) << "leftovers after the next import";
-  }
+  // The next import (under its lock) or export removes what the killed ones left.
+  xtest::BackgroundProcess next;
+  EXPECT_TRUE(StartConverter(next, run == Job::Export ? Job::Export : Job::ImportRenamed));
+  EXPECT_EQ(next.WaitForExit(10000), 0);
+  EXPECT_EQ(FolderEntries("."), entries) << "leftovers after the next run";
   return tally;
 }
 
