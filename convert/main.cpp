@@ -64,7 +64,7 @@ constexpr const char kHelp[] =
     "An import is refused while Peoplex or another import has the file open.\n"
     "\n"
     "Exit status: 0 done; 1 the data file could not be used or the output not written;\n"
-    "2 wrong usage; 3 an input is damaged or unreadable (nothing written);\n"
+    "2 wrong usage; 3 an input is damaged or unreadable, or memory ran out (nothing written);\n"
     "4 done, but contacts were left out because the directory holds 300.\n";
 
 enum class Format { Unknown, Vcard, Csv };

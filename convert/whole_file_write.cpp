@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/files/file_replacement.h"
 #include "platform/files/system_calls.h"
 
 namespace {
@@ -94,6 +95,9 @@ bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string
   const size_t slash = target.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
   const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+  // What writes of this file that were killed half-way left. Without a lock another write of the
+  // same name may be under way: it then fails at its rename, saying so, and the file stays whole.
+  RemoveLeftoverReplacements(target.c_str());
   std::string temp = folder + "/." + name + ".XXXXXX";
   const int fd = SysMakeTemp(temp.data());
   if (fd < 0) {

@@ -1,8 +1,8 @@
 // peoplex-convert killed with SIGKILL at seeded random instants of an import (on the rename path
 // and in place, in a folder that takes no new file) and of an export to a file. On the rename
 // path and for the export every kill must leave the old file or the new one; in place the files
-// that are neither are counted, the one risk that path keeps. The next import removes what the
-// killed ones left behind.
+// that are neither are counted, the one risk that path keeps. The next import or export removes
+// what the killed ones left behind.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -24,11 +24,8 @@
 
 namespace {
 
-#ifdef PEOPLEX_LONG_RUN
-constexpr int kKillsPerPath = 1000;
-#else
-constexpr int kKillsPerPath = 100;
-#endif
+// 100 kills a path in the normal run, 1,000 in the long one (set by the build).
+constexpr int kKillsPerPath = PEOPLEX_KILLS_PER_PATH;
 
 enum class Job { ImportRenamed, ImportInPlace, Export };
 
@@ -141,39 +138,30 @@ Tally KillWhileWriting(Job run, unsigned seed) {
     }
   }
   chmod(".", 0700);
-  // The next import, under its lock, removes what the killed imports left.
-  if (run != Job::Export) {
-    xtest::BackgroundProcess next;
-    EXPECT_TRUE(StartConverter(next, Job::ImportRenamed));
-    EXPECT_EQ(next.WaitForExit(10000), 0);
-    EXPECT_EQ(FolderEntries("."), entries) << "leftovers after the next import";
-  }
+  // The next import (under its lock) or export removes what the killed ones left.
+  xtest::BackgroundProcess next;
+  EXPECT_TRUE(StartConverter(next, run == Job::Export ? Job::Export : Job::ImportRenamed));
+  EXPECT_EQ(next.WaitForExit(10000), 0);
+  EXPECT_EQ(FolderEntries("."), entries) << "leftovers after the next run";
   return tally;
 }
 
+constexpr const char* kJobNames[] = {"import, rename path", "import, in place", "export to a file"};
+
 TEST(ConvertCrash, KilledImportsAndExportsLeaveTheOldFileOrTheNew) {
-  struct Case {
-    const char* what;
-    Job run;
-    unsigned seed;
-  };
-  const Case cases[] = {
-      {"import, rename path", Job::ImportRenamed, 20261225},
-      {"import, in place", Job::ImportInPlace, 20261226},
-      {"export to a file", Job::Export, 20261227},
-  };
-  for (const Case& c : cases) {
-    if (c.run == Job::ImportInPlace && geteuid() != 0) {
-      std::printf("%s: skipped, needs root to run as a user the folder refuses\n", c.what);
+  for (const Job job : {Job::ImportRenamed, Job::ImportInPlace, Job::Export}) {
+    const char* what = kJobNames[static_cast<int>(job)];
+    if (job == Job::ImportInPlace && geteuid() != 0) {
+      std::printf("%s: skipped, needs root to run as a user the folder refuses\n", what);
       continue;
     }
-    const Tally tally = KillWhileWriting(c.run, c.seed);
-    std::printf("%s: %d kills, %d old, %d new, %d neither, %d temporary files left by the kills\n", c.what,
+    const Tally tally = KillWhileWriting(job, 20261225 + static_cast<unsigned>(job));
+    std::printf("%s: %d kills, %d old, %d new, %d neither, %d temporary files left by the kills\n", what,
                 tally.kills, tally.old_file, tally.new_file, tally.neither, tally.leftovers);
-    EXPECT_EQ(tally.kills, kKillsPerPath) << c.what;
-    EXPECT_GT(tally.old_file, 0) << c.what << ": no kill came before the write";
-    if (c.run != Job::ImportInPlace) {
-      EXPECT_EQ(tally.neither, 0) << c.what;
+    EXPECT_EQ(tally.kills, kKillsPerPath) << what;
+    EXPECT_GT(tally.old_file, 0) << what << ": no kill came before the write";
+    if (job != Job::ImportInPlace) {
+      EXPECT_EQ(tally.neither, 0) << what;
     }
   }
 }

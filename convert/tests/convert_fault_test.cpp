@@ -102,13 +102,11 @@ Outcome RunConverter(const Scenario& scenario, const InjectedFault& fault) {
       wiring);
   if (wiring.stdin_fd >= 0) close(wiring.stdin_fd);
   close(counts[1]);
+  EXPECT_TRUE(started) << child.Failure();
+  const std::optional<int> status = started ? child.WaitForExit(10000) : std::nullopt;
+  if (!status) child.Kill();
   Outcome outcome;
-  if (!started) ADD_FAILURE() << child.Failure();
-  if (const std::optional<int> status = child.WaitForExit(10000)) {
-    outcome.exit_status = *status;
-  } else {
-    child.Kill();
-  }
+  outcome.exit_status = status.value_or(-1);
   if (read(counts[0], &outcome.calls, sizeof outcome.calls) != sizeof outcome.calls) outcome.calls = 0;
   close(counts[0]);
   chmod(".", 0700);
