@@ -360,7 +360,7 @@ void RemoveLeftoverReplacements(const char* path) {
   if (folder_fd < 0) return;
   alignas(dirent64) char entries[4096];
   for (;;) {
-    const ssize_t got = getdents64(folder_fd, entries, sizeof entries);
+    const ssize_t got = getdents64(folder_fd, reinterpret_cast<dirent64*>(entries), sizeof entries);
     if (got <= 0) break;
     for (ssize_t at = 0; at < got;) {
       const dirent64* entry = reinterpret_cast<const dirent64*>(entries + at);
