@@ -1,6 +1,6 @@
-// Peoplex in a page: the entry the page calls once it has loaded the data folder from the
-// browser's storage and taken the data file's lock. No signals reach a page; Ctrl-Break comes from
-// the keyboard, and the printer is a file whose printouts go to the page.
+// Peoplex in a browser page: the entry the page calls once it has loaded the data folder from the
+// browser's storage and taken the data file's lock; the page's twin of main.cpp. No signals reach a
+// page; Ctrl-Break comes from the keyboard, and the printer is a file whose printouts go to the page.
 #include <stdlib.h>
 #include <sys/stat.h>
 
