@@ -6,10 +6,19 @@
 
 #include "app/main_loop.h"
 #include "platform/display/active_backend.h"
+#include "platform/display/framebuffer.h"
 #include "platform/program/program.h"
 #include "platform/web/canvas_backend.h"
 #include "platform/web/page_storage.h"
 #include "platform/web/printout_collector.h"
+
+namespace {
+
+// The page keeps the program's last screen once it has ended, as it was when the program ended
+// (its graphics may have been closed by then), so the user sees where it stopped.
+void PresentLastScreen() { CanvasBackend().Present(Screen()); }
+
+}  // namespace
 
 int main() {
   // A page's file system starts with every permission masked, so files it creates could not be
@@ -18,6 +27,7 @@ int main() {
   PreparePagePrinter();
   setenv("PEOPLEX_LPT1", kPagePrinterPath, 1);
   NoteStoredDataFile();
+  RunAtHalt(PresentLastScreen);
   RunAtHalt(FlushStorageIfChanged);
   RunAtHalt(OfferPrintout);
   RunBeforeKeyWait(FlushStorageIfChanged);

@@ -97,17 +97,20 @@ async function placeProgramFiles(module) {
 }
 
 // The browser's lock on the data file, held until the returned function is called; null when
-// another tab holds it. Without the lock service (a page served insecurely) there is no lock.
+// another tab holds it. A page just reloaded may still hold it for a moment, so the request waits
+// a little before it counts as refused. Without the lock service (a page served insecurely) there
+// is no lock.
+const kLockPatienceMs = 1500;
+
 function takeLock() {
   if (!navigator.locks) return Promise.resolve(() => {});
   return new Promise(resolve => {
-    navigator.locks.request(kLockName, {ifAvailable: true}, lock => {
-      if (!lock) {
-        resolve(null);
-        return undefined;
-      }
+    const patience = new AbortController();
+    const timer = setTimeout(() => patience.abort(), kLockPatienceMs);
+    navigator.locks.request(kLockName, {signal: patience.signal}, () => {
+      clearTimeout(timer);
       return new Promise(release => resolve(release));
-    });
+    }).catch(() => resolve(null));
   });
 }
 
