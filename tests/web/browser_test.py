@@ -424,11 +424,12 @@ def case_script(args, scratch, name):
                   f"exit status {exit_status(driver)}, natively {native['status']}")
             check(stored_file(driver, downloads) == native["data"], "the stored peoplex.dat differs from the native one")
             if native["printout"]:
-                text = driver.execute_script(
-                    "const link = document.querySelector('#printout a');"
-                    "return link ? fetch(link.href).then(r => r.text()) : null;")
-                check(text is not None, "no printout offered")
-                check(text == printout_text(native["printout"]), "the printout differs from the native one")
+                texts = driver.execute_script(
+                    "return Promise.all(Array.from(document.querySelectorAll('#printout a'),"
+                    " link => fetch(link.href).then(r => r.text())));")
+                check(len(texts) > 0, "no printout offered")
+                check("".join(texts) == printout_text(native["printout"]),
+                      "the printouts differ from the native one")
     finally:
         site.stop()
 

@@ -215,10 +215,16 @@ function download(name, bytes, type) {
   setTimeout(() => URL.revokeObjectURL(link.href), 60000);
 }
 
+// Each printout gets its entry, the newest last: its text to save or print, and the text shown.
 function showPrintout(text) {
-  printoutElement.replaceChildren();
-  const heading = document.createElement('p');
-  heading.textContent = 'Printout on LPT1:';
+  if (printoutElement.hidden) {
+    printoutElement.replaceChildren();
+    const heading = document.createElement('p');
+    heading.textContent = 'Printouts on LPT1:';
+    printoutElement.append(heading);
+  }
+  const entry = document.createElement('div');
+  entry.className = 'printout';
   const save = document.createElement('a');
   save.href = URL.createObjectURL(new Blob([text], {type: 'text/plain;charset=utf-8'}));
   save.download = 'peoplex-printout.txt';
@@ -229,7 +235,8 @@ function showPrintout(text) {
   print.addEventListener('click', () => printText(text));
   const shown = document.createElement('pre');
   shown.textContent = text;
-  printoutElement.append(heading, save, print, shown);
+  entry.append(save, print, shown);
+  printoutElement.append(entry);
   printoutElement.hidden = false;
 }
 
