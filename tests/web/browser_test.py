@@ -490,15 +490,16 @@ def case_open_save_import_export(args, scratch):
             driver.find_element("id", "save-file").click()
             check("Quit" in driver.find_element("id", "status").text, "Save a copy acted while the program ran")
             check(state(driver) == "waiting", "the program was disturbed")
+            # Ctrl-Break ends the program without a save, which would sort the file.
             open_file(driver, scratch, old)
-            quit_program(driver)
+            end_program(driver)
             check(stored_file(driver, downloads) == old, "Save a copy differs from the file opened")
             driver.find_element("id", "import-file").send_keys(cards)
             wait_for_state(driver, "busy")
             wait_for_state(driver, "waiting")
             report = driver.find_element("id", "report").text
             check("status 4" in report, f"the import report: {report!r}")
-            quit_program(driver)
+            end_program(driver)
             check(stored_file(driver, downloads) == imported, "the import differs from the native converter's")
             driver.find_element("id", "export-file").click()
             check(downloaded(downloads, "peoplex.vcf") == exported, "the export differs from the native converter's")
@@ -559,7 +560,8 @@ def case_two_tabs(args, scratch):
 
 def case_offline(args, scratch):
     """After one visit the site works with its server stopped."""
-    native = run_native(args.dist, "\r1" + ANA + "9y")
+    # The first visit's start created the file, empty: the offline start loads it.
+    native = run_native(args.dist, "1" + ANA + "9y", b"")
     site = Site(args.site)
     downloads = os.path.join(scratch, "downloads")
     os.makedirs(downloads)
@@ -579,7 +581,7 @@ def case_offline(args, scratch):
             stopped = True
             driver.refresh()
             wait_for_state(driver, "waiting")
-            pictures, final = type_script(driver, "\r1" + ANA + "9y")
+            pictures, final = type_script(driver, "1" + ANA + "9y")
             compare_screens(native, pictures, final, "offline")
             check(stored_file(driver, downloads) == native["data"], "offline, the stored file differs")
     finally:
@@ -612,13 +614,8 @@ def case_reload_during_save(args, scratch):
                 wait_for_state(driver, "waiting", "ended")
                 time.sleep(0.2)
                 wait_for_state(driver, "waiting", "ended")
-                if state(driver) == "waiting":
-                    # The reloaded program waits at its first key: end it to free the buttons.
-                    driver.find_element("id", "screen").send_keys("9")
-                    wait_for_state(driver, "waiting", "ended")
-                    if state(driver) == "waiting":
-                        driver.find_element("id", "screen").send_keys("y")
-                    wait_for_state(driver, "ended")
+                # The reloaded program waits at its first key: Ctrl-Break ends it without a save.
+                end_program(driver)
                 stored = stored_file(driver, downloads)
                 check(stored in (old, new), f"after a reload {delay_ms} ms into a save the stored file is torn "
                       f"({len(stored)} bytes)")
