@@ -6,10 +6,11 @@
 
 #include <emscripten.h>
 #include <fcntl.h>
-#include <unistd.h>
 
 #include <array>
 #include <cstring>
+
+#include "platform/files/system_calls.h"
 
 namespace {
 
@@ -35,20 +36,20 @@ EM_ASYNC_JS(int, SynchroniseStorage, (), { return await Module.page.syncStorage(
 // file is longer than `out`.
 int ReadDataFile(std::array<uint8_t, kCopyBytes>& out, bool& complete) {
   complete = true;
-  const int fd = open(kDataFilePath, O_RDONLY | O_CLOEXEC);
+  const int fd = SysOpen(kDataFilePath, O_RDONLY | O_CLOEXEC, 0);
   if (fd < 0) return -1;
   int length = 0;
   for (;;) {
-    const ssize_t got = read(fd, out.data() + length, static_cast<size_t>(kCopyBytes - length));
+    const ssize_t got = SysRead(fd, out.data() + length, static_cast<size_t>(kCopyBytes - length));
     if (got <= 0) break;
     length += static_cast<int>(got);
     if (length == kCopyBytes) {
       uint8_t probe;
-      complete = read(fd, &probe, 1) <= 0;
+      complete = SysRead(fd, &probe, 1) <= 0;
       break;
     }
   }
-  close(fd);
+  SysClose(fd);
   return length;
 }
 

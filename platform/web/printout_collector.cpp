@@ -5,8 +5,8 @@
 #include <emscripten.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
+#include "platform/files/system_calls.h"
 #include "platform/text/code_page_437.h"
 
 namespace {
@@ -32,23 +32,23 @@ EM_JS(void, EndPrintout, (), { Module.page.printoutEnd(); });
 
 }  // namespace
 
-void PreparePagePrinter() { mkdir("/printer", 0755); }
+void PreparePagePrinter() { SysMakeFolder("/printer", 0755); }
 
 void OfferPrintout() {
-  const int fd = open(kPagePrinterPath, O_RDONLY | O_CLOEXEC);
+  const int fd = SysOpen(kPagePrinterPath, O_RDONLY | O_CLOEXEC, 0);
   if (fd < 0) return;
   struct stat info;
   // The channel empties the file when it is opened again: start from its beginning then.
-  if (fstat(fd, &info) == 0 && info.st_size < State.offered_bytes) State.offered_bytes = 0;
+  if (SysFstat(fd, &info) == 0 && info.st_size < State.offered_bytes) State.offered_bytes = 0;
   bool any = false;
   for (;;) {
-    const ssize_t got = pread(fd, State.chunk, kChunkBytes, State.offered_bytes);
+    const ssize_t got = SysReadAt(fd, State.chunk, kChunkBytes, State.offered_bytes);
     if (got <= 0) break;
     const int used = Utf8FromCp437(State.chunk, static_cast<int>(got), State.utf8, kUtf8ChunkBytes);
     AddToPrintout(State.utf8, used);
     State.offered_bytes += got;
     any = true;
   }
-  close(fd);
+  SysClose(fd);
   if (any) EndPrintout();
 }
