@@ -24,6 +24,10 @@ const restartButton = document.getElementById('restart');
 
 // The run of the program now on the screen; null before the first start.
 let run = null;
+// Figures for bench/web_bench.py: milliseconds from each keydown the program took to the canvas it
+// changed, and from the navigation to the first frame. Nothing in the page reads them.
+const figures = {keyToCanvasMs: [], firstFrameMs: null};
+window.peoplexFigures = figures;
 // Set while a button's work (a copy in or out, an import) is under way.
 let buttonBusy = false;
 
@@ -122,6 +126,10 @@ function pageInterface(thisRun) {
     present(rgba, topPx, rows) {
       const pixels = new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, rgba.length);
       context.putImageData(new ImageData(pixels, kScreenWidthPx, rows), 0, topPx);
+      const now = performance.now();
+      if (figures.firstFrameMs === null) figures.firstFrameMs = now;
+      if (thisRun.keyAt !== null) figures.keyToCanvasMs.push(now - thisRun.keyAt);
+      thisRun.keyAt = null;
     },
     takeKey() { return thisRun.keys.length > 0 ? thisRun.keys.shift() : kPackedNothing; },
     keyArrived() {
@@ -153,7 +161,7 @@ async function startProgram() {
   delete canvas.dataset.exitStatus;
   setState('busy');
   const release = await takeLock();
-  const thisRun = {keys: [], wake: null, ended: false, release, printout: [], module: null};
+  const thisRun = {keys: [], wake: null, ended: false, release, printout: [], module: null, keyAt: null};
   run = thisRun;
   try {
     thisRun.module = await createPeoplex({
@@ -193,6 +201,7 @@ canvas.addEventListener('keydown', event => {
     return;
   }
   run.keys.push(packed);
+  run.keyAt = performance.now();
   setState('busy');
   if (run.wake) {
     const wake = run.wake;
