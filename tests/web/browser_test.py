@@ -403,6 +403,8 @@ SCRIPTS = {
     "PrintAllAndOne": (TWO_NOVAKS, "71\r72Horvat Ivo\r\r39y"),
     "CtrlBreakInAField": (TWO_NOVAKS, "1Nov{Break}"),
     "QuitAnswerNo": (TWO_NOVAKS, "9n9y"),
+    # Opened all the same, and refused by the program with its own screen and code.
+    "OpenedFileOfTooManyPersons": (many_records(301), "\r"),
 }
 
 
@@ -422,6 +424,9 @@ def case_script(args, scratch, name):
             compare_screens(native, pictures, final, name)
             check(exit_status(driver) == str(native["status"]),
                   f"exit status {exit_status(driver)}, natively {native['status']}")
+            native_lines = [line.strip() for line in native["stdout"].decode("cp437").splitlines() if line.strip()]
+            page_lines = [line.strip() for line in console(driver).splitlines() if line.strip()]
+            check(page_lines == native_lines, f"the console shows {page_lines}, natively {native_lines}")
             check(stored_file(driver, downloads) == native["data"], "the stored peoplex.dat differs from the native one")
             if native["printout"]:
                 texts = driver.execute_script(
@@ -434,9 +439,28 @@ def case_script(args, scratch, name):
         site.stop()
 
 
+def check_layout(driver):
+    """The screen at the largest whole scale that fits its area, pixelated, on black, with the focus."""
+    facts = driver.execute_script("""
+        const canvas = document.getElementById('screen');
+        const area = document.getElementById('screen-area');
+        return {width: canvas.width, height: canvas.height, css_width: canvas.getBoundingClientRect().width,
+                css_height: canvas.getBoundingClientRect().height, area_width: area.clientWidth,
+                area_height: area.clientHeight, rendering: getComputedStyle(canvas).imageRendering,
+                background: getComputedStyle(document.body).backgroundColor,
+                focused: document.activeElement === canvas};""")
+    scale = max(1, min(facts["area_width"] // 640, facts["area_height"] // 480))
+    check((facts["width"], facts["height"]) == (640, 480), f"the canvas is {facts['width']} x {facts['height']}")
+    check((facts["css_width"], facts["css_height"]) == (640 * scale, 480 * scale),
+          f"the screen is shown at {facts['css_width']} x {facts['css_height']}, not at scale {scale}: {facts}")
+    check(facts["rendering"] == "pixelated", f"image-rendering {facts['rendering']}")
+    check(facts["background"] == "rgb(0, 0, 0)", f"the page's background is {facts['background']}")
+    check(facts["focused"], "the screen does not have the focus")
+
+
 def case_persistence(args, scratch):
-    """A contact added, the page reloaded, the browser restarted: each time the program starts on
-    the file as the native program left it."""
+    """A contact added; the program started again, the page reloaded, the browser restarted: each
+    time the program starts on the file as the native program left it."""
     first = run_native(args.dist, "\r1" + ANA + "9y")
     second = run_native(args.dist, "6\r9y", first["data"])
     site = Site(args.site)
@@ -446,8 +470,16 @@ def case_persistence(args, scratch):
     try:
         with browser_session(profile, downloads) as driver:
             open_page(driver, site)
+            check_layout(driver)
             pictures, final = type_script(driver, "\r1" + ANA + "9y")
             compare_screens(first, pictures, final, "first session")
+            restart = driver.find_element("id", "restart")
+            check(restart.is_displayed(), "no \"Start again\" once the program ended")
+            restart.click()
+            wait_for_state(driver, "waiting")
+            check(not restart.is_displayed(), "\"Start again\" still offered while the program runs")
+            pictures, final = type_script(driver, "6\r9y")
+            compare_screens(second, pictures, final, "started again")
             driver.refresh()
             wait_for_state(driver, "waiting")
             pictures, final = type_script(driver, "6\r9y")
