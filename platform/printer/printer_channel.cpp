@@ -324,7 +324,12 @@ void OpenPrinterChannel() {
     return;
   }
   const char* path = given ? value : kDefaultPrinterPath;
-  CopyText(state.setting, sizeof state.setting, path);
+  // The lines on stderr name the file in full, wherever the user reads them.
+  if (path[0] == '/') {
+    CopyText(state.setting, sizeof state.setting, path);
+  } else {
+    PathInCurrentFolder(path, state.setting, sizeof state.setting);
+  }
   state.open_error = 0;
   char name[300];
   std::snprintf(name, sizeof name, "the printer LPT1, bound to %s", path);
