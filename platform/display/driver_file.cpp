@@ -41,6 +41,8 @@ DriverFileResult ReadDriverFile(const char* path) {
   switch (ReadWholeFile(path, buffer, sizeof buffer, size_bytes)) {
     case WholeFileRead::Missing:
       return DriverFileResult::Missing;
+    case WholeFileRead::NotOpened:
+      return DriverFileResult::NotOpened;
     case WholeFileRead::Unreadable:
       return DriverFileResult::Unreadable;
     case WholeFileRead::Read:

@@ -103,6 +103,8 @@ StrokeFontResult ReadStrokeFontFile(const char* path, StrokeFont& font) {
   switch (ReadWholeFile(path, buffer, sizeof buffer, size_bytes)) {
     case WholeFileRead::Missing:
       return StrokeFontResult::Missing;
+    case WholeFileRead::NotOpened:
+      return StrokeFontResult::NotOpened;
     case WholeFileRead::Unreadable:
       return StrokeFontResult::Unreadable;
     case WholeFileRead::Read:

@@ -10,6 +10,7 @@
 
 #include "convert/contact_file.h"
 #include "convert/contact_mapping.h"
+#include "convert/text_encoding.h"
 #include "store/contact_table.h"
 #include "tests/support/companion_run.h"
 #include "tests/support/files.h"
@@ -19,16 +20,16 @@ namespace {
 
 // Runs a program found on PATH in a UTF-8 locale, with HOME in the scratch folder so that no
 // user's configuration takes part.
-xtest::ToolResult RunProgram(const std::vector<std::string>& args, const std::string& input = {}) {
+ChildRun RunProgram(const std::vector<std::string>& args, const std::string& input = {}) {
   xtest::ToolCall call;
   call.argv = args;
   call.environment =
       xtest::EnvironmentOf({{"PATH", "/usr/bin:/bin"}, {"LANG", "C.UTF-8"}, {"HOME", "."}}, {});
   call.input = input;
-  return xtest::RunTool(call);
+  return RunToItsEnd(call);
 }
 
-xtest::ToolResult Convert(const std::vector<std::string>& args, const std::string& input = {}) {
+ChildRun Convert(const std::vector<std::string>& args, const std::string& input = {}) {
   return RunCompanion("peoplex-convert", args, input);
 }
 
@@ -74,13 +75,13 @@ TEST(AddressBookPeers, AbooksVcardAndCsvImportWithTheirFields) {
   ScratchFolder folder;
   ASSERT_TRUE(WriteFileBytes("addressbook", kAbookBook));
   for (const auto& [format, out] : {std::pair{"vcard", "book.vcf"}, std::pair{"csv", "book.csv"}}) {
-    const xtest::ToolResult abook = RunProgram({"abook", "--convert", "--informat", "abook", "--infile",
-                                                "addressbook", "--outformat", format, "--outfile", out});
-    ASSERT_EQ(abook.exit_status, 0) << abook.errors;
+    const ChildRun abook = RunProgram({"abook", "--convert", "--informat", "abook", "--infile", "addressbook",
+                                       "--outformat", format, "--outfile", out});
+    ASSERT_EQ(abook.exit_status, 0) << abook.err;
   }
 
-  const xtest::ToolResult from_vcard = Convert({"import", "--into", "from-vcard.dat", "book.vcf"});
-  EXPECT_EQ(from_vcard.exit_status, 0) << from_vcard.errors;
+  const ChildRun from_vcard = Convert({"import", "--into", "from-vcard.dat", "book.vcf"});
+  EXPECT_EQ(from_vcard.exit_status, 0) << from_vcard.err;
   const std::vector<std::vector<std::string>> expected_from_vcard = {
       {"Dvorák Antonín", "Nelahozeves", "Nelahozeves 12", "+420 315 785"},
       {"Müller Jürgen", "Köln", "Domplatz 1", "0221 100"},
@@ -88,14 +89,14 @@ TEST(AddressBookPeers, AbooksVcardAndCsvImportWithTheirFields) {
   };
   EXPECT_EQ(ContactsIn("from-vcard.dat"), expected_from_vcard) << ReadFileBytes("book.vcf");
   EXPECT_NE(
-      from_vcard.output.find("book.vcf:1: \"Dvorák Antonín\": name transliterated, was \"Dvořák Antonín\""),
+      from_vcard.out.find("book.vcf:1: \"Dvorák Antonín\": name transliterated, was \"Dvořák Antonín\""),
       std::string::npos)
-      << from_vcard.output;
+      << from_vcard.out;
 
   // abook's CSV has no header row: name, e-mail, telephone, notes, nickname.
-  const xtest::ToolResult from_csv =
+  const ChildRun from_csv =
       Convert({"import", "--into", "from-csv.dat", "--header", "Name,E-mail,Tel,Notes,Nickname", "book.csv"});
-  EXPECT_EQ(from_csv.exit_status, 0) << from_csv.errors;
+  EXPECT_EQ(from_csv.exit_status, 0) << from_csv.err;
   const std::vector<std::vector<std::string>> expected_from_csv = {
       {"Antonín Dvorák", "", "", "+420 315 785"},
       {"Jürgen Müller", "", "", ""},
@@ -108,8 +109,8 @@ void WriteDataFile(const std::string& path, const std::vector<std::vector<std::s
   std::string text = "Name,City,Address,Tel\r\n";
   for (const auto& contact : contacts_utf8)
     text += contact[0] + "," + contact[1] + "," + contact[2] + "," + contact[3] + "\r\n";
-  const xtest::ToolResult run = Convert({"import", "--into", path, "--format", "csv", "-"}, text);
-  ASSERT_EQ(run.exit_status, 0) << run.errors;
+  const ChildRun run = Convert({"import", "--into", path, "--format", "csv", "-"}, text);
+  ASSERT_EQ(run.exit_status, 0) << run.err;
 }
 
 // Lines of at most 75 octets: abook 0.6.1 does not unfold a folded line.
@@ -124,6 +125,13 @@ std::vector<std::vector<std::string>> OurContacts() {
   // Box drawing makes the ADR line longer than 75 octets, so that it is folded.
   contacts.push_back(
       {"Ibáñez Señor Ñandú", "Málaga", "Calle Ñ ░▒▓ ╔═╗ äöüÄÖÜß ÿ ═════════", "+34 952 00 00"});
+  // ADR lines long enough for two continuation lines: one of 181 octets whose folds are both due
+  // inside a character, one of 159 octets whose second fold falls in escaped text.
+  contacts.push_back({"Wide ════════════════════════", "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+                      "═══════════════════════════════════", "1"});
+  contacts.push_back({"Escaped", ";;;;;;;;;;;;;;;;;;;;;;", "═══════════════════════════════════", ""});
+  // The 75th octet of the ADR line is the middle one of a character's three.
+  contacts.push_back({"Narrow", "", "x══════════════════════════════════", ""});
   return contacts;
 }
 
@@ -131,9 +139,9 @@ TEST(AddressBookPeers, AbookReadsOurVcardExportBack) {
   ScratchFolder folder;
   WriteDataFile("peoplex.dat", kOurShortContacts);
   ASSERT_EQ(Convert({"export", "--from", "peoplex.dat", "--out", "ours.vcf"}).exit_status, 0);
-  const xtest::ToolResult abook = RunProgram({"abook", "--convert", "--informat", "vcard", "--infile",
-                                              "ours.vcf", "--outformat", "abook", "--outfile", "back"});
-  ASSERT_EQ(abook.exit_status, 0) << abook.errors;
+  const ChildRun abook = RunProgram({"abook", "--convert", "--informat", "vcard", "--infile", "ours.vcf",
+                                     "--outformat", "abook", "--outfile", "back"});
+  ASSERT_EQ(abook.exit_status, 0) << abook.err;
   const std::vector<std::map<std::string, std::string>> entries = AbookEntries(ReadFileBytes("back"));
   const std::vector<std::vector<std::string>> stored = ContactsIn("peoplex.dat");
   ASSERT_EQ(entries.size(), stored.size()) << ReadFileBytes("back");
@@ -152,11 +160,11 @@ TEST(AddressBookPeers, AbookReadsOurVcardExportBack) {
 TEST(AddressBookPeers, VobjectReadsOurVcardExportFieldForField) {
   ScratchFolder folder;
   WriteDataFile("peoplex.dat", OurContacts());
-  const xtest::ToolResult exported = Convert({"export", "--from", "peoplex.dat"});
-  ASSERT_EQ(exported.exit_status, 0) << exported.errors;
-  const xtest::ToolResult vobject =
-      RunProgram({"/usr/bin/python3", PEOPLEX_CONVERT_TEST_DIR "/read_vcards.py"}, exported.output);
-  ASSERT_EQ(vobject.exit_status, 0) << vobject.errors;
+  const ChildRun exported = Convert({"export", "--from", "peoplex.dat"});
+  ASSERT_EQ(exported.exit_status, 0) << exported.err;
+  const ChildRun vobject =
+      RunProgram({"/usr/bin/python3", PEOPLEX_CONVERT_TEST_DIR "/read_vcards.py"}, exported.out);
+  ASSERT_EQ(vobject.exit_status, 0) << vobject.err;
   std::string expected;
   for (const auto& contact : ContactsIn("peoplex.dat")) {
     const std::string& name = contact[0];
@@ -166,7 +174,16 @@ TEST(AddressBookPeers, VobjectReadsOurVcardExportFieldForField) {
     expected += name + "\t" + family + "\t" + given + "\t" + contact[2] + "\t" + contact[1] + "\t" +
                 contact[3] + "\n";
   }
-  EXPECT_EQ(vobject.output, expected) << exported.output;
+  EXPECT_EQ(vobject.out, expected) << exported.out;
+  // Every physical line holds at most 75 octets and whole characters only.
+  for (size_t start = 0; start < exported.out.size();) {
+    const size_t end = exported.out.find("\r\n", start);
+    ASSERT_NE(end, std::string::npos);
+    const std::string line = exported.out.substr(start, end - start);
+    EXPECT_LE(line.size(), 75u) << line;
+    EXPECT_TRUE(IsValidUtf8(line)) << "cut inside a character: " << line;
+    start = end + 2;
+  }
 }
 
 }  // namespace

@@ -143,6 +143,7 @@ bool BackgroundProcess::Start(const ProcessLaunch& launch) {
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
     for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) signal(signal_number, SIG_DFL);
+    if (launch.before_exec) launch.before_exec();
     for (const std::string& candidate : candidates)
       execve(candidate.c_str(), arguments.data(), environment.data());
     static constexpr char kFailed[] = "exec failed\n";
@@ -207,6 +208,7 @@ ToolResult RunTool(const ToolCall& call) {
   launch.argv = call.argv;
   launch.environment = call.environment;
   launch.folder = call.folder;
+  launch.before_exec = call.before_exec;
   launch.out_path = TemporaryFile();
   launch.err_path = TemporaryFile();
   // The input waits in a file, so a tool that reads little or nothing of it never blocks the test.
@@ -219,6 +221,7 @@ ToolResult RunTool(const ToolCall& call) {
     const std::optional<int> status = child.WaitForExit(call.timeout_ms);
     child.Kill();
     if (status.has_value()) result.exit_status = *status;
+    result.term_signal = child.TermSignal();
     result.output = ReadFileBytes(launch.out_path);
     result.errors = ReadFileBytes(launch.err_path);
   } else {
@@ -233,7 +236,11 @@ ToolResult RunTool(const ToolCall& call) {
 
 ToolResult RunTool(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
                    int timeout_ms) {
-  return RunTool({argv, environment, "", "", timeout_ms});
+  ToolCall call;
+  call.argv = argv;
+  call.environment = environment;
+  call.timeout_ms = timeout_ms;
+  return RunTool(call);
 }
 
 std::vector<std::string> EnvironmentOf(const Variables& base, const Variables& changes) {

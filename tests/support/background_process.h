@@ -34,6 +34,9 @@ struct ProcessLaunch {
   int descriptor_3 = -1;
   std::optional<long> file_size_limit_bytes;  // RLIMIT_FSIZE of the child
   bool run_as_nobody = false;                 // uid and gid 65534, no supplementary groups
+  // Runs in the child just before the program is exec'd, after all of the above: to close a standard
+  // file, set a limit or a umask. Async-signal-safe calls only.
+  std::function<void()> before_exec;
 };
 
 class BackgroundProcess {
@@ -72,9 +75,10 @@ class BackgroundProcess {
 };
 
 struct ToolResult {
-  int exit_status = -1;  // -1: did not start, was killed, or did not end in time
-  std::string output;    // standard output
-  std::string errors;    // standard error
+  int exit_status = -1;  // -1: did not start, was killed (see `term_signal`), or did not end in time
+  int term_signal = 0;
+  std::string output;  // standard output
+  std::string errors;  // standard error
 };
 
 struct ToolCall {
@@ -83,6 +87,7 @@ struct ToolCall {
   std::string folder;                    // working directory; empty: the current one
   std::string input;                     // standard input, then its end
   int timeout_ms = 20000;
+  std::function<void()> before_exec;  // as in ProcessLaunch
 };
 
 // Runs a short-lived tool to its end, at most `timeout_ms`, and collects what it printed.

@@ -7,8 +7,9 @@ constexpr int kCompanionTimeoutMs = 60000;
 
 }  // namespace
 
-xtest::ToolResult RunCompanion(const std::string& program, const std::vector<std::string>& arguments,
-                               const std::string& input, const xtest::Variables& environment) {
+ChildRun RunCompanion(const std::string& program, const std::vector<std::string>& arguments,
+                      const std::string& input, const xtest::Variables& environment,
+                      const std::function<void()>& before_exec) {
   xtest::ToolCall call;
   call.argv = {std::string(PEOPLEX_DIST_DIR) + "/" + program};
   call.argv.insert(call.argv.end(), arguments.begin(), arguments.end());
@@ -16,5 +17,16 @@ xtest::ToolResult RunCompanion(const std::string& program, const std::vector<std
       {{"PATH", "/usr/bin:/bin"}, {"LANG", "C.UTF-8"}, {"HOME", "/nonexistent-home"}}, environment);
   call.input = input;
   call.timeout_ms = kCompanionTimeoutMs;
-  return RunTool(call);
+  call.before_exec = before_exec;
+  return RunToItsEnd(call);
+}
+
+ChildRun RunToItsEnd(const xtest::ToolCall& call) {
+  const xtest::ToolResult result = RunTool(call);
+  ChildRun run;
+  run.exit_status = result.exit_status;
+  run.term_signal = result.term_signal;
+  run.out = result.output;
+  run.err = result.errors;
+  return run;
 }
