@@ -495,6 +495,11 @@ TEST(InstalledTreePackage, ControlDataNamesTheComputedDependenciesAndNoMaintaine
   for (const std::string& library : libraries) {
     EXPECT_NE(depends.find(library), std::string::npos) << library << " missing from " << depends;
   }
+  if (Built("peoplex-window.so")) {
+    // A Wayland desktop draws no title bar or close button without SDL's decoration plugin.
+    EXPECT_NE(Field("Recommends").find("libdecor-0-plugin-1-cairo"), std::string::npos);
+    EXPECT_NE(depends.find("libwayland-client0"), std::string::npos) << depends;
+  }
 
   // Only control data: no script runs at installation or removal, so none can touch a home folder.
   ScratchFolder scratch;
