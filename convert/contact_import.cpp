@@ -1,5 +1,5 @@
-// The import proper. Each candidate is put in slot 0, which the table never uses for a contact,
-// so that the store's Equal compares it with every position, even when the table is full.
+// The import proper: each candidate contact is compared with every position of the table, then
+// appended unless it is already there or the table is full.
 #include "convert/contact_import.h"
 
 #include "convert/contact_mapping.h"
@@ -7,16 +7,9 @@
 
 namespace {
 
-void PutInSlot(const Contact& contact, int slot) {
-  ContactTable.Names[slot].Assign(contact.Name);
-  ContactTable.Cities[slot].Assign(contact.City);
-  ContactTable.Addresses[slot].Assign(contact.Address);
-  ContactTable.Tels[slot].Assign(contact.Tel);
-}
-
-bool EqualsOneInTheTable(int slot) {
+bool EqualsOneInTheTable(const Contact& candidate) {
   for (int position = 1; position <= Count; ++position) {
-    if (Equal(slot, position)) return true;
+    if (ContactAt(ContactTable, position) == candidate) return true;
   }
   return false;
 }
@@ -27,44 +20,43 @@ std::string Plural(int count, const char* one, const char* many) {
 
 }  // namespace
 
+void ImportPerson(const std::string& source_name, const Person& person, ImportReport& report) {
+  ++report.read;
+  const MappedContact mapped = MapPerson(person);
+  const std::string where = source_name + ":" + std::to_string(person.line) + ": ";
+  if (mapped.empty) {
+    ++report.empty;
+    report.lines.Add(where + "no name, city, address or telephone, not added");
+    return;
+  }
+  const std::string who = "\"" + Utf8FromPage(mapped.contact.Name.View()) + "\"";
+  std::string outcome;
+  if (EqualsOneInTheTable(mapped.contact)) {
+    ++report.duplicates;
+    outcome = "already in the directory, not added";
+  } else if (Count >= kMaxContacts) {
+    ++report.left_out;
+    outcome = "not added, the directory holds 300 contacts";
+  } else {
+    Count = static_cast<int16_t>(Count + 1);
+    PutContact(ContactTable, Count, mapped.contact);
+    ++report.added;
+  }
+  if (!outcome.empty()) {
+    report.lines.Add(where + who + ": " + outcome);
+    return;
+  }
+  if (mapped.changes.empty()) return;
+  std::string line = where + who + ": " + mapped.changes[0];
+  for (size_t i = 1; i < mapped.changes.size(); ++i) line += "; " + mapped.changes[i];
+  report.lines.Add(line);
+}
+
 ImportReport ImportPeople(const std::vector<ImportSource>& sources) {
-  constexpr int kCandidateSlot = 0;
   ImportReport report;
   for (const ImportSource& source : sources) {
-    for (const Person& person : source.people) {
-      ++report.read;
-      const MappedContact mapped = MapPerson(person);
-      const std::string where = source.name + ":" + std::to_string(person.line) + ": ";
-      const std::string who = "\"" + Utf8FromPage(mapped.contact.Name.View()) + "\"";
-      if (mapped.empty) {
-        ++report.empty;
-        report.lines.push_back(where + "no name, city, address or telephone, not added");
-        continue;
-      }
-      PutInSlot(mapped.contact, kCandidateSlot);
-      std::string outcome;
-      if (EqualsOneInTheTable(kCandidateSlot)) {
-        ++report.duplicates;
-        outcome = "already in the directory, not added";
-      } else if (Count >= kMaxContacts) {
-        ++report.left_out;
-        outcome = "not added, the directory holds 300 contacts";
-      } else {
-        Count = static_cast<int16_t>(Count + 1);
-        CopyContact(ContactTable, kCandidateSlot, ContactTable, Count);
-        ++report.added;
-      }
-      if (!outcome.empty()) {
-        report.lines.push_back(where + who + ": " + outcome);
-        continue;
-      }
-      if (mapped.changes.empty()) continue;
-      std::string line = where + who + ": " + mapped.changes[0];
-      for (size_t i = 1; i < mapped.changes.size(); ++i) line += "; " + mapped.changes[i];
-      report.lines.push_back(line);
-    }
+    for (const Person& person : source.people) ImportPerson(source.name, person, report);
   }
-  PutInSlot(Contact{}, kCandidateSlot);
   return report;
 }
 

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "store/contact_table.h"
+
 constexpr const char* kDataFileName = "peoplex.dat";
 constexpr int kRecordSizeBytes = 104;
 
@@ -20,6 +22,9 @@ bool DataFileExists();
 void CreateDataFile();
 // Number of whole records in the open file; sets IoStatus (103 when not open).
 int32_t DataFileRecordCount();
+// Tells the user, at start, when the open file holds more records than the table takes, or bytes
+// past its last whole record (which are not loaded, and which the next save drops).
+void TellDataFileShape();
 // Loads `records` records (at most 300) into positions 1..records, last record first, with one
 // checked read of the file. Sets Count.
 void LoadContacts(int32_t records);
@@ -33,6 +38,7 @@ void CloseDataFile();
 // SortByName and SaveContacts. It asks nothing; a confirmation is the caller's.
 void DeleteContact(int p);
 
-// One record's bytes from / into position `position` of the table (tests and tools use these).
-void EncodeRecord(int position, uint8_t (&record)[kRecordSizeBytes]);
-void DecodeRecord(const uint8_t (&record)[kRecordSizeBytes], int position);
+// One contact as a record's bytes and back. Encoding writes zeros behind each text, so equal
+// contacts give equal records; decoding reads a length byte above N as N.
+void EncodeRecord(const Contact& contact, uint8_t (&record)[kRecordSizeBytes]);
+Contact DecodeRecord(const uint8_t (&record)[kRecordSizeBytes]);

@@ -1,3 +1,4 @@
+// Reads and checks a stroked font file whole, so that drawing can trust every index.
 #include "platform/display/stroke_font.h"
 
 #include <algorithm>
@@ -89,7 +90,8 @@ StrokeFontResult DecodeStrokeFont(const uint8_t* bytes, size_t size_bytes, Strok
   font.point_count = point_count;
   // A point is its x byte and its y byte, in the file as in memory.
   static_assert(sizeof(StrokePoint) == kStrokeFontPointBytes);
-  std::memcpy(font.points.data(), bytes + kPointsAt, static_cast<size_t>(point_count) * kStrokeFontPointBytes);
+  std::memcpy(font.points.data(), bytes + kPointsAt,
+              static_cast<size_t>(point_count) * kStrokeFontPointBytes);
   if (!CheckPointsAndFindBox(font)) return StrokeFontResult::Malformed;
   return StrokeFontResult::Valid;
 }
@@ -100,6 +102,7 @@ StrokeFontResult ReadStrokeFontFile(const char* path, StrokeFont& font) {
   size_t size_bytes = 0;
   switch (ReadWholeFile(path, buffer, sizeof buffer, size_bytes)) {
     case WholeFileRead::Missing: return StrokeFontResult::Missing;
+    case WholeFileRead::NotOpened: return StrokeFontResult::NotOpened;
     case WholeFileRead::Unreadable: return StrokeFontResult::Unreadable;
     case WholeFileRead::Read: break;
   }
