@@ -15,9 +15,10 @@ cd "$(dirname "$0")"
 # what the test suite, benchmarks, fuzzing and package checks need on top.
 RUN_PACKAGES=(cmake g++ make pkg-config libsdl2-dev libx11-dev libpng-dev zlib1g-dev
               hershey-fonts-data console-setup-linux
-              libcups2-dev)
+              libcups2-dev libwayland-dev)
 TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev
                xvfb xdotool x11-utils python3 python3-xlib openbox
+               weston libdecor-0-plugin-1-cairo
                cups-daemon cups-client
                abook python3-vobject
                clang-14 libclang-rt-14-dev clang-format valgrind hyperfine time

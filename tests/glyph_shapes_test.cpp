@@ -17,6 +17,7 @@
 
 #include "platform/display/framebuffer.h"
 #include "platform/display/graphics.h"
+#include "platform/display/screenshot.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {
@@ -217,6 +218,41 @@ TEST_P(GlyphShapes, AnAccentedLetterIsItsBaseLetterWithAMarkApart) {
       }
     }
   }
+}
+
+// A listing page of every glyph beyond ASCII, drawn as the list screen draws its rows (left and
+// bottom aligned, a red line under each row), once at each size of font 2 and of font 1 the screens
+// use. With PEOPLEX_SAMPLE_DIR set the picture is written there (docs/ keeps the committed one).
+TEST(GlyphShapesSample, AListingOfEveryGlyphAtEverySize) {
+  setenv("PEOPLEX_VIDEO", "headless", 1);
+  ScratchFolder folder;
+  for (const char* name : {"EGAVGA.BGI", "TRIP.CHR", "LITT.CHR"})
+    fs::copy_file(fs::path(PEOPLEX_DIST_DIR) / name, fs::path(folder.Path()) / name);
+  if (!GraphicsStarted()) ASSERT_EQ(InitGraph(), 0);
+  ClearScreen();
+  SetDrawColor(12);
+  DrawRectangle(0, 479, 639, 0);
+  std::string first_half, second_half;
+  const std::vector<int> bytes = BeyondAscii();
+  for (size_t i = 0; i < bytes.size(); ++i) (i < bytes.size() / 2 ? first_half : second_half) += static_cast<char>(bytes[i]);
+  int baseline = 20;
+  for (const ScreenSize& size : {ScreenSize{FontId::Small, 4}, ScreenSize{FontId::Small, 5}, ScreenSize{FontId::Triplex, 1},
+                                 ScreenSize{FontId::Triplex, 2}, ScreenSize{FontId::Triplex, 3}, ScreenSize{FontId::Triplex, 4}}) {
+    const int pitch = size.font == FontId::Small ? 15 + 3 * (size.size - 4) : 20 + 10 * size.size;
+    for (const std::string& row : {first_half, second_half}) {
+      SelectFont(size.font, size.size);
+      SetTextAlignment(Horizontal::Left, Vertical::Bottom);
+      SetDrawColor(10);
+      DrawText(5, baseline, row);
+      SetDrawColor(12);
+      DrawLine(0, baseline + 5, 639, baseline + 5);
+      baseline += pitch;
+    }
+  }
+  const char* sample_dir = std::getenv("PEOPLEX_SAMPLE_DIR");
+  const fs::path out = sample_dir != nullptr ? fs::path(sample_dir) : fs::path(folder.Path());
+  EXPECT_TRUE(WritePng(Screen(), (out / "every-glyph.png").c_str()));
+  CloseGraphics();
 }
 
 INSTANTIATE_TEST_SUITE_P(ScreenSizes, GlyphShapes, testing::ValuesIn(kScreenSizes),

@@ -22,7 +22,8 @@ constexpr const char* kSupportFiles[] = {"EGAVGA.BGI", "TRIP.CHR", "LITT.CHR"};
 
 }  // namespace
 
-WindowProgram::WindowProgram(const XServer* server, const std::optional<std::string>& data_file)
+WindowProgram::WindowProgram(const XServer* server, const std::optional<std::string>& data_file,
+                             const std::vector<std::string>& extra_environment)
     : server_(server) {
   folder_ = MakeScratchFolder("window");
   if (folder_.empty()) {
@@ -47,6 +48,7 @@ WindowProgram::WindowProgram(const XServer* server, const std::optional<std::str
   launch.environment.push_back("PEOPLEX_TRACE=" + folder_ + "/trace.txt");
   launch.environment.push_back("PEOPLEX_SCREENSHOTS=" + folder_ + "/shots");
   launch.environment.push_back("PEOPLEX_LPT1=" + folder_ + "/printer.txt");
+  launch.environment.insert(launch.environment.end(), extra_environment.begin(), extra_environment.end());
   launch.folder = folder_;
   launch.out_path = folder_ + "/out.txt";
   launch.err_path = folder_ + "/err.txt";

@@ -425,7 +425,10 @@ def case_script(args, scratch, name):
             check(exit_status(driver) == str(native["status"]),
                   f"exit status {exit_status(driver)}, natively {native['status']}")
             native_lines = [line.strip() for line in native["stdout"].decode("cp437").splitlines() if line.strip()]
-            page_lines = [line.strip() for line in console(driver).splitlines() if line.strip()]
+            # The console shows standard error too: its "peoplex: " explanations name the page's own
+            # paths, so only the standard output lines are compared.
+            page_lines = [line.strip() for line in console(driver).splitlines()
+                          if line.strip() and not line.strip().startswith("peoplex: ")]
             check(page_lines == native_lines, f"the console shows {page_lines}, natively {native_lines}")
             check(stored_file(driver, downloads) == native["data"], "the stored peoplex.dat differs from the native one")
             if native["printout"]:
