@@ -631,6 +631,14 @@ def case_offline(args, scratch):
             site.stop()
 
 
+def reloaded(driver, loaded_at):
+    """True once a new page has loaded; accepts the browser's question before leaving, if asked."""
+    if alert_present(driver):
+        driver.switch_to.alert.accept()
+        return False
+    return driver.execute_script("return performance.timeOrigin") != loaded_at
+
+
 def case_reload_during_save(args, scratch):
     """The page reloaded at moments around a save: the storage holds the old file or the new one."""
     old = many_records(250)
@@ -654,8 +662,8 @@ def case_reload_during_save(args, scratch):
                     "const canvas = document.getElementById('screen');"
                     "canvas.dispatchEvent(new KeyboardEvent('keydown', {key: 'y', code: 'KeyY'}));"
                     "setTimeout(() => location.reload(), arguments[0]);", delay_ms)
-                WebDriverWait(driver, WAIT_S, poll_frequency=0.01).until(
-                    lambda d: d.execute_script("return performance.timeOrigin") != loaded_at)
+                # While the program still runs the browser asks before it leaves (keys were typed).
+                WebDriverWait(driver, WAIT_S, poll_frequency=0.01).until(lambda d: reloaded(d, loaded_at))
                 wait_for_state(driver, "waiting", "ended")
                 # The reloaded program waits at its first key: Ctrl-Break ends it without a save.
                 end_program(driver)

@@ -216,6 +216,7 @@ canvas.addEventListener('keydown', event => {
     return;
   }
   run.keys.push(packed);
+  run.typed = true;
   run.keyAt = performance.now();
   setState('busy');
   if (run.wake) {
@@ -225,6 +226,14 @@ canvas.addEventListener('keydown', event => {
   }
 });
 canvas.addEventListener('mousedown', () => canvas.focus());
+// Leaving the page ends the program where it stands, without the save its Quit makes: once keys
+// were typed, the browser asks first (a tab's close cannot wait for the program to quit).
+window.addEventListener('beforeunload', event => {
+  if (running() && run.typed) {
+    event.preventDefault();
+    event.returnValue = '';
+  }
+});
 restartButton.addEventListener('click', () => { if (!running()) startProgram(); });
 
 // ---- The printout ----
