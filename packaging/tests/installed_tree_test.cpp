@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/support/background_process.h"
+#include "tests/support/files.h"
 #include "tests/support/program_run.h"
 #include "tests/support/rgb_image.h"
 #include "tests/support/scratch_folder.h"
@@ -523,7 +524,7 @@ TEST_P(InstalledTree, FromTheMenuStandardErrorGoesToABoundedLog) {
   const std::string logs = root_ + "/state/peoplex";
   fs::create_directories(logs);
   const std::string old_lines(70000, 'x');
-  std::ofstream(logs + "/peoplex.log") << old_lines;
+  ASSERT_TRUE(WriteFileBytes(logs + "/peoplex.log", old_lines));
   const std::vector<std::string> environment = {"XDG_STATE_HOME=" + root_ + "/state",
                                                 "PEOPLEX_LPT1=/nonexistent/printer.txt"};
   const std::string keys = kPastTheNotice + std::string("71\r3") + kQuitKeys;
