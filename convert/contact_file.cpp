@@ -97,17 +97,27 @@ LockedOpen Lock(LockedDataFile& file, std::string& error) {
   return LockedOpen::Failed;
 }
 
+enum class OpenAs { Existing, CreatedWhenMissing };
+
+LockedOpen OpenAndLock(const std::string& path, OpenAs how, LockedDataFile& file, std::string& error) {
+  file.path = path;
+  ProbeIo();
+  if (how == OpenAs::Existing) {
+    OpenFile(file.handle, path.c_str());
+  } else {
+    OpenOrCreateFile(file.handle, path.c_str());
+  }
+  if (!file.handle.is_open) {
+    error = Failure(how == OpenAs::Existing ? "open" : "create", path);
+    return LockedOpen::Failed;
+  }
+  return Lock(file, error);
+}
+
 }  // namespace
 
 LockedOpen OpenLockedDataFile(const std::string& path, LockedDataFile& file, std::string& error) {
-  file.path = path;
-  ProbeIo();
-  OpenFile(file.handle, path.c_str());
-  if (!file.handle.is_open) {
-    error = Failure("open", path);
-    return LockedOpen::Failed;
-  }
-  const LockedOpen locked = Lock(file, error);
+  const LockedOpen locked = OpenAndLock(path, OpenAs::Existing, file, error);
   if (locked != LockedOpen::Opened) return locked;
   const int64_t size_bytes = FileSizeBytes(file.handle);
   const auto wanted = static_cast<size_t>(std::min<int64_t>(size_bytes, kLargestReadBytes));
@@ -127,14 +137,7 @@ LockedOpen OpenLockedDataFile(const std::string& path, LockedDataFile& file, std
 }
 
 LockedOpen CreateLockedDataFile(const std::string& path, LockedDataFile& file, std::string& error) {
-  file.path = path;
-  ProbeIo();
-  OpenOrCreateFile(file.handle, path.c_str());
-  if (!file.handle.is_open) {
-    error = Failure("create", path);
-    return LockedOpen::Failed;
-  }
-  const LockedOpen locked = Lock(file, error);
+  const LockedOpen locked = OpenAndLock(path, OpenAs::CreatedWhenMissing, file, error);
   if (locked != LockedOpen::Opened) return locked;
   if (FileSizeBytes(file.handle) != 0 || PendingIoStatus() != 0) {
     CloseFile(file.handle);

@@ -64,7 +64,7 @@ constexpr const char kHelp[] =
     "An import is refused while Peoplex or another import has the file open.\n"
     "\n"
     "Exit status: 0 done; 1 the data file could not be used or the output not written;\n"
-    "2 wrong usage; 3 an input is damaged or unreadable (nothing written);\n"
+    "2 wrong usage; 3 an input is damaged or unreadable, or memory ran out (nothing written);\n"
     "4 done, but contacts were left out because the directory holds 300.\n";
 
 enum class Format { Unknown, Vcard, Csv };
@@ -194,7 +194,8 @@ int EndOfReport(int status, const char* what_was_done) {
   const bool flushed = std::fflush(stdout) == 0;
   const int error_number = errno;
   if (WasClosedAtStart(StandardFile::Output))
-    return Fail(kDataFileUnusable, std::string("standard output is closed, the report is lost; ") + what_was_done);
+    return Fail(kDataFileUnusable,
+                std::string("standard output is closed, the report is lost; ") + what_was_done);
   if (!flushed || std::ferror(stdout)) {
     return Fail(kDataFileUnusable, std::string("cannot write the report to standard output: ") +
                                        (flushed ? "a write failed" : std::strerror(error_number)) + "; " +
@@ -213,7 +214,8 @@ bool ReadAndImport(const Options& options, ImportReport& report, std::string& er
     if (format == Format::Unknown) format = FormatOfFileName(name);
     if (format == Format::Unknown) format = LooksLikeVcard(bytes) ? Format::Vcard : Format::Csv;
     const PersonSink take = [&](Person& person) { ImportPerson(name, person, report); };
-    const ReadResult read = format == Format::Vcard ? ReadVcards(bytes, take) : ReadCsv(bytes, options.header, take);
+    const ReadResult read =
+        format == Format::Vcard ? ReadVcards(bytes, take) : ReadCsv(bytes, options.header, take);
     if (!read.error.empty()) {
       const std::string where = read.error_line > 0 ? name + ":" + std::to_string(read.error_line) : name;
       error = where + ": " + read.error;

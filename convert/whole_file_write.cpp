@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/files/file_replacement.h"
 #include "platform/files/system_calls.h"
 
 namespace {
@@ -70,8 +71,8 @@ mode_t NewFileMode() {
 bool SameFile(const std::string& a, const std::string& b) {
   struct stat first;
   struct stat second;
-  return SysStat(a.c_str(), &first, true) == 0 && SysStat(b.c_str(), &second, true) == 0 && first.st_dev == second.st_dev &&
-         first.st_ino == second.st_ino;
+  return SysStat(a.c_str(), &first, true) == 0 && SysStat(b.c_str(), &second, true) == 0 &&
+         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
 bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string& error) {
@@ -94,6 +95,9 @@ bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string
   const size_t slash = target.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
   const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+  // What writes of this file that were killed half-way left. Without a lock another write of the
+  // same name may be under way: it then fails at its rename, saying so, and the file stays whole.
+  RemoveLeftoverReplacements(target.c_str());
   std::string temp = folder + "/." + name + ".XXXXXX";
   const int fd = SysMakeTemp(temp.data());
   if (fd < 0) {

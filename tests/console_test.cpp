@@ -1,3 +1,5 @@
+// The console over the graphics screen: line editing, echo, wrapping and scrolling of the text
+// window, one screenshot before each key, and the trace of its operations.
 #include "platform/input/console.h"
 
 #include <gtest/gtest.h>

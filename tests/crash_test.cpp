@@ -25,6 +25,7 @@
 #include "store/data_file.h"
 #include "tests/support/background_process.h"
 #include "tests/support/contact_rows.h"
+#include "tests/support/files.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {
@@ -51,17 +52,6 @@ std::vector<Row> Contacts(int count, const std::string& tag) {
 const std::vector<Row> kOld = Contacts(300, "Old");
 const std::vector<Row> kNew = Contacts(297, "New");
 
-std::vector<uint8_t> FileBytesOf(const std::vector<Row>& rows) {
-  std::vector<uint8_t> bytes;
-  for (size_t i = 0; i < rows.size(); ++i) {
-    SetPosition(1, rows[i]);
-    uint8_t record[kRecordSizeBytes];
-    EncodeRecord(ContactAt(ContactTable, 1), record);
-    bytes.insert(bytes.end(), record, record + kRecordSizeBytes);
-  }
-  return bytes;
-}
-
 // The child saves the two directories by turns until it is killed; it says once when it runs.
 [[noreturn]] void SaveForever(int ready_fd) {
   OpenDataFile();
@@ -85,8 +75,8 @@ struct Tally {
 };
 
 Tally KillDuringSaves(SavePath path, FileSystem file_system, unsigned seed) {
-  const std::vector<uint8_t> old_bytes = FileBytesOf(kOld);
-  const std::vector<uint8_t> new_bytes = FileBytesOf(kNew);
+  const std::string old_bytes = DataFileOfRows(kOld);
+  const std::string new_bytes = DataFileOfRows(kNew);
   Tally tally;
   ScratchFolder folder;
   if (file_system == FileSystem::Memory) {
@@ -96,7 +86,7 @@ Tally KillDuringSaves(SavePath path, FileSystem file_system, unsigned seed) {
       return tally;
     }
   }
-  PutFileBytes(kDataFileName, old_bytes);
+  WriteFileBytes(kDataFileName, old_bytes);
   if (path == SavePath::InPlace) {
     chmod(kDataFileName, 0666);
     chmod(".", 0555);
@@ -127,19 +117,15 @@ Tally KillDuringSaves(SavePath path, FileSystem file_system, unsigned seed) {
     EXPECT_TRUE(started) << "the saving child did not start: " << child.WaitForExit(0).value_or(-1);
     if (!started) break;
     ++tally.kills;
-    const std::vector<uint8_t> bytes = FileBytes(kDataFileName);
+    const std::string bytes = ReadFileBytes(kDataFileName);
     if (bytes == old_bytes || bytes == new_bytes) {
       ++tally.old_or_new;
     } else {
       ++tally.neither;
       if (bytes.size() % kRecordSizeBytes == 0) ++tally.neither_unseen;
-      const auto whole_end =
-          bytes.begin() + static_cast<long>(bytes.size() / kRecordSizeBytes * kRecordSizeBytes);
-      const auto loads_as = [&](const std::vector<uint8_t>& directory) {
-        return std::equal(bytes.begin(), whole_end, directory.begin(), directory.end());
-      };
-      if (!loads_as(old_bytes) && !loads_as(new_bytes)) ++tally.whole_records_torn;
-      PutFileBytes(kDataFileName, old_bytes);  // the next round starts from a whole file again
+      const std::string whole = bytes.substr(0, bytes.size() / kRecordSizeBytes * kRecordSizeBytes);
+      if (whole != old_bytes && whole != new_bytes) ++tally.whole_records_torn;
+      WriteFileBytes(kDataFileName, old_bytes);  // the next round starts from a whole file again
     }
     // The next start: it takes the lock, removes the killed save's temporary file, loads nothing.
     const size_t entries_before = FolderEntries(".").size();

@@ -1,3 +1,5 @@
+// The key queue: keys as bytes and in the trace, pending tests, scripts fed slowly, screenshots
+// before reads, and Ctrl-Break and quit requests, which end the process and so run in a child.
 #include "platform/input/keyboard.h"
 
 #include <gtest/gtest.h>
@@ -11,8 +13,8 @@
 #include <vector>
 
 #include "platform/input/console.h"
-#include "platform/program/program.h"
 #include "platform/input/signals.h"
+#include "platform/program/program.h"
 #include "tests/support/child_process.h"
 #include "tests/support/headless_session.h"
 #include "tests/support/program_run.h"
@@ -31,7 +33,7 @@ TEST_F(Keyboard, EachKeyComesBackAsItsBytesAndIsTraced) {
   };
   const Case cases[] = {
       {"a", {'a'}},         {"\r", {13}},       {"{Enter}", {13}}, {"{{", {'{'}},
-      {"\xe9", {0xe9}},     {"{Ctrl-C}", {3}},  {"{F1}", {0, 59}}, {"{F12}", {0, 134}},
+      {"\x82", {0x82}},     {"{Ctrl-C}", {3}},  {"{F1}", {0, 59}}, {"{F12}", {0, 134}},
       {"{Alt-M}", {0, 50}}, {"{Del}", {0, 83}}, {"\n", {10}},
   };
   for (const Case& c : cases) {

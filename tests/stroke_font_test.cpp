@@ -5,24 +5,21 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "tests/support/files.h"
+
 namespace {
 
-std::vector<uint8_t> ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
 std::vector<uint8_t> DistFont(const char* name) {
-  return ReadBytes(std::string(PEOPLEX_DIST_DIR) + "/" + name);
+  return AsBytes(ReadFileBytes(std::string(PEOPLEX_DIST_DIR) + "/" + name));
 }
 
 StrokeFontResult Decode(const std::vector<uint8_t>& bytes, StrokeFont& font) {
@@ -108,11 +105,14 @@ TEST_P(StrokeFontBuilt, AccentedLettersAreTheBaseLetterWithAMark) {
     SCOPED_TRACE(testing::Message() << "byte " << static_cast<int>(letter.byte));
     EXPECT_EQ(glyph.advance_units, base.advance_units);
     ASSERT_GT(glyph.point_count, base.point_count);
-    // The base letter's strokes come first, unchanged.
+    // The base letter's strokes come first, unchanged; a capital's only made shorter, so that
+    // its mark fits a table row.
+    const bool capital = std::isupper(static_cast<unsigned char>(letter.base));
     for (uint32_t i = 0; i < base.point_count; ++i) {
       const StrokePoint a = font.points[glyph.first_point + i];
       const StrokePoint b = font.points[base.first_point + i];
-      ASSERT_TRUE(a.x == b.x && a.y == b.y) << "point " << i;
+      ASSERT_TRUE(a.x == b.x && (capital || a.y == b.y)) << "point " << i;
+      ASSERT_TRUE(!capital || a.y >= b.y) << "point " << i;
     }
     if (letter.mark_below) {
       EXPECT_GT(RowsOf(font, letter.byte).bottom, 0);
@@ -158,7 +158,7 @@ TEST_P(StrokeFontBuilt, AccentedLettersAreTheBaseLetterWithAMark) {
 TEST_P(StrokeFontBuilt, BytesWithoutAGlyphAreEmptyWithASpacesAdvance) {
   StrokeFont& font = Font();
   ASSERT_EQ(Decode(DistFont(GetParam()), font), StrokeFontResult::Valid);
-  for (const int byte : {0, 1, 13, 31, 127, 145, 146, 176, 219, 225, 255}) {
+  for (const int byte : {0, 1, 13, 31, 127, 176, 196, 219, 255}) {
     EXPECT_EQ(font.glyphs[byte].point_count, 0) << byte;
     EXPECT_EQ(font.glyphs[byte].advance_units, font.glyphs[' '].advance_units) << byte;
   }
@@ -251,12 +251,9 @@ TEST(StrokeFontFile, ReadingReportsMissingUnreadableAndOversizedFiles) {
   EXPECT_EQ(ReadStrokeFontFile(PEOPLEX_TEST_DATA_DIR "/font-driver-file-in-its-place.chr", Font()),
             StrokeFontResult::WrongSignature);
   const std::string big = std::filesystem::temp_directory_path() / "peoplex-oversized-font.chr";
-  {
-    std::vector<uint8_t> bytes = DistFont("TRIP.CHR");
-    bytes.resize(4 * kStrokeFontMaxBytes, 0);
-    std::ofstream(big, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  }
+  std::string bytes = ReadFileBytes(PEOPLEX_DIST_DIR "/TRIP.CHR");
+  bytes.resize(4 * kStrokeFontMaxBytes, '\0');
+  ASSERT_TRUE(WriteFileBytes(big, bytes));
   EXPECT_EQ(ReadStrokeFontFile(big.c_str(), Font()), StrokeFontResult::Oversized);
   std::filesystem::remove(big);
   EXPECT_EQ(ReadStrokeFontFile(PEOPLEX_DIST_DIR "/TRIP.CHR", Font()), StrokeFontResult::Valid);
