@@ -372,6 +372,9 @@ TEST(ConvertCommand, ClosedOrFullStandardFilesAreSaidAndTheStatusTellsIt) {
   const Case cases[] = {
       {"standard input closed", {"import", "--into", "peoplex.dat", "-"}, close_fds({0}), 3,
        "peoplex-convert: cannot read standard input: it is closed; nothing was imported\n", 0, false},
+      {"standard input a folder", {"import", "--into", "peoplex.dat", "-"},
+       [] { dup2(open("/", O_RDONLY), STDIN_FILENO); }, 3,
+       "peoplex-convert: cannot read standard input: Is a directory; nothing was imported\n", 0, false},
       {"standard output closed", {"import", "--into", "peoplex.dat", cards}, close_fds({1}), 1,
        "peoplex-convert: standard output is closed, the report is lost; the data file was written\n", 2, true},
       {"standard output full", {"import", "--into", "peoplex.dat", cards}, full_output, 1,
