@@ -404,6 +404,34 @@ TEST(ConvertCommand, ClosedOrFullStandardFilesAreSaidAndTheStatusTellsIt) {
   }
 }
 
+// With few descriptors to spare an import either does all or fails naming the real cause, and the
+// data file is the old one or the new one.
+TEST(ConvertCommand, AShortageOfDescriptorsIsSaidAsSuchAndLeavesTheFileWhole) {
+  ScratchFolder folder;
+  WriteDataFile("old.dat", {{"Old", "", "", ""}});
+  const std::vector<uint8_t> old_bytes = FileBytes("old.dat");
+  bool some_failed = false;
+  for (const int descriptors : {5, 6, 7, 8, 9}) {
+    PutFileBytes("peoplex.dat", old_bytes);
+    const auto limit = [descriptors] {
+      const rlimit most = {static_cast<rlim_t>(descriptors), static_cast<rlim_t>(descriptors)};
+      setrlimit(RLIMIT_NOFILE, &most);
+    };
+    const ChildRun run = Convert({"import", "--into", "peoplex.dat", Fixture("duplicates.vcf")}, {}, {}, limit);
+    const std::vector<uint8_t> bytes = FileBytes("peoplex.dat");
+    if (run.exit_status == 0) {
+      EXPECT_EQ(bytes.size(), 3u * kRecordSizeBytes) << descriptors;
+      continue;
+    }
+    some_failed = true;
+    EXPECT_TRUE(run.exit_status == 1 || run.exit_status == 3) << descriptors << ": " << run.err;
+    EXPECT_TRUE(Contains(run.err, "Too many open files") || Contains(run.err, "too many open files"))
+        << descriptors << ": " << run.err;
+    EXPECT_EQ(bytes, old_bytes) << descriptors << ": " << run.err;
+  }
+  EXPECT_TRUE(some_failed) << "no limit was tight enough to matter";
+}
+
 TEST(ConvertCommand, ExportRefusesAnOutputThatIsTheDataFileItself) {
   ScratchFolder folder;
   WriteDataFile("peoplex.dat", {{"Novak Ana", "Ljubljana", "", ""}});
