@@ -62,6 +62,7 @@ bool ReadDataFile(const std::string& path, TableOrder order, std::string& error)
   std::vector<uint8_t> bytes(kLargestReadBytes);
   size_t size_bytes = 0;
   switch (ReadWholeFile(path.c_str(), bytes.data(), bytes.size(), size_bytes)) {
+    case WholeFileRead::NotOpened:
     case WholeFileRead::Missing:
       if (!PathExists(path.c_str())) return true;
       error = "cannot open " + path;
