@@ -414,6 +414,8 @@ TEST(ConvertCommand, AShortageOfDescriptorsIsSaidAsSuchAndLeavesTheFileWhole) {
   for (const int descriptors : {5, 6, 7, 8, 9}) {
     PutFileBytes("peoplex.dat", old_bytes);
     const auto limit = [descriptors] {
+      // What the test runner left open would count against the limit.
+      for (int fd = 3; fd < 1024; ++fd) close(fd);
       const rlimit most = {static_cast<rlim_t>(descriptors), static_cast<rlim_t>(descriptors)};
       setrlimit(RLIMIT_NOFILE, &most);
     };
