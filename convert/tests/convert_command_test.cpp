@@ -488,6 +488,11 @@ TEST(ConvertCommand, AFailedExportLeavesTheEarlierFileWholeAndASuccessKeepsItsMo
   EXPECT_EQ(info.st_mode & 0777, 0640u);
   ASSERT_EQ(stat("new.vcf", &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0640u);
+  // A umask that masks everything, as a browser's runtime has, still gives the owner the file.
+  EXPECT_EQ(Convert({"export", "--from", "peoplex.dat", "--out", "masked.vcf"}, {}, {}, [] { umask(0777); }).exit_status,
+            0);
+  ASSERT_EQ(stat("masked.vcf", &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
   EXPECT_EQ(TextOf("earlier.vcf"), TextOf("new.vcf"));
   EXPECT_EQ(TextOf("earlier.vcf"), Convert({"export", "--from", "peoplex.dat"}).out);
 }
