@@ -73,8 +73,8 @@ mode_t NewFileMode() {
 bool SameFile(const std::string& a, const std::string& b) {
   struct stat first;
   struct stat second;
-  return SysStat(a.c_str(), &first, true) == 0 && SysStat(b.c_str(), &second, true) == 0 && first.st_dev == second.st_dev &&
-         first.st_ino == second.st_ino;
+  return SysStat(a.c_str(), &first, true) == 0 && SysStat(b.c_str(), &second, true) == 0 &&
+         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
 bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string& error) {

@@ -364,33 +364,69 @@ TEST(ConvertCommand, ClosedOrFullStandardFilesAreSaidAndTheStatusTellsIt) {
     std::vector<std::string> args;
     std::function<void()> prepare;
     int exit_status;
-    std::string err;   // the whole of standard error; "" also when it is closed
-    size_t records;    // in peoplex.dat afterwards, when it exists
-    bool data_file;    // whether peoplex.dat exists afterwards
+    std::string err;  // the whole of standard error; "" also when it is closed
+    size_t records;   // in peoplex.dat afterwards, when it exists
+    bool data_file;   // whether peoplex.dat exists afterwards
   };
   const std::string cards = Fixture("duplicates.vcf");
   const Case cases[] = {
-      {"standard input closed", {"import", "--into", "peoplex.dat", "-"}, close_fds({0}), 3,
-       "peoplex-convert: cannot read standard input: it is closed; nothing was imported\n", 0, false},
-      {"standard input a folder", {"import", "--into", "peoplex.dat", "-"},
-       [] { dup2(open("/", O_RDONLY), STDIN_FILENO); }, 3,
-       "peoplex-convert: cannot read standard input: Is a directory; nothing was imported\n", 0, false},
-      {"standard output closed", {"import", "--into", "peoplex.dat", cards}, close_fds({1}), 1,
-       "peoplex-convert: standard output is closed, the report is lost; the data file was written\n", 2, true},
-      {"standard output full", {"import", "--into", "peoplex.dat", cards}, full_output, 1,
+      {"standard input closed",
+       {"import", "--into", "peoplex.dat", "-"},
+       close_fds({0}),
+       3,
+       "peoplex-convert: cannot read standard input: it is closed; nothing was imported\n",
+       0,
+       false},
+      {"standard input a folder",
+       {"import", "--into", "peoplex.dat", "-"},
+       [] { dup2(open("/", O_RDONLY), STDIN_FILENO); },
+       3,
+       "peoplex-convert: cannot read standard input: Is a directory; nothing was imported\n",
+       0,
+       false},
+      {"standard output closed",
+       {"import", "--into", "peoplex.dat", cards},
+       close_fds({1}),
+       1,
+       "peoplex-convert: standard output is closed, the report is lost; the data file was written\n",
+       2,
+       true},
+      {"standard output full",
+       {"import", "--into", "peoplex.dat", cards},
+       full_output,
+       1,
        "peoplex-convert: cannot write the report to standard output: No space left on device; the data file "
        "was written\n",
-       2, true},
-      {"dry run, output full", {"import", "-n", "--into", "peoplex.dat", cards}, full_output, 1,
+       2,
+       true},
+      {"dry run, output full",
+       {"import", "-n", "--into", "peoplex.dat", cards},
+       full_output,
+       1,
        "peoplex-convert: cannot write the report to standard output: No space left on device; nothing was "
        "written\n",
-       0, false},
+       0,
+       false},
       {"all three closed", {"import", "--into", "peoplex.dat", cards}, close_fds({0, 1, 2}), 1, "", 2, true},
-      {"export, output full", {"export", "--from", cards}, full_output, 1, "", 0, false},
-      {"export, output closed", {"export", "--from", cards}, close_fds({1}), 1, "", 0, false},
+      {"export, output full",
+       {"export", "--from", "old.dat"},
+       full_output,
+       1,
+       "peoplex-convert: cannot write the export to standard output: No space left on device; it is "
+       "incomplete\n",
+       0,
+       false},
+      {"export, output closed",
+       {"export", "--from", "old.dat"},
+       close_fds({1}),
+       1,
+       "peoplex-convert: standard output is closed, the export is lost; it is incomplete\n",
+       0,
+       false},
   };
   for (const Case& c : cases) {
     ScratchFolder folder;
+    WriteDataFile("old.dat", {{"Old", "", "", ""}});
     const ChildRun run = Convert(c.args, {}, {}, c.prepare);
     EXPECT_EQ(run.exit_status, c.exit_status) << c.what << ": " << run.err;
     if (!c.err.empty()) {
@@ -419,7 +455,8 @@ TEST(ConvertCommand, AShortageOfDescriptorsIsSaidAsSuchAndLeavesTheFileWhole) {
       const rlimit most = {static_cast<rlim_t>(descriptors), static_cast<rlim_t>(descriptors)};
       setrlimit(RLIMIT_NOFILE, &most);
     };
-    const ChildRun run = Convert({"import", "--into", "peoplex.dat", Fixture("duplicates.vcf")}, {}, {}, limit);
+    const ChildRun run =
+        Convert({"import", "--into", "peoplex.dat", Fixture("duplicates.vcf")}, {}, {}, limit);
     const std::vector<uint8_t> bytes = FileBytes("peoplex.dat");
     if (run.exit_status == 0) {
       EXPECT_EQ(bytes.size(), 3u * kRecordSizeBytes) << descriptors;
@@ -446,7 +483,8 @@ TEST(ConvertCommand, ExportRefusesAnOutputThatIsTheDataFileItself) {
   for (const char* out : {"peoplex.dat", "./peoplex.dat", "sub/../peoplex.dat", "link.vcf", "hard.vcf"}) {
     const ChildRun run = Convert({"export", "--from", "peoplex.dat", "--out", out});
     EXPECT_EQ(run.exit_status, 1) << out;
-    EXPECT_EQ(run.err, std::string("peoplex-convert: ") + out + " is the data file itself; nothing was written\n");
+    EXPECT_EQ(run.err,
+              std::string("peoplex-convert: ") + out + " is the data file itself; nothing was written\n");
     EXPECT_EQ(FileBytes("peoplex.dat"), before) << out;
   }
   close(holder);
@@ -456,7 +494,8 @@ TEST(ConvertCommand, ExportRefusesAnOutputThatIsTheDataFileItself) {
 TEST(ConvertCommand, AFailedExportLeavesTheEarlierFileWholeAndASuccessKeepsItsModeAndLink) {
   ScratchFolder folder;
   std::vector<Row> rows;
-  for (int i = 0; i < 40; ++i) rows.push_back({"Person " + std::to_string(1000 + i), "City", "Street 1", "123"});
+  for (int i = 0; i < 40; ++i)
+    rows.push_back({"Person " + std::to_string(1000 + i), "City", "Street 1", "123"});
   WriteDataFile("peoplex.dat", rows);
   const std::string earlier = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Earlier\r\nEND:VCARD\r\n";
   std::ofstream("earlier.vcf") << earlier;
@@ -470,16 +509,19 @@ TEST(ConvertCommand, AFailedExportLeavesTheEarlierFileWholeAndASuccessKeepsItsMo
   for (const char* out : {"earlier.vcf", "link.vcf"}) {
     const ChildRun failed = Convert({"export", "--from", "peoplex.dat", "--out", out}, {}, {}, size_limit);
     EXPECT_EQ(failed.exit_status, 1) << out;
-    EXPECT_EQ(failed.err, std::string("peoplex-convert: cannot write ") + out + ": File too large; it is as it was\n");
+    EXPECT_EQ(failed.err,
+              std::string("peoplex-convert: cannot write ") + out + ": File too large; it is as it was\n");
     EXPECT_EQ(TextOf("earlier.vcf"), earlier) << out;
-    EXPECT_EQ(FolderEntries("."), (std::vector<std::string>{"earlier.vcf", "link.vcf", "peoplex.dat"})) << out;
+    EXPECT_EQ(FolderEntries("."), (std::vector<std::string>{"earlier.vcf", "link.vcf", "peoplex.dat"}))
+        << out;
   }
   const ChildRun fresh = Convert({"export", "--from", "peoplex.dat", "--out", "new.vcf"}, {}, {}, size_limit);
   EXPECT_EQ(fresh.err, "peoplex-convert: cannot write new.vcf: File too large; nothing was written\n");
   EXPECT_FALSE(PathExists("new.vcf"));
   // Without the limit: the link stays a link, the file keeps its mode, a new file gets the umask's.
   EXPECT_EQ(Convert({"export", "--from", "peoplex.dat", "--out", "link.vcf"}).exit_status, 0);
-  EXPECT_EQ(Convert({"export", "--from", "peoplex.dat", "--out", "new.vcf"}, {}, {}, [] { umask(027); }).exit_status,
+  EXPECT_EQ(Convert({"export", "--from", "peoplex.dat", "--out", "new.vcf"}, {}, {}, [] { umask(027); })
+                .exit_status,
             0);
   struct stat info;
   ASSERT_EQ(lstat("link.vcf", &info), 0);
@@ -489,7 +531,8 @@ TEST(ConvertCommand, AFailedExportLeavesTheEarlierFileWholeAndASuccessKeepsItsMo
   ASSERT_EQ(stat("new.vcf", &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0640u);
   // A umask that masks everything, as a browser's runtime has, still gives the owner the file.
-  EXPECT_EQ(Convert({"export", "--from", "peoplex.dat", "--out", "masked.vcf"}, {}, {}, [] { umask(0777); }).exit_status,
+  EXPECT_EQ(Convert({"export", "--from", "peoplex.dat", "--out", "masked.vcf"}, {}, {}, [] { umask(0777); })
+                .exit_status,
             0);
   ASSERT_EQ(stat("masked.vcf", &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
@@ -509,7 +552,8 @@ TEST(ConvertCommand, AnImportRemovesTheLeftoversOfCutShortSavesOnlyUnderTheLock)
   const int holder = open("peoplex.dat", O_RDWR | O_CLOEXEC);
   ASSERT_EQ(LockWholeFile(holder), FileLock::Taken);
   EXPECT_EQ(Convert({"import", "--into", "peoplex.dat", Fixture("duplicates.vcf")}).exit_status, 1);
-  for (const std::string& name : leftovers) EXPECT_TRUE(PathExists(name.c_str())) << "removed without the lock";
+  for (const std::string& name : leftovers)
+    EXPECT_TRUE(PathExists(name.c_str())) << "removed without the lock";
   close(holder);
   EXPECT_EQ(Convert({"import", "--into", "peoplex.dat", Fixture("duplicates.vcf")}).exit_status, 0);
   for (const std::string& name : leftovers) EXPECT_FALSE(PathExists(name.c_str())) << name;
@@ -541,7 +585,8 @@ TEST(ConvertCommand, ManyRowsAreSettledAsTheyAreReadNotHeld) {
   const ChildRun run = Convert({"import", "--into", "peoplex.dat", "same.csv"}, {}, {}, memory_limit);
   EXPECT_EQ(run.exit_status, 0) << run.err;
   EXPECT_TRUE(Contains(run.out, "same.csv:300001: \"Same Person\": already in the directory, not added\n"));
-  EXPECT_TRUE(Contains(run.out, "Read 300000 contacts: 1 added, 299999 already there.\n")) << run.out.substr(0, 200);
+  EXPECT_TRUE(Contains(run.out, "Read 300000 contacts: 1 added, 299999 already there.\n"))
+      << run.out.substr(0, 200);
   EXPECT_EQ(RecordsOf("peoplex.dat").size(), 1u);
 }
 

@@ -49,8 +49,8 @@ std::string NewCards() {
   std::string cards;
   for (int i = 0; i < 40; ++i) {
     const std::string n = std::to_string(2000 + i);
-    cards += "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:New Person " + n + "\r\nADR:;;Road " + n + ";Town;;;\r\nTEL:" + n +
-             "\r\nEND:VCARD\r\n";
+    cards += "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:New Person " + n + "\r\nADR:;;Road " + n +
+             ";Town;;;\r\nTEL:" + n + "\r\nEND:VCARD\r\n";
   }
   return cards;
 }
@@ -102,7 +102,8 @@ Tally KillWhileWriting(Job run, unsigned seed) {
   EXPECT_TRUE(StartConverter(clean, run)) << clean.Failure();
   EXPECT_EQ(clean.WaitForExit(10000), 0);
   const auto run_us =
-      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started).count();
+      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started)
+          .count();
   const std::vector<uint8_t> new_bytes = FileBytes(Written(run));
   const std::vector<uint8_t> old_bytes =
       run == Job::Export ? std::vector<uint8_t>(kEarlierExport.begin(), kEarlierExport.end()) : old_data;

@@ -122,7 +122,9 @@ Outcome RunConverter(const Scenario& scenario, const InjectedFault& fault) {
 
 bool Contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 
-int LineCount(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
+int LineCount(const std::string& text) {
+  return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+}
 
 struct Injection {
   int error_number;
@@ -136,8 +138,8 @@ TEST(ConvertFault, EveryFailedCallLeavesTheOldFileOrTheNewAndSaysWhich) {
       {"export to a file", Command::ExportToFile},
   };
   const Injection injections[] = {
-      {EIO, FaultMode::Once},       {EIO, FaultMode::FromThenOn},    {ENOSPC, FaultMode::FromThenOn},
-      {EDQUOT, FaultMode::Once},    {EINTR, FaultMode::Once},        {EINTR, FaultMode::FromThenOn},
+      {EIO, FaultMode::Once},          {EIO, FaultMode::FromThenOn}, {ENOSPC, FaultMode::FromThenOn},
+      {EDQUOT, FaultMode::Once},       {EINTR, FaultMode::Once},     {EINTR, FaultMode::FromThenOn},
       {EACCES, FaultMode::FromThenOn}, {0, FaultMode::ShortCount},
   };
   int runs = 0;
@@ -160,8 +162,9 @@ TEST(ConvertFault, EveryFailedCallLeavesTheOldFileOrTheNewAndSaysWhich) {
         const Outcome run = RunConverter(scenario, {n, injection.error_number, injection.mode});
         ++runs;
         const std::string where = std::string(scenario.name) + ", call " + std::to_string(n) + " of " +
-                                  std::to_string(clean.calls) + ", errno " + std::to_string(injection.error_number) +
-                                  ", mode " + std::to_string(static_cast<int>(injection.mode));
+                                  std::to_string(clean.calls) + ", errno " +
+                                  std::to_string(injection.error_number) + ", mode " +
+                                  std::to_string(static_cast<int>(injection.mode));
         ASSERT_NE(run.exit_status, -1) << where << ": crashed or hung";
         EXPECT_TRUE(run.exit_status == 0 || run.exit_status == 1 || run.exit_status == 3) << where;
         EXPECT_EQ(run.entries, clean.entries) << where << ": a temporary file is left";
@@ -184,7 +187,8 @@ TEST(ConvertFault, EveryFailedCallLeavesTheOldFileOrTheNewAndSaysWhich) {
         EXPECT_TRUE(data_whole || Contains(run.err, "may hold only part of the contacts"))
             << where << ": the data file is torn and the message hides it: " << run.err;
         if (scenario.command == Command::ExportToFile) {
-          EXPECT_TRUE(run.output == old_output || run.output == clean.output) << where << ": the output is torn";
+          EXPECT_TRUE(run.output == old_output || run.output == clean.output)
+              << where << ": the output is torn";
         }
       }
     }
