@@ -29,6 +29,18 @@ def readme_blocks(readme):
     return blocks
 
 
+def man_page_scripts(page):
+    """The examples of a man page's EXAMPLES section that run without a window: its literal blocks
+    whose commands start with "$ ", the mdoc escape \\e read as the backslash it shows."""
+    section = page.split(".Sh EXAMPLES", 1)[1].split("\n.Sh ", 1)[0]
+    scripts = []
+    for block in re.findall(r"\.Bd -literal[^\n]*\n(.*?)\n\.Ed", section, re.S):
+        lines = [line.strip() for line in block.splitlines()]
+        if lines and lines[0].startswith("$ ") and "PEOPLEX_VIDEO=headless" in block:
+            scripts.append("\n".join(lines)[2:].replace("\\e", "\\"))
+    return scripts
+
+
 def copy_repository(source, target):
     listed = subprocess.run(["git", "-C", source, "ls-files", "-z"], capture_output=True)
     if listed.returncode != 0:
@@ -137,7 +149,7 @@ def main(source):
                "HOME": home, "LANG": "C.UTF-8", "DISPLAY": display}
         # What a user brings along for the blocks that need it: a phone's vCard file, and the data
         # file of an old machine, in the folders the README names.
-        shutil.copy(os.path.join(source, "convert", "tests", "data", "phone-2.1-quoted-printable-photo.vcf"),
+        shutil.copy(os.path.join(source, "tests", "convert", "data", "phone-2.1-quoted-printable-photo.vcf"),
                     os.path.join(home, "Contacts.vcf"))
         def field(text, size):
             return bytes([len(text)]) + text.ljust(size, b"\0")
@@ -167,7 +179,11 @@ def main(source):
                     for folder in ("build", "run"):
                         check(owners_under(os.path.join(repository, folder)) == {NOBODY},
                               f"./dev.sh run as root left {folder}/ not all the checkout owner's")
-            if "PEOPLEX_VIDEO=headless" in text:
+            if "PEOPLEX_LPT1=novak.txt" in text:
+                printed = pathlib.Path(repository, "build", "dist", "novak.txt")
+                check(printed.is_file() and "Name       : Nov\u00e1k Jan\r\n".encode("cp437") in printed.read_bytes(),
+                      "the UTF-8 script did not print the contact it added")
+            elif "PEOPLEX_VIDEO=headless" in text:
                 saved = os.path.join(repository, "build", "dist", "peoplex.dat")
                 check(os.path.isfile(saved) and records(saved) == ["Novak Jan"],
                       "the headless example, run twice, did not leave one contact Novak Jan")
@@ -198,6 +214,18 @@ def main(source):
                       "the export wrote no vCard file")
                 data_file = os.path.join(home, ".local", "share", "peoplex", "peoplex.dat")
                 check(len(records(data_file)) == 2, "the import did not add the phone's contact")
+        # The man page's script, word for word, run twice with the installed command in the data
+        # folder of the blocks above: it adds its contact once.
+        for text in man_page_scripts(pathlib.Path(source, "packaging", "peoplex.1").read_text(encoding="utf-8")):
+            print(f"--- (peoplex(1)) {text}", flush=True)
+            data_file = os.path.join(home, ".local", "share", "peoplex", "peoplex.dat")
+            before = records(data_file) if os.path.isfile(data_file) else []
+            for _ in range(2):
+                status = run_block(text, home, env, scratch)
+                check(status == 0, f"exit status {status}: {text}")
+            after = records(data_file) if os.path.isfile(data_file) else []
+            check(after.count("Novak Jan") == 1 and len(after) == len(before) + ("Novak Jan" not in before),
+                  "the man page's script, run twice, did not add Novak Jan once")
     finally:
         if server is not None:
             server.terminate()

@@ -120,9 +120,20 @@ function takeLock() {
 
 // ---- The program ----
 
+// The program's code is fetched and compiled once, as the page loads, while the lock is asked for
+// and the storage opened; every start (and "Start again") instantiates it afresh.
+const programCode = WebAssembly.compileStreaming(fetch('peoplex.wasm'));
+
+function instantiateProgram(imports, receive) {
+  programCode.then(code => WebAssembly.instantiate(code, imports).then(instance => receive(instance, code)))
+      .catch(error => writeConsole('Peoplex cannot start in this page: ' + error.message));
+  return {};
+}
+
 function pageInterface(thisRun) {
   return {
-    lockHeld: thisRun.release !== null,
+    // Asked when the program opens its data file, by then the lock is settled.
+    get lockHeld() { return Boolean(thisRun.release); },
     present(rgba, topPx, rows) {
       const pixels = new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, rgba.length);
       context.putImageData(new ImageData(pixels, kScreenWidthPx, rows), 0, topPx);
@@ -157,20 +168,24 @@ function programEnded(thisRun, status) {
 
 async function startProgram() {
   restartButton.hidden = true;
+  // Counts the starts of this page, so that one can tell a new run from the last.
+  canvas.dataset.run = String(Number(canvas.dataset.run || 0) + 1);
   consoleElement.textContent = '';
   delete canvas.dataset.exitStatus;
   setState('busy');
-  const release = await takeLock();
-  const thisRun = {keys: [], wake: null, ended: false, release, printout: [], module: null, keyAt: null};
+  const thisRun = {keys: [], wake: null, ended: false, release: undefined, printout: [], module: null, keyAt: null};
   run = thisRun;
   try {
-    thisRun.module = await createPeoplex({
+    const [release, module] = await Promise.all([takeLock(), createPeoplex({
       page: pageInterface(thisRun),
+      instantiateWasm: instantiateProgram,
       print: writeConsole,
       printErr: writeConsole,
       onExit: status => programEnded(thisRun, status),
       onAbort: () => programEnded(thisRun, 'abort'),
-    });
+    })]);
+    thisRun.release = release;
+    thisRun.module = module;
     await mountStorage(thisRun.module);
     // A second tab touches nothing: the files are placed only by the tab that holds the lock.
     if (release) await placeProgramFiles(thisRun.module);
@@ -201,6 +216,7 @@ canvas.addEventListener('keydown', event => {
     return;
   }
   run.keys.push(packed);
+  run.typed = true;
   run.keyAt = performance.now();
   setState('busy');
   if (run.wake) {
@@ -210,6 +226,14 @@ canvas.addEventListener('keydown', event => {
   }
 });
 canvas.addEventListener('mousedown', () => canvas.focus());
+// Leaving the page ends the program where it stands, without the save its Quit makes: once keys
+// were typed, the browser asks first (a tab's close cannot wait for the program to quit).
+window.addEventListener('beforeunload', event => {
+  if (running() && run.typed) {
+    event.preventDefault();
+    event.returnValue = '';
+  }
+});
 restartButton.addEventListener('click', () => { if (!running()) startProgram(); });
 
 // ---- The printout ----
