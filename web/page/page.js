@@ -180,7 +180,9 @@ async function startProgram() {
       page: pageInterface(thisRun),
       instantiateWasm: instantiateProgram,
       print: writeConsole,
-      printErr: writeConsole,
+      // The lines for the person at a terminal (why something failed, where a printout went) name
+      // the page's own paths: they go to the browser's developer console instead.
+      printErr: text => console.warn(text),
       onExit: status => programEnded(thisRun, status),
       onAbort: () => programEnded(thisRun, 'abort'),
     })]);
@@ -317,6 +319,8 @@ async function withStorage(work) {
       printErr: line => output.push(line),
       onExit: status => { module.exitStatus = status; },
     });
+    // As the program's entry does: files it creates can be opened again.
+    module._umask(0o022);
     await mountStorage(module);
     module.output = output;
     return await work(module);
