@@ -13,6 +13,7 @@ const kScreenHeightPx = 480;
 const kPackedNothing = -1;
 const kPackedFullscreen = -3;
 const kKeyTextBytes = 64;
+const kRecordBytes = 104;
 
 const canvas = document.getElementById('screen');
 const context = canvas.getContext('2d', {alpha: false});
@@ -236,7 +237,7 @@ window.addEventListener('beforeunload', event => {
     event.returnValue = '';
   }
 });
-restartButton.addEventListener('click', () => { if (!running()) startProgram(); });
+restartButton.addEventListener('click', () => { if (!running() && !buttonBusy) startProgram(); });
 
 // ---- The printout ----
 
@@ -372,7 +373,8 @@ openInput.addEventListener('change', async () => {
     const replaced = await withStorage(async module => {
       const old = exists(module, kDataFile) ? module.FS.stat(kDataFile).size : -1;
       const what = old < 0 ? 'There is no stored peoplex.dat yet.'
-                           : 'This replaces the stored peoplex.dat (' + old + ' bytes) in this browser.';
+                           : 'This replaces the peoplex.dat kept in this browser (' + Math.floor(old / kRecordBytes) +
+                             ' persons); save a copy of it first to keep it.';
       if (!window.confirm('Open "' + file.name + '" as peoplex.dat?\n' + what)) return false;
       module.FS.writeFile(kDataFolder + '/.peoplex.dat.open', bytes);
       module.FS.rename(kDataFolder + '/.peoplex.dat.open', kDataFile);
