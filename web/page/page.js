@@ -169,6 +169,7 @@ function programEnded(thisRun, status) {
 
 async function startProgram() {
   restartButton.hidden = true;
+  say('');
   // Counts the starts of this page, so that one can tell a new run from the last.
   canvas.dataset.run = String(Number(canvas.dataset.run || 0) + 1);
   consoleElement.textContent = '';
