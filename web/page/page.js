@@ -177,8 +177,9 @@ async function startProgram() {
   setState('busy');
   const thisRun = {keys: [], wake: null, ended: false, release: undefined, printout: [], module: null, keyAt: null};
   run = thisRun;
+  const lock = takeLock();
   try {
-    const [release, module] = await Promise.all([takeLock(), createPeoplex({
+    const [release, module] = await Promise.all([lock, createPeoplex({
       page: pageInterface(thisRun),
       instantiateWasm: instantiateProgram,
       print: writeConsole,
@@ -200,6 +201,7 @@ async function startProgram() {
       writeConsole('Peoplex cannot start in this page: ' + error.message);
       programEnded(thisRun, 'failed');
     }
+    lock.then(release => { if (release) release(); });
   }
 }
 
