@@ -42,9 +42,10 @@ TEST_P(WindowFitDesktop, TheWindowAndItsFrameFitBesideThePanel) {
   // The window manager has taken the panel's strip out of the work area when it says so.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   for (;;) {
-    const std::optional<std::string> area =
-        server.Client({"root-property", "_NET_WORKAREA"});
-    if (area.has_value() && area->find(std::to_string(desktop.height_px - kPanelHeightPx)) != std::string::npos) break;
+    const std::optional<std::string> area = server.Client({"root-property", "_NET_WORKAREA"});
+    if (area.has_value() &&
+        area->find(std::to_string(desktop.height_px - kPanelHeightPx)) != std::string::npos)
+      break;
     ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the work area never left the panel out";
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
@@ -64,7 +65,8 @@ TEST_P(WindowFitDesktop, TheWindowAndItsFrameFitBesideThePanel) {
   EXPECT_EQ(geometry->width_px, desktop.window_width_px);
   EXPECT_EQ(geometry->height_px, desktop.window_height_px);
   std::printf("%dx%d screen, %d-pixel panel: the window is %dx%d at (%d, %d)\n", desktop.width_px,
-              desktop.height_px, kPanelHeightPx, geometry->width_px, geometry->height_px, geometry->x, geometry->y);
+              desktop.height_px, kPanelHeightPx, geometry->width_px, geometry->height_px, geometry->x,
+              geometry->y);
   EXPECT_GE(geometry->y, 0);
   EXPECT_LE(geometry->y + geometry->height_px, desktop.height_px - kPanelHeightPx);
   // Past the first start's notice, then Quit.
@@ -74,10 +76,12 @@ TEST_P(WindowFitDesktop, TheWindowAndItsFrameFitBesideThePanel) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, WindowFitDesktop,
-                         ::testing::Values(DesktopCase{1280, 1024, 640, 480}, DesktopCase{1920, 1080, 1280, 960},
+                         ::testing::Values(DesktopCase{1280, 1024, 640, 480},
+                                           DesktopCase{1920, 1080, 1280, 960},
                                            DesktopCase{1024, 768, 640, 480}),
                          [](const ::testing::TestParamInfo<DesktopCase>& info) {
-                           return std::to_string(info.param.width_px) + "x" + std::to_string(info.param.height_px);
+                           return std::to_string(info.param.width_px) + "x" +
+                                  std::to_string(info.param.height_px);
                          });
 
 }  // namespace

@@ -12,11 +12,11 @@
 
 #include "platform/display/display_backend.h"
 #include "platform/display/palette.h"
+#include "platform/display/window_module.h"
 #include "platform/window/key_translation.h"
 #include "platform/window/scaler.h"
 #include "platform/window/video_driver.h"
 #include "platform/window/x11_connection.h"
-#include "platform/display/window_module.h"
 #include "window_icon.h"
 
 namespace {
@@ -62,7 +62,6 @@ void ListenForRaiseRequests() {
   sigemptyset(&action.sa_mask);
   sigaction(SIGUSR1, &action, nullptr);
 }
-
 
 // The icon in RGBA, made once from the palette; SDL copies it when it is set.
 std::array<uint32_t, kWindowIconSizePx * kWindowIconSizePx> IconRgba;
