@@ -48,14 +48,15 @@ class Weston {
     }
     std::ofstream(folder_ + "/weston.ini") << "[shell]\npanel-position=none\n";
     ProcessLaunch launch;
-    launch.argv = {"weston",
-                   "--config=" + folder_ + "/weston.ini",
-                   std::string("--backend=") + (backend == Backend::X11 ? "x11-backend.so" : "headless-backend.so"),
-                   "--shell=desktop-shell.so",
-                   std::string("--socket=") + kSocketName,
-                   "--width=" + std::to_string(kOutputWidthPx),
-                   "--height=" + std::to_string(kOutputHeightPx),
-                   "--idle-time=0"};
+    launch.argv = {
+        "weston",
+        "--config=" + folder_ + "/weston.ini",
+        std::string("--backend=") + (backend == Backend::X11 ? "x11-backend.so" : "headless-backend.so"),
+        "--shell=desktop-shell.so",
+        std::string("--socket=") + kSocketName,
+        "--width=" + std::to_string(kOutputWidthPx),
+        "--height=" + std::to_string(kOutputHeightPx),
+        "--idle-time=0"};
     launch.environment = x_server != nullptr ? x_server->ClientEnvironment() : BaseEnvironment();
     launch.environment.push_back("XDG_RUNTIME_DIR=" + folder_);
     launch.err_path = folder_ + "/weston.log";
@@ -88,7 +89,8 @@ class Weston {
   const std::string& Failure() const { return failure_; }
   // What the program needs to use this compositor and no other.
   std::vector<std::string> ClientEnvironment() const {
-    return {"XDG_RUNTIME_DIR=" + folder_, std::string("WAYLAND_DISPLAY=") + kSocketName, "SDL_VIDEODRIVER=wayland"};
+    return {"XDG_RUNTIME_DIR=" + folder_, std::string("WAYLAND_DISPLAY=") + kSocketName,
+            "SDL_VIDEODRIVER=wayland"};
   }
 
  private:
@@ -120,9 +122,9 @@ TEST(WaylandWindow, AppearsTakesTypedKeysAndSavesWhenItsCloseButtonIsPressed) {
   // Move the window down by its title bar's height and more (the shell's Super+drag), then press
   // the close button at the title bar's right end.
   constexpr int kMovedPx = 60;
-  ASSERT_TRUE(x_server.Xdotool({"mousemove", "320", "200", "keydown", "super", "mousedown", "1", "mousemove", "320",
-                                "230", "mousemove", "320", std::to_string(200 + kMovedPx), "mouseup", "1",
-                                "keyup", "super"}));
+  ASSERT_TRUE(x_server.Xdotool({"mousemove", "320", "200", "keydown", "super", "mousedown", "1", "mousemove",
+                                "320", "230", "mousemove", "320", std::to_string(200 + kMovedPx), "mouseup",
+                                "1", "keyup", "super"}));
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   ASSERT_TRUE(x_server.Xdotool(
       {"mousemove", std::to_string(kOutputWidthPx - 18), std::to_string(kMovedPx - 12), "click", "1"}));
@@ -158,8 +160,8 @@ TEST(WaylandWindow, ACompositorWithoutAnyInputDeviceIsAGraphicsFailureOrTheXDisp
   ASSERT_TRUE(program.WaitForKeyWait(1, xtest::kStartTimeoutMs));
   ASSERT_TRUE(program.Type("9y"));
   EXPECT_EQ(program.WaitForExit(), 0);
-  EXPECT_EQ(program.Err(), "peoplex: " + why + "; the window opens on the X display " + x_server.DisplayName() +
-                               " instead\n");
+  EXPECT_EQ(program.Err(), "peoplex: " + why + "; the window opens on the X display " +
+                               x_server.DisplayName() + " instead\n");
 }
 
 }  // namespace
