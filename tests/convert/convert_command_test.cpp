@@ -344,6 +344,13 @@ TEST(ConvertCommand, ClosedOrFullStandardFilesAreSaidAndTheStatusTellsIt) {
        "peoplex-convert: cannot read standard input: it is closed; nothing was imported\n",
        0,
        false},
+      {"standard input a folder",
+       {"import", "--into", "peoplex.dat", "-"},
+       [] { dup2(open("/", O_RDONLY), STDIN_FILENO); },
+       3,
+       "peoplex-convert: cannot read standard input: Is a directory; nothing was imported\n",
+       0,
+       false},
       {"standard output closed",
        {"import", "--into", "peoplex.dat", cards},
        close_fds({1}),
@@ -368,11 +375,25 @@ TEST(ConvertCommand, ClosedOrFullStandardFilesAreSaidAndTheStatusTellsIt) {
        0,
        false},
       {"all three closed", {"import", "--into", "peoplex.dat", cards}, close_fds({0, 1, 2}), 1, "", 2, true},
-      {"export, output full", {"export", "--from", cards}, full_output, 1, "", 0, false},
-      {"export, output closed", {"export", "--from", cards}, close_fds({1}), 1, "", 0, false},
+      {"export, output full",
+       {"export", "--from", "old.dat"},
+       full_output,
+       1,
+       "peoplex-convert: cannot write the export to standard output: No space left on device; it is "
+       "incomplete\n",
+       0,
+       false},
+      {"export, output closed",
+       {"export", "--from", "old.dat"},
+       close_fds({1}),
+       1,
+       "peoplex-convert: standard output is closed, the export is lost; it is incomplete\n",
+       0,
+       false},
   };
   for (const Case& c : cases) {
     ScratchFolder folder;
+    WriteDataFile("old.dat", {{"Old", "", "", ""}});
     const ChildRun run = Convert(c.args, {}, {}, c.prepare);
     EXPECT_EQ(run.exit_status, c.exit_status) << c.what << ": " << run.err;
     if (!c.err.empty()) {
@@ -384,6 +405,36 @@ TEST(ConvertCommand, ClosedOrFullStandardFilesAreSaidAndTheStatusTellsIt) {
       EXPECT_EQ(ReadFileBytes("peoplex.dat").size(), c.records * kRecordSizeBytes) << c.what;
     }
   }
+}
+
+// With few descriptors to spare an import either does all or fails naming the real cause, and the
+// data file is the old one or the new one.
+TEST(ConvertCommand, AShortageOfDescriptorsIsSaidAsSuchAndLeavesTheFileWhole) {
+  ScratchFolder folder;
+  WriteDataFile("old.dat", {{"Old", "", "", ""}});
+  const std::string old_bytes = ReadFileBytes("old.dat");
+  bool some_failed = false;
+  for (const int descriptors : {5, 6, 7, 8, 9}) {
+    ASSERT_TRUE(WriteFileBytes("peoplex.dat", old_bytes));
+    const auto limit = [descriptors] {
+      // What the test runner left open would count against the limit.
+      for (int fd = 3; fd < 1024; ++fd) close(fd);
+      const rlimit most = {static_cast<rlim_t>(descriptors), static_cast<rlim_t>(descriptors)};
+      setrlimit(RLIMIT_NOFILE, &most);
+    };
+    const ChildRun run = Convert({"import", "--into", "peoplex.dat", Fixture("duplicates.vcf")}, {}, {}, limit);
+    const std::string bytes = ReadFileBytes("peoplex.dat");
+    if (run.exit_status == 0) {
+      EXPECT_EQ(bytes.size(), 3u * kRecordSizeBytes) << descriptors;
+      continue;
+    }
+    some_failed = true;
+    EXPECT_TRUE(run.exit_status == 1 || run.exit_status == 3) << descriptors << ": " << run.err;
+    EXPECT_TRUE(Contains(run.err, "Too many open files") || Contains(run.err, "too many open files"))
+        << descriptors << ": " << run.err;
+    EXPECT_EQ(bytes, old_bytes) << descriptors << ": " << run.err;
+  }
+  EXPECT_TRUE(some_failed) << "no limit was tight enough to matter";
 }
 
 TEST(ConvertCommand, ExportRefusesAnOutputThatIsTheDataFileItself) {
@@ -445,6 +496,12 @@ TEST(ConvertCommand, AFailedExportLeavesTheEarlierFileWholeAndASuccessKeepsItsMo
   EXPECT_EQ(info.st_mode & 0777, 0640u);
   ASSERT_EQ(stat("new.vcf", &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0640u);
+  // A umask that masks everything, as a browser's runtime has, still gives the owner the file.
+  EXPECT_EQ(
+      Convert({"export", "--from", "peoplex.dat", "--out", "masked.vcf"}, {}, {}, [] { umask(0777); }).exit_status,
+      0);
+  ASSERT_EQ(stat("masked.vcf", &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
   EXPECT_EQ(ReadFileBytes("earlier.vcf"), ReadFileBytes("new.vcf"));
   EXPECT_EQ(ReadFileBytes("earlier.vcf"), Convert({"export", "--from", "peoplex.dat"}).out);
 }
