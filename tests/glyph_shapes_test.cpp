@@ -234,10 +234,12 @@ TEST(GlyphShapesSample, AListingOfEveryGlyphAtEverySize) {
   DrawRectangle(0, 479, 639, 0);
   std::string first_half, second_half;
   const std::vector<int> bytes = BeyondAscii();
-  for (size_t i = 0; i < bytes.size(); ++i) (i < bytes.size() / 2 ? first_half : second_half) += static_cast<char>(bytes[i]);
+  for (size_t i = 0; i < bytes.size(); ++i)
+    (i < bytes.size() / 2 ? first_half : second_half) += static_cast<char>(bytes[i]);
   int baseline = 20;
-  for (const ScreenSize& size : {ScreenSize{FontId::Small, 4}, ScreenSize{FontId::Small, 5}, ScreenSize{FontId::Triplex, 1},
-                                 ScreenSize{FontId::Triplex, 2}, ScreenSize{FontId::Triplex, 3}, ScreenSize{FontId::Triplex, 4}}) {
+  for (const ScreenSize& size :
+       {ScreenSize{FontId::Small, 4}, ScreenSize{FontId::Small, 5}, ScreenSize{FontId::Triplex, 1},
+        ScreenSize{FontId::Triplex, 2}, ScreenSize{FontId::Triplex, 3}, ScreenSize{FontId::Triplex, 4}}) {
     const int pitch = size.font == FontId::Small ? 15 + 3 * (size.size - 4) : 20 + 10 * size.size;
     for (const std::string& row : {first_half, second_half}) {
       SelectFont(size.font, size.size);

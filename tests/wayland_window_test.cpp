@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/support/background_process.h"
+#include "tests/support/data_records.h"
 #include "tests/support/program_run.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/window_program.h"
@@ -48,14 +49,15 @@ class Weston {
     }
     std::ofstream(folder_ + "/weston.ini") << "[shell]\npanel-position=none\n";
     ProcessLaunch launch;
-    launch.argv = {"weston",
-                   "--config=" + folder_ + "/weston.ini",
-                   std::string("--backend=") + (backend == Backend::X11 ? "x11-backend.so" : "headless-backend.so"),
-                   "--shell=desktop-shell.so",
-                   std::string("--socket=") + kSocketName,
-                   "--width=" + std::to_string(kOutputWidthPx),
-                   "--height=" + std::to_string(kOutputHeightPx),
-                   "--idle-time=0"};
+    launch.argv = {
+        "weston",
+        "--config=" + folder_ + "/weston.ini",
+        std::string("--backend=") + (backend == Backend::X11 ? "x11-backend.so" : "headless-backend.so"),
+        "--shell=desktop-shell.so",
+        std::string("--socket=") + kSocketName,
+        "--width=" + std::to_string(kOutputWidthPx),
+        "--height=" + std::to_string(kOutputHeightPx),
+        "--idle-time=0"};
     launch.environment = x_server != nullptr ? x_server->ClientEnvironment() : BaseEnvironment();
     launch.environment.push_back("XDG_RUNTIME_DIR=" + folder_);
     launch.err_path = folder_ + "/weston.log";
@@ -88,7 +90,8 @@ class Weston {
   const std::string& Failure() const { return failure_; }
   // What the program needs to use this compositor and no other.
   std::vector<std::string> ClientEnvironment() const {
-    return {"XDG_RUNTIME_DIR=" + folder_, std::string("WAYLAND_DISPLAY=") + kSocketName, "SDL_VIDEODRIVER=wayland"};
+    return {"XDG_RUNTIME_DIR=" + folder_, std::string("WAYLAND_DISPLAY=") + kSocketName,
+            "SDL_VIDEODRIVER=wayland"};
   }
 
  private:
@@ -106,7 +109,7 @@ TEST(WaylandWindow, AppearsTakesTypedKeysAndSavesWhenItsCloseButtonIsPressed) {
   Weston weston(Weston::Backend::X11, &x_server);
   ASSERT_EQ(weston.Failure(), "");
   // No DISPLAY: the window can only be a Wayland one.
-  WindowProgram program(nullptr, DataFile({kNovak}), weston.ClientEnvironment());
+  WindowProgram program(nullptr, DataFileOf({kNovak}), weston.ClientEnvironment());
   ASSERT_EQ(program.Failure(), "");
   ASSERT_TRUE(program.WaitForKeyWait(1, xtest::kStartTimeoutMs)) << "the main menu did not appear";
   // Keys reach weston's window on the X server, and weston hands them to the focused window.
@@ -120,9 +123,9 @@ TEST(WaylandWindow, AppearsTakesTypedKeysAndSavesWhenItsCloseButtonIsPressed) {
   // Move the window down by its title bar's height and more (the shell's Super+drag), then press
   // the close button at the title bar's right end.
   constexpr int kMovedPx = 60;
-  ASSERT_TRUE(x_server.Xdotool({"mousemove", "320", "200", "keydown", "super", "mousedown", "1", "mousemove", "320",
-                                "230", "mousemove", "320", std::to_string(200 + kMovedPx), "mouseup", "1",
-                                "keyup", "super"}));
+  ASSERT_TRUE(x_server.Xdotool({"mousemove", "320", "200", "keydown", "super", "mousedown", "1", "mousemove",
+                                "320", "230", "mousemove", "320", std::to_string(200 + kMovedPx), "mouseup",
+                                "1", "keyup", "super"}));
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   ASSERT_TRUE(x_server.Xdotool(
       {"mousemove", std::to_string(kOutputWidthPx - 18), std::to_string(kMovedPx - 12), "click", "1"}));
@@ -140,26 +143,26 @@ TEST(WaylandWindow, ACompositorWithoutAnyInputDeviceIsAGraphicsFailureOrTheXDisp
     SCOPED_TRACE(driver_named ? "SDL_VIDEODRIVER=wayland" : "WAYLAND_DISPLAY alone");
     std::vector<std::string> environment = weston.ClientEnvironment();
     if (!driver_named) environment.pop_back();
-    WindowProgram program(nullptr, DataFile({kNovak}), environment);
+    WindowProgram program(nullptr, DataFileOf({kNovak}), environment);
     ASSERT_EQ(program.Failure(), "");
     EXPECT_EQ(program.WaitForExit(), 1);
     EXPECT_EQ(program.Out().rfind("Graphics initialization error !!!\r\nProgram terminated !!!\r\n", 0), 0u)
         << program.Out();
     EXPECT_NE(program.Err().find("peoplex: cannot start graphics: " + why + "\n"), std::string::npos)
         << program.Err();
-    EXPECT_EQ(program.DataFile(), DataFile({kNovak}));
+    EXPECT_EQ(program.DataFile(), DataFileOf({kNovak}));
   }
   // With an X display there too, the window opens there and says so.
   XServer x_server(1024, 768);
   ASSERT_EQ(x_server.Failure(), "");
-  WindowProgram program(&x_server, DataFile({kNovak}), weston.ClientEnvironment());
+  WindowProgram program(&x_server, DataFileOf({kNovak}), weston.ClientEnvironment());
   ASSERT_EQ(program.Failure(), "");
   ASSERT_NE(program.Window(), 0u);
   ASSERT_TRUE(program.WaitForKeyWait(1, xtest::kStartTimeoutMs));
   ASSERT_TRUE(program.Type("9y"));
   EXPECT_EQ(program.WaitForExit(), 0);
-  EXPECT_EQ(program.Err(), "peoplex: " + why + "; the window opens on the X display " + x_server.DisplayName() +
-                               " instead\n");
+  EXPECT_EQ(program.Err(), "peoplex: " + why + "; the window opens on the X display " +
+                               x_server.DisplayName() + " instead\n");
 }
 
 }  // namespace

@@ -443,9 +443,9 @@ TEST_P(InstalledTree, TheDesktopEntryStartsAWindowThatSavesIntoTheDataFolder) {
   xtest::BackgroundProcess second;
   ASSERT_TRUE(second.Start(again)) << second.Failure();
   EXPECT_EQ(second.WaitForExit(kWindowTimeoutMs), std::optional<int>(0));
-  EXPECT_NE(ReadFileBytes(log).find("peoplex: already running in " + fs::canonical(root_ + "/xdg/peoplex").string() +
-                                    " (process " + std::to_string(program.Pid()) +
-                                    "): its window is brought forward\n"),
+  EXPECT_NE(ReadFileBytes(log).find("peoplex: already running in " +
+                                    fs::canonical(root_ + "/xdg/peoplex").string() + " (process " +
+                                    std::to_string(program.Pid()) + "): its window is brought forward\n"),
             std::string::npos)
       << ReadFileBytes(log);
 
@@ -493,18 +493,28 @@ TEST_P(InstalledTree, RelativeXdgAndHomePathsAreIgnoredWithALine) {
     std::string errors;
   };
   const std::vector<Case> cases = {
-      {"a relative XDG_DATA_HOME", {"XDG_DATA_HOME=xdg"}, 0, "home/.local/share/peoplex",
+      {"a relative XDG_DATA_HOME",
+       {"XDG_DATA_HOME=xdg"},
+       0,
+       "home/.local/share/peoplex",
        "peoplex: XDG_DATA_HOME is not an absolute path ('xdg'); it is ignored\n"},
-      {"a relative HOME beside an absolute XDG_DATA_HOME", {"HOME=home", "XDG_DATA_HOME=ROOT/xdg"}, 0,
-       "xdg/peoplex", ""},
-      {"a relative HOME alone", {"HOME=home"}, 1, "",
+      {"a relative HOME beside an absolute XDG_DATA_HOME",
+       {"HOME=home", "XDG_DATA_HOME=ROOT/xdg"},
+       0,
+       "xdg/peoplex",
+       ""},
+      {"a relative HOME alone",
+       {"HOME=home"},
+       1,
+       "",
        "peoplex: HOME is not an absolute path ('home'); it is ignored\n"
        "peoplex: neither PEOPLEX_DIR, an absolute XDG_DATA_HOME nor an absolute HOME is set\n"},
   };
   for (const Case& test_case : cases) {
     SCOPED_TRACE(test_case.what);
     std::vector<std::string> environment;
-    for (const std::string& variable : test_case.environment) environment.push_back(WithRoot(variable, root_));
+    for (const std::string& variable : test_case.environment)
+      environment.push_back(WithRoot(variable, root_));
     // The run's folder is the scratch folder, so that a relative path would land there.
     const ToolResult run = Peoplex({"-c", "cd \"$1\" && exec peoplex", "sh", root_},
                                    kPastTheNotice + std::string(kQuitKeys), environment, "sh");
@@ -535,7 +545,8 @@ TEST_P(InstalledTree, FromTheMenuStandardErrorGoesToABoundedLog) {
   const std::string log = ReadFileBytes(logs + "/peoplex.log");
   EXPECT_EQ(log.rfind("peoplex: started from the menu on ", 0), 0u) << log;
   const std::string not_ready =
-      "peoplex: printer not ready: /nonexistent/printer.txt could not be opened when Peoplex started (No such "
+      "peoplex: printer not ready: /nonexistent/printer.txt could not be opened when Peoplex started (No "
+      "such "
       "file or directory)\n";
   EXPECT_NE(log.find(not_ready), std::string::npos) << log;
 

@@ -41,7 +41,7 @@ bool WaylandCompositorUsable(char* why, int why_size) {
   const bool answered = wl_display_roundtrip(display) >= 0;
   wl_registry_destroy(registry);
   wl_display_disconnect(display);
-  const char* missing = !answered            ? "an answer"
+  const char* missing = !answered             ? "an answer"
                         : !offered.compositor ? "wl_compositor"
                         : !offered.shm        ? "wl_shm"
                         : !offered.shell      ? "xdg_wm_base (a desktop shell)"

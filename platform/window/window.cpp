@@ -63,7 +63,6 @@ void ListenForRaiseRequests() {
   sigaction(SIGUSR1, &action, nullptr);
 }
 
-
 // The icon in RGBA, made once from the palette; SDL copies it when it is set.
 std::array<uint32_t, kWindowIconSizePx * kWindowIconSizePx> IconRgba;
 

@@ -448,6 +448,17 @@ def case_script(args, scratch, name):
                 check(len(texts) > 0, "no printout offered")
                 check("".join(texts) == printout_text(native["printout"]),
                       "the printouts differ from the native one")
+                # "Print" opens a page of the printout in a monospaced font for the print dialog.
+                page = driver.current_window_handle
+                driver.find_element("css selector", "#printout button").click()
+                WebDriverWait(driver, WAIT_S).until(lambda d: len(d.window_handles) == 2)
+                driver.switch_to.window([handle for handle in driver.window_handles if handle != page][0])
+                sheet = driver.execute_script("const pre = document.querySelector('pre');"
+                                              "return [pre.textContent, getComputedStyle(pre).fontFamily];")
+                check(sheet[0] == texts[0], "the print page does not hold the first printout")
+                check("monospace" in sheet[1], f"the print page's font is {sheet[1]}")
+                driver.close()
+                driver.switch_to.window(page)
     finally:
         site.stop()
 

@@ -13,6 +13,7 @@ const kScreenHeightPx = 480;
 const kPackedNothing = -1;
 const kPackedFullscreen = -3;
 const kKeyTextBytes = 64;
+const kRecordBytes = 104;
 
 const canvas = document.getElementById('screen');
 const context = canvas.getContext('2d', {alpha: false});
@@ -168,6 +169,7 @@ function programEnded(thisRun, status) {
 
 async function startProgram() {
   restartButton.hidden = true;
+  say('');
   // Counts the starts of this page, so that one can tell a new run from the last.
   canvas.dataset.run = String(Number(canvas.dataset.run || 0) + 1);
   consoleElement.textContent = '';
@@ -175,12 +177,15 @@ async function startProgram() {
   setState('busy');
   const thisRun = {keys: [], wake: null, ended: false, release: undefined, printout: [], module: null, keyAt: null};
   run = thisRun;
+  const lock = takeLock();
   try {
-    const [release, module] = await Promise.all([takeLock(), createPeoplex({
+    const [release, module] = await Promise.all([lock, createPeoplex({
       page: pageInterface(thisRun),
       instantiateWasm: instantiateProgram,
       print: writeConsole,
-      printErr: writeConsole,
+      // The lines for the person at a terminal (why something failed, where a printout went) name
+      // the page's own paths: they go to the browser's developer console instead.
+      printErr: text => console.warn(text),
       onExit: status => programEnded(thisRun, status),
       onAbort: () => programEnded(thisRun, 'abort'),
     })]);
@@ -196,6 +201,7 @@ async function startProgram() {
       writeConsole('Peoplex cannot start in this page: ' + error.message);
       programEnded(thisRun, 'failed');
     }
+    lock.then(release => { if (release) release(); });
   }
 }
 
@@ -234,7 +240,7 @@ window.addEventListener('beforeunload', event => {
     event.returnValue = '';
   }
 });
-restartButton.addEventListener('click', () => { if (!running()) startProgram(); });
+restartButton.addEventListener('click', () => { if (!running() && !buttonBusy) startProgram(); });
 
 // ---- The printout ----
 
@@ -317,6 +323,8 @@ async function withStorage(work) {
       printErr: line => output.push(line),
       onExit: status => { module.exitStatus = status; },
     });
+    // As the program's entry does: files it creates can be opened again.
+    module._umask(0o022);
     await mountStorage(module);
     module.output = output;
     return await work(module);
@@ -368,7 +376,8 @@ openInput.addEventListener('change', async () => {
     const replaced = await withStorage(async module => {
       const old = exists(module, kDataFile) ? module.FS.stat(kDataFile).size : -1;
       const what = old < 0 ? 'There is no stored peoplex.dat yet.'
-                           : 'This replaces the stored peoplex.dat (' + old + ' bytes) in this browser.';
+                           : 'This replaces the peoplex.dat kept in this browser (' + Math.floor(old / kRecordBytes) +
+                             ' persons); save a copy of it first to keep it.';
       if (!window.confirm('Open "' + file.name + '" as peoplex.dat?\n' + what)) return false;
       module.FS.writeFile(kDataFolder + '/.peoplex.dat.open', bytes);
       module.FS.rename(kDataFolder + '/.peoplex.dat.open', kDataFile);
