@@ -193,17 +193,17 @@ bool SyncFolderOf(const char* path, int& error_number) {
 
 // The folder takes no new file but the file may be written: the only way left is to write over it.
 // The whole new length is reserved first, so a full disk or a size limit fails before a byte of
-// the old file changes. While the new bytes go out the file's length is one byte off a whole
-// number of records, and that length is flushed before the first new byte, so a rewrite cut short
+// the old file changes. While the new bytes go out the file's length is no whole number of
+// records, and that length is flushed before the first new byte, so a rewrite cut short
 // by a kill or a crash shows at the next start as bytes past the last whole record, instead of
 // loading as a directory with contacts missing or twice. Right after the write the file is cut to
 // its new length, and one flush makes both durable.
 ReplacementReport RewriteInPlace(FileHandle& current, int64_t old_size_bytes) {
   const int fd = current.fd;
-  // Growing, it is one byte short of the new length, which the write's last byte then completes:
-  // a size limit that takes the new file takes this too. Else one byte past the old length.
-  const int64_t marked_bytes =
-      Pending.size_bytes > old_size_bytes ? Pending.size_bytes - 1 : old_size_bytes + 1;
+  // One byte past the old length: the old records stay whole and nothing is added to them. A file
+  // that grows passes whole numbers of records only as the write's last byte goes out: the system
+  // copies a write page by page, and no page boundary below 53,248 bytes is one.
+  const int64_t marked_bytes = old_size_bytes + 1;
   if (SysAllocate(fd, std::max<int64_t>(marked_bytes, Pending.size_bytes)) != 0) {
     return FailedSystem(ReplacementResult::FailedOldKept, errno, IoOperation::Write);
   }
