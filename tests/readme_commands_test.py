@@ -177,9 +177,9 @@ def main(source):
         os.makedirs(os.path.join(home, "Downloads"))
         pathlib.Path(home, "Downloads", "PEOPLEX.DAT").write_bytes(old)
         # For the converter's man page: a web mail's CSV export, some cards, an abook address book.
-        shutil.copy(os.path.join(source, "convert", "tests", "data", "google-contacts.csv"),
+        shutil.copy(os.path.join(source, "tests", "convert", "data", "google-contacts.csv"),
                     os.path.join(home, "contacts.csv"))
-        shutil.copy(os.path.join(source, "convert", "tests", "data", "webmail-3.0-groups.vcf"),
+        shutil.copy(os.path.join(source, "tests", "convert", "data", "webmail-3.0-groups.vcf"),
                     os.path.join(home, "cards.vcf"))
         os.makedirs(os.path.join(home, ".abook"))
         pathlib.Path(home, ".abook", "addressbook").write_text(

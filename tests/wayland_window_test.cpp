@@ -108,7 +108,7 @@ TEST(WaylandWindow, AppearsTakesTypedKeysAndSavesWhenItsCloseButtonIsPressed) {
   Weston weston(Weston::Backend::X11, &x_server);
   ASSERT_EQ(weston.Failure(), "");
   // No DISPLAY: the window can only be a Wayland one.
-  WindowProgram program(nullptr, DataFile({kNovak}), weston.ClientEnvironment());
+  WindowProgram program(nullptr, DataFileOf({kNovak}), weston.ClientEnvironment());
   ASSERT_EQ(program.Failure(), "");
   ASSERT_TRUE(program.WaitForKeyWait(1, xtest::kStartTimeoutMs)) << "the main menu did not appear";
   // Keys reach weston's window on the X server, and weston hands them to the focused window.
@@ -142,19 +142,19 @@ TEST(WaylandWindow, ACompositorWithoutAnyInputDeviceIsAGraphicsFailureOrTheXDisp
     SCOPED_TRACE(driver_named ? "SDL_VIDEODRIVER=wayland" : "WAYLAND_DISPLAY alone");
     std::vector<std::string> environment = weston.ClientEnvironment();
     if (!driver_named) environment.pop_back();
-    WindowProgram program(nullptr, DataFile({kNovak}), environment);
+    WindowProgram program(nullptr, DataFileOf({kNovak}), environment);
     ASSERT_EQ(program.Failure(), "");
     EXPECT_EQ(program.WaitForExit(), 1);
     EXPECT_EQ(program.Out().rfind("Graphics initialization error !!!\r\nProgram terminated !!!\r\n", 0), 0u)
         << program.Out();
     EXPECT_NE(program.Err().find("peoplex: cannot start graphics: " + why + "\n"), std::string::npos)
         << program.Err();
-    EXPECT_EQ(program.DataFile(), DataFile({kNovak}));
+    EXPECT_EQ(program.DataFile(), DataFileOf({kNovak}));
   }
   // With an X display there too, the window opens there and says so.
   XServer x_server(1024, 768);
   ASSERT_EQ(x_server.Failure(), "");
-  WindowProgram program(&x_server, DataFile({kNovak}), weston.ClientEnvironment());
+  WindowProgram program(&x_server, DataFileOf({kNovak}), weston.ClientEnvironment());
   ASSERT_EQ(program.Failure(), "");
   ASSERT_NE(program.Window(), 0u);
   ASSERT_TRUE(program.WaitForKeyWait(1, xtest::kStartTimeoutMs));
