@@ -125,10 +125,11 @@ void TellDataFileShape() {
   }
   const int64_t tail_bytes = size_bytes % kRecordSizeBytes;
   if (tail_bytes != 0) {
+    // A rewrite in place that was cut short leaves exactly this: check what loaded.
     TellUser(
-        "%s ends with %lld bytes past its last whole record; they are left out, and the next save "
-        "drops them",
-        path, static_cast<long long>(tail_bytes));
+        "%s ends with %lld byte%s past its last whole record (a copy cut short, or a save in place "
+        "that was interrupted); they are left out, and the next save drops them",
+        path, static_cast<long long>(tail_bytes), tail_bytes == 1 ? "" : "s");
   }
 }
 
@@ -156,6 +157,10 @@ void SaveContacts() {
   BeginReplacement(replacement, DataFile, kDataFileName);
   WriteReplacement(replacement, FileContents.data(), Count * kRecordSizeBytes);
   const ReplacementReport report = FinishReplacement(replacement, DataFile);
+  if (report.in_place) {
+    TellUser("the folder takes no new files; %s is rewritten in place, which a crash can tear",
+             kDataFileName);
+  }
   if (ReplacementFailed(report)) {
     TellUser("%s not saved: %s; %s", kDataFileName, ReplacementCauseText(report),
              WhatTheOldFileHolds(report.result));

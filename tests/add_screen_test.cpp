@@ -67,6 +67,7 @@ TEST(AddScreen, IdenticalContactIsKeptOnceAndTheFileRewrittenAtOnce) {
       // Only the first equal contact in table order goes, so two equal contacts stay.
       {"equal to two contacts", {kNovak, kZorn, kNovak}, kNovak, {kNovak, kNovak, kZorn}},
       {"a 40-character name equal once cut to 28", {kZorn, cut_name}, long_name, {cut_name, kZorn}},
+      {"equal to the only contact", {kNovak}, kNovak, {kNovak}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -76,6 +77,7 @@ TEST(AddScreen, IdenticalContactIsKeptOnceAndTheFileRewrittenAtOnce) {
     EXPECT_EQ(run.data_file.size(), 104 * c.file_after.size());
     EXPECT_EQ(CountTextLines(run.trace, "Person with such an address already exists !"), 1);
     const std::vector<std::string> frame = Frame(run.trace);
+    ASSERT_GE(frame.size(), 4u) << "no frame drawn";
     EXPECT_TRUE(ContainsInOrder(run.trace, {kNoInputColourLine, frame[0], frame[3], kDuplicateMessage,
                                             kReturnLine, frame[0], frame[3], kMainMenuFirstLine}));
     // The message screen waits for a line; the Enter typed after the form ends it.

@@ -81,6 +81,12 @@ bool CellIsAll(int column, int row, uint8_t colour) {
   return true;
 }
 
+std::string Repeated(std::string_view text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+
 TEST_F(ConsoleOverGraphics, LineEditingKeys) {
   struct Case {
     std::string_view name;
@@ -108,6 +114,12 @@ TEST_F(ConsoleOverGraphics, LineEditingKeys) {
       {"ctrl-f", "hello", 126, "ab{Ctrl-F}\r", 28, "abllo", "abllo"},
       {"ctrl-f after an erase", "hello", 126, "help{Backspace}{Ctrl-F}\r", 28, "hello", "hello"},
       {"nothing left to recall", "hello", 126, "hello!{Ctrl-F}{Ctrl-D}\r", 28, "hello!", "hello!"},
+      // Pressed more often than the previous line has characters: the line ends where it ended.
+      {"ctrl-d past the end", "Ana", 126, "{Ctrl-D}{Ctrl-D}{Ctrl-D}{Ctrl-D}{Ctrl-D}\r", 28, "Ana", "Ana"},
+      {"ctrl-d right after ctrl-f", "Ana", 126, "{Ctrl-F}{Ctrl-D}{Ctrl-F}\r", 28, "Ana", "Ana"},
+      {"ctrl-d and ctrl-f past a full line", x126, 126, "{Ctrl-F}{Ctrl-D}{Ctrl-D}{Ctrl-F}\r", 126, x126,
+       x126},
+      {"ctrl-d one at a time past a full line", x126, 126, Repeated("{Ctrl-D}", 128) + "\r", 126, x126, x126},
       {"recall of a line cut short keeps all of it", "abcdefgh", 3, "{Ctrl-F}\r", 28, "abcdefgh", "abcdefgh"},
       {"recall then cut", "abcdefgh", 126, "{Ctrl-F}\r", 4, "abcd", "abcdefgh"},
       {"control characters and keys without one are ignored", "hello", 126,

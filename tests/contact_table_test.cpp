@@ -64,12 +64,13 @@ TEST(ContactTableSortByName, FullTableEndsAscendingWithTheSameContacts) {
 }
 
 // The selection sort exactly as the table's order is defined: for j from the last position down to
-// 2, the first of the largest names in 1..j is swapped with position j, also onto itself.
+// 2, the first of the largest names in 1..j is swapped with position j, also onto itself. Names
+// are compared on their own, not with the table's comparison: as the table keeps them (the first
+// 28 bytes), byte by byte as unsigned values, a name that is the start of another one first.
 std::vector<Row> SelectionSorted(std::vector<Row> rows) {
   const auto name_of = [](const Row& row) {
-    NameText name;
-    name.Assign(row.substr(0, row.find('|')));
-    return name;
+    const std::string name = row.substr(0, row.find('|')).substr(0, 28);
+    return std::vector<unsigned char>(name.begin(), name.end());
   };
   for (int j = static_cast<int>(rows.size()); j >= 2; --j) {
     int k = 1;
@@ -88,7 +89,8 @@ TEST(ContactTableSortByName, GivesTheSelectionSortsPermutationOnRandomTables) {
   const std::vector<std::string> name_sets[] = {
       {"A", "B"},
       {"Novak", "novak", "Nov", "Novak Jan", "Novak Jana", "", "\x80ra"},
-      {"Svobodova Eva", "Svobodova Eva ", "Svobodov", "Svobodova", "Svobodova\x01", "Svobodo", "Svobodo\0"s},
+      {"Svobodova Eva", "Svobodova Eva ", "Svobodov", "Svobodova", "Svobodova\x01", "Svobodo", "Svobodo\0"s,
+       "Svobodova\x81", "Svobodova\x7f"},
       {"Kral Petr", "Kral Pavel", "Dvorak Jan", "Horak Ivan", "Benes Karel", "Zeman Tomas", "Fiala Ota",
        "Cerny Adam", "Marek Jiri", "Hajek Lukas", "Kucera Josef", "\xff\xfe", "kral petr"},
   };

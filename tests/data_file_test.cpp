@@ -502,6 +502,31 @@ TEST_F(DataFile, SavingTheBytesTheFileHoldsWritesNothing) {
   EXPECT_EQ(ReadFileBytes(kDataFileName), bytes);
 }
 
+// A printer's failure still pending when a save looks at the old file (and finds its bytes unchanged)
+// is the printer's when it is reported: the print queue, not peoplex.dat.
+TEST_F(DataFile, APendingPrinterFailureStaysThePrintersThroughASave) {
+  const std::string bytes = DataFileOfRows(NumberedRows(3));
+  for (const bool changed : {false, true}) {
+    SCOPED_TRACE(changed ? "the table changed" : "the table as the file holds it");
+    WriteFileBytes(kDataFileName, bytes);
+    const ChildRun child = RunInChild(
+        [&] {
+          OpenDataFile();
+          LoadContacts(DataFileRecordCount());
+          FillTable(NumberedRows(changed ? 2 : 3));
+          NameIoSource(IoSource::Printer, "the printer LPT1, bound to the print queue Gone");
+          SetIoStatus(kIoWriteFault, IoSource::Printer);
+          SaveContacts();
+          CheckIo();
+        },
+        "");
+    EXPECT_EQ(child.exit_status, kIoWriteFault);
+    EXPECT_NE(child.err.find("printer write fault (the printer LPT1, bound to the print queue Gone)"),
+              std::string::npos)
+        << child.err;
+  }
+}
+
 // The lock: a second open of the same file, by this process or another, is refused as in use and
 // leaves the file alone; the lock moves with each save to the new file.
 TEST_F(DataFile, ASecondOpenOfALockedFileIsInUse) {

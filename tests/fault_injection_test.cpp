@@ -39,6 +39,7 @@ const TestContact kCvet = {"Kos Cvetka", "Celje", "Ulica 3", "03 456 789"};
 const std::string kSession = kAddBor + "5Novak Ana\r5y71\r39y";
 const std::string kOriginal = DataFileOf({kAna, kCvet});
 constexpr int kBreakExitStatus = 255;
+constexpr size_t kRecordBytes = 104;
 
 enum class SavePath { Rename, InPlace };
 
@@ -165,7 +166,12 @@ void CheckEveryCallFailing(SavePath path) {
       ++injected;
       ASSERT_FALSE(run.hung);
       ASSERT_NE(run.exit_status, -1) << "crashed";
-      EXPECT_TRUE(run.data_file == kOriginal || run.data_file == saved) << run.data_file.size() << " bytes";
+      // In place, a rewrite that failed once it began may leave neither, but never a file that
+      // passes for a directory: it is no whole number of records, and standard error said so.
+      const bool torn_and_told = path == SavePath::InPlace && run.data_file.size() % kRecordBytes != 0 &&
+                                 run.err.find("may hold only part of the contacts") != std::string::npos;
+      EXPECT_TRUE(run.data_file == kOriginal || run.data_file == saved || torn_and_told)
+          << run.data_file.size() << " bytes";
       EXPECT_EQ(run.leftovers, std::vector<std::string>{});
       if (run.exit_status == 0) {
         EXPECT_EQ(run.out, "Peoplex v2.0 - goodbye !\r\n");

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "platform/display/palette.h"
 #include "platform/display/screenshot.h"
 #include "tests/support/files.h"
+#include "tests/support/rgb_image.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/screen_lines.h"
 
@@ -687,16 +689,32 @@ void DrawFrameForSample() {
   SetTextAlignment(Horizontal::Right, Vertical::Centre);
 }
 
+// The picture just written is the one docs/ keeps, pixel for pixel, unless it is being remade.
+void ExpectCommittedPicture(const fs::path& written, bool remaking) {
+  if (remaking) return;
+  const fs::path committed = fs::path(PEOPLEX_SOURCE_DIR) / "docs" / written.filename();
+  const std::optional<xtest::RgbImage> drawn = xtest::ReadPng(written.string());
+  const std::optional<xtest::RgbImage> kept = xtest::ReadPng(committed.string());
+  ASSERT_TRUE(drawn.has_value()) << written;
+  ASSERT_TRUE(kept.has_value()) << committed;
+  EXPECT_EQ(drawn->width_px, kept->width_px);
+  EXPECT_EQ(drawn->height_px, kept->height_px);
+  EXPECT_TRUE(drawn->rgb == kept->rgb) << written.filename() << " differs from " << committed
+                                       << "; remake it with PEOPLEX_SAMPLE_DIR=docs if the change is meant";
+}
+
 TEST_F(Graphics, SamplePicturesOfBothFonts) {
   const char* sample_dir = std::getenv("PEOPLEX_SAMPLE_DIR");
-  const fs::path out = sample_dir != nullptr ? fs::path(sample_dir) : folder_.Path();
+  const bool remaking = sample_dir != nullptr;
+  const fs::path out = remaking ? fs::path(sample_dir) : folder_.Path();
 
   DrawFrameForSample();
   SetDrawColor(kDataColour);
   SetTextAlignment(Horizontal::Left, Vertical::Bottom);
   SelectFont(FontId::Triplex, 3);
   for (const MenuChoice& choice : kMainMenuChoices) DrawText(200, choice.y, choice.text);
-  EXPECT_TRUE(WritePng(Screen(), (out / "fonts-triplex.png").c_str()));
+  ASSERT_TRUE(WritePng(Screen(), (out / "fonts-triplex.png").c_str()));
+  ExpectCommittedPicture(out / "fonts-triplex.png", remaking);
 
   DrawFrameForSample();
   SelectFont(FontId::Small, 4);
@@ -732,7 +750,8 @@ TEST_F(Graphics, SamplePicturesOfBothFonts) {
   SetTextAlignment(Horizontal::Centre, Vertical::Centre);
   SetDrawColor(12);
   DrawText(320, 460, "Press ENTER to return to main menu !");
-  EXPECT_TRUE(WritePng(Screen(), (out / "fonts-small.png").c_str()));
+  ASSERT_TRUE(WritePng(Screen(), (out / "fonts-small.png").c_str()));
+  ExpectCommittedPicture(out / "fonts-small.png", remaking);
 }
 
 }  // namespace

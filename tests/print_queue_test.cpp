@@ -268,6 +268,35 @@ TEST_F(PrintQueue, SchedulerDyingMidPrintoutStopsWith160AfterSavingTheTable) {
   EXPECT_EQ(DecodeDataFile(run.data_file), saved);
 }
 
+// The queue is deleted between the readiness test and the hand-over: the printout's writes went
+// through, its job cannot be handed over at the next key wait, and the report at the end names
+// the queue, not the data file, whether the quit's save writes or finds nothing to write. The
+// program is stopped as it draws the print menu again, which races with its key wait: a run whose
+// job went out before the deletion is tried again.
+TEST_F(PrintQueue, QueueDeletedBeforeTheHandOverIsNamedInTheReport) {
+  for (const bool added : {false, true}) {
+    SCOPED_TRACE(added ? "a contact added" : "nothing changed");
+    bool handed_over_to_nothing = false;
+    for (int attempt = 0; attempt < 10 && !handed_over_to_nothing; ++attempt) {
+      ASSERT_TRUE(server_.AddTextQueue("text"));
+      RunOptions options = Options({kNovak}, (added ? kAddKeys : "") + "7139y", "cups:text");
+      options.signal = SignalWhen{"\"1.....Print all\"", 2, SIGCONT, [this](pid_t pid) {
+                                    kill(pid, SIGSTOP);
+                                    EXPECT_TRUE(server_.Admin({"lpadmin", "-x", "text"}));
+                                  }};
+      const RunResult run = RunPeoplex(options);
+      if (run.exit_status == 0) continue;
+      handed_over_to_nothing = true;
+      EXPECT_EQ(run.exit_status, 160) << run.out << run.err;
+      EXPECT_EQ(run.err.find("peoplex.dat)"), std::string::npos) << run.err;
+      EXPECT_NE(run.err.find("printer write fault (the printer LPT1, bound to the print queue text)"),
+                std::string::npos)
+          << run.err;
+    }
+    EXPECT_TRUE(handed_over_to_nothing) << "every job went out before the queue was deleted";
+  }
+}
+
 TEST_F(PrintQueue, QuitRequestDuringAPrintoutFinishesTheJobAndQuits) {
   ASSERT_TRUE(server_.AddTextQueue("text"));
   std::vector<TestContact> all = ManyContacts();

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sched.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -245,8 +246,11 @@ TEST_F(PrinterChannel, TerminalLineIsSetRawSoBytesPassUnchanged) {
 
   PrinterWriteText("a\nb");
   PrinterEndLine();
+  // Read with a deadline: a line that swallowed bytes must fail the test, not hang it.
   std::string received;
-  while (received.size() < 5) {
+  for (int waits = 0; received.size() < 5 && waits < 20; ++waits) {
+    pollfd ready = {master, POLLIN, 0};
+    if (poll(&ready, 1, 100) <= 0) continue;
     char buffer[16];
     const ssize_t n = read(master, buffer, sizeof buffer);
     if (n <= 0) break;

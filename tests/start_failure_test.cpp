@@ -159,12 +159,14 @@ TEST(StartFailure, EachCauseIsNamedOnStandardErrorAndNothingElseChanges) {
   {
     RunOptions options = Headless("9y");
     options.data_file = ManyRecords(10) + std::string(50, 'x');
-    cases.push_back({"bytes past the last whole record: the start goes on",
-                     options,
-                     0,
-                     "Peoplex v2.0 - goodbye !\r\n",
-                     {"peoplex: {folder}/peoplex.dat ends with 50 bytes past its last whole record; they are "
-                      "left out, and the next save drops them\n"}});
+    cases.push_back(
+        {"bytes past the last whole record: the start goes on",
+         options,
+         0,
+         "Peoplex v2.0 - goodbye !\r\n",
+         {"peoplex: {folder}/peoplex.dat ends with 50 bytes past its last whole record (a copy cut "
+          "short, or a save in place that was interrupted); they are left out, and the next save "
+          "drops them\n"}});
   }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.cause);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/support/background_process.h"
+#include "tests/support/data_records.h"
 #include "tests/support/program_run.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/window_program.h"

@@ -168,20 +168,25 @@ bool ReadFileAt(FileHandle& file, int64_t offset_bytes, uint8_t* bytes, int size
 
 bool WriteRecord(FileHandle& file, const uint8_t* bytes, int size_bytes) {
   if (ReportNotOpen(file)) return false;
+  return WritePart(file, bytes, size_bytes) == size_bytes;
+}
+
+int WritePart(FileHandle& file, const uint8_t* bytes, int size_bytes) {
+  if (ReportNotOpen(file)) return 0;
   int done = 0;
   while (done < size_bytes) {
     const ssize_t put = SysWrite(file.fd, bytes + done, static_cast<size_t>(size_bytes - done));
     if (put < 0) {
       Fail(IoOperation::Write);
-      return false;
+      return done;
     }
     if (put == 0) {
       SetIoStatus(kIoRecordNotWritten);
-      return false;
+      return done;
     }
     done += static_cast<int>(put);
   }
-  return true;
+  return done;
 }
 
 void CloseFile(FileHandle& file) {

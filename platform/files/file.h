@@ -46,6 +46,8 @@ bool ReadRecord(FileHandle& file, uint8_t* bytes, int size_bytes);
 bool ReadFileAt(FileHandle& file, int64_t offset_bytes, uint8_t* bytes, int size_bytes);
 // Writes `size_bytes` at the current offset; a short write is code 101. True when all went out.
 bool WriteRecord(FileHandle& file, const uint8_t* bytes, int size_bytes);
+// As WriteRecord, and returns how many bytes went out before a failure (all of them when none).
+int WritePart(FileHandle& file, const uint8_t* bytes, int size_bytes);
 // The system's reason for the last failed open, create, read, write or close ("Permission denied",
 // "not a regular file"), in words for the user, and the code it gives an open.
 const char* LastFileFailure();

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cassert>
 #include <cerrno>
 #include <cstdio>
@@ -133,21 +134,24 @@ ReplacementReport FailedToCreate(FileHandle& current, int error_number) {
                         ReplacementCause::SystemError, error_number);
 }
 
-bool WriteAllAt(FileHandle& file, const uint8_t* bytes, int size_bytes) {
+// Writes the new contents from the start of the file; how many bytes went out (-1: the seek failed).
+int WriteAllAt(FileHandle& file, const uint8_t* bytes, int size_bytes) {
   if (SysSeek(file.fd, 0) < 0) {
     SetIoStatus(IoCodeFromErrno(errno, IoOperation::Seek));
-    return false;
+    return -1;
   }
-  return WriteRecord(file, bytes, size_bytes);
+  return WritePart(file, bytes, size_bytes);
 }
 
 bool HoldsPendingBytes(FileHandle& current, const struct stat& target) {
   if (!current.is_open || target.st_size != Pending.size_bytes) return false;
   if (Pending.size_bytes == 0) return true;
   const int before = PendingIoStatus();
+  const IoSource before_source = PendingIoSource();
   const bool read = ReadFileAt(current, 0, Pending.old_bytes.data(), Pending.size_bytes);
-  // A failed comparison only means the file is written after all.
-  SetIoStatus(before);
+  // A failed comparison only means the file is written after all; a code pending from elsewhere
+  // (the printer) stays what it was, with its source.
+  SetIoStatus(before, before_source);
   return read && std::memcmp(Pending.old_bytes.data(), Pending.bytes.data(),
                              static_cast<size_t>(Pending.size_bytes)) == 0;
 }
@@ -189,16 +193,37 @@ bool SyncFolderOf(const char* path, int& error_number) {
 
 // The folder takes no new file but the file may be written: the only way left is to write over it.
 // The whole new length is reserved first, so a full disk or a size limit fails before a byte of
-// the old file changes; then the new bytes go out in one write, the tail is cut and all is flushed.
-ReplacementReport RewriteInPlace(FileHandle& current) {
-  if (SysAllocate(current.fd, Pending.size_bytes) != 0) {
+// the old file changes. While the new bytes go out the file's length is one byte off a whole
+// number of records, and that length is flushed before the first new byte, so a rewrite cut short
+// by a kill or a crash shows at the next start as bytes past the last whole record, instead of
+// loading as a directory with contacts missing or twice. Right after the write the file is cut to
+// its new length, and one flush makes both durable.
+ReplacementReport RewriteInPlace(FileHandle& current, int64_t old_size_bytes) {
+  const int fd = current.fd;
+  // Growing, it is one byte short of the new length, which the write's last byte then completes:
+  // a size limit that takes the new file takes this too. Else one byte past the old length.
+  const int64_t marked_bytes =
+      Pending.size_bytes > old_size_bytes ? Pending.size_bytes - 1 : old_size_bytes + 1;
+  if (SysAllocate(fd, std::max<int64_t>(marked_bytes, Pending.size_bytes)) != 0) {
     return FailedSystem(ReplacementResult::FailedOldKept, errno, IoOperation::Write);
   }
-  errno = 0;
-  if (!WriteAllAt(current, Pending.bytes.data(), Pending.size_bytes)) {
-    return Failed(ReplacementResult::FailedInPlace, ReplacementCause::SystemError, errno);
+  if (SysTruncate(fd, marked_bytes) != 0 || !SyncFile(fd)) {
+    const int error_number = errno;
+    SysTruncate(fd, old_size_bytes);
+    return FailedSystem(ReplacementResult::FailedOldKept, error_number, IoOperation::Write);
   }
-  if (SysTruncate(current.fd, Pending.size_bytes) != 0 || !SyncFile(current.fd)) {
+  errno = 0;
+  const int written = WriteAllAt(current, Pending.bytes.data(), Pending.size_bytes);
+  if (written < Pending.size_bytes) {
+    const int error_number = errno;
+    // Nothing of the old contents changed yet: it is whole again once its length is.
+    if (written <= 0 && SysTruncate(fd, old_size_bytes) == 0) {
+      return Failed(ReplacementResult::FailedOldKept, ReplacementCause::SystemError, error_number);
+    }
+    return Failed(ReplacementResult::FailedInPlace, ReplacementCause::SystemError, error_number);
+  }
+  // The new contents are all there: cut to them at once, then one flush makes both durable.
+  if (SysTruncate(fd, Pending.size_bytes) != 0 || !SyncFile(fd)) {
     return FailedSystem(ReplacementResult::FailedInPlace, errno, IoOperation::Write);
   }
   return {};
@@ -287,7 +312,9 @@ ReplacementReport RewriteOpenedFile(FileHandle& current, const char* target, con
       return FailedToCreate(current, kIoAccessDenied, ReplacementCause::OtherFile, 0);
     }
   }
-  return RewriteInPlace(current);
+  ReplacementReport report = RewriteInPlace(current, old_file.st_size);
+  report.in_place = true;
+  return report;
 }
 
 }  // namespace

@@ -35,7 +35,8 @@ enum class ReplacementCause { None, SystemError, OtherFile, NotWritable, TooLarg
 struct ReplacementReport {
   ReplacementResult result = ReplacementResult::Replaced;
   ReplacementCause cause = ReplacementCause::None;
-  int error_number = 0;  // for SystemError
+  int error_number = 0;   // for SystemError
+  bool in_place = false;  // the file was rewritten in place (or that was tried)
 };
 bool ReplacementFailed(const ReplacementReport& report);
 // The cause in a few words, for a line on standard error.

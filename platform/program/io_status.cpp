@@ -93,6 +93,8 @@ int IoCodeFromErrno(int error_number, IoOperation operation) {
 
 int PendingIoStatus() { return State().pending; }
 
+IoSource PendingIoSource() { return State().source; }
+
 void SetIoStatus(int code, IoSource source) {
   State().pending = code;
   State().source = source;

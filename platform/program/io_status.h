@@ -52,6 +52,8 @@ int IoCodeFromErrno(int error_number, IoOperation operation);
 enum class IoSource { File, Printer };
 
 int PendingIoStatus();
+// Where the pending code came from, so that a caller that must put a code back puts back its source.
+IoSource PendingIoSource();
 void SetIoStatus(int code, IoSource source = IoSource::File);
 // The name the user knows a source by, for the line on standard error that follows a checked
 // stop's report (the file name, or the printer's binding). Copied; cut to a line's length.

@@ -422,7 +422,8 @@ TEST(ConvertCommand, AShortageOfDescriptorsIsSaidAsSuchAndLeavesTheFileWhole) {
       const rlimit most = {static_cast<rlim_t>(descriptors), static_cast<rlim_t>(descriptors)};
       setrlimit(RLIMIT_NOFILE, &most);
     };
-    const ChildRun run = Convert({"import", "--into", "peoplex.dat", Fixture("duplicates.vcf")}, {}, {}, limit);
+    const ChildRun run =
+        Convert({"import", "--into", "peoplex.dat", Fixture("duplicates.vcf")}, {}, {}, limit);
     const std::string bytes = ReadFileBytes("peoplex.dat");
     if (run.exit_status == 0) {
       EXPECT_EQ(bytes.size(), 3u * kRecordSizeBytes) << descriptors;
@@ -497,9 +498,9 @@ TEST(ConvertCommand, AFailedExportLeavesTheEarlierFileWholeAndASuccessKeepsItsMo
   ASSERT_EQ(stat("new.vcf", &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0640u);
   // A umask that masks everything, as a browser's runtime has, still gives the owner the file.
-  EXPECT_EQ(
-      Convert({"export", "--from", "peoplex.dat", "--out", "masked.vcf"}, {}, {}, [] { umask(0777); }).exit_status,
-      0);
+  EXPECT_EQ(Convert({"export", "--from", "peoplex.dat", "--out", "masked.vcf"}, {}, {}, [] { umask(0777); })
+                .exit_status,
+            0);
   ASSERT_EQ(stat("masked.vcf", &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
   EXPECT_EQ(ReadFileBytes("earlier.vcf"), ReadFileBytes("new.vcf"));

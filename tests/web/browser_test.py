@@ -615,7 +615,7 @@ def case_two_tabs(args, scratch):
 
 
 def case_offline(args, scratch):
-    """After one visit the site works with its server stopped."""
+    """After one visit the site can be installed as an app and works with its server stopped."""
     # The first visit's start created the file, empty: the offline start loads it.
     native = run_native(args.dist, "1" + ANA + "9y", b"")
     site = Site(args.site)
@@ -633,6 +633,8 @@ def case_offline(args, scratch):
             WebDriverWait(driver, WAIT_S).until(lambda d: d.execute_async_script(
                 "const done = arguments[0]; caches.open('peoplex-site').then(c => c.keys())"
                 ".then(k => done(k.length))") >= 15)
+            errors = driver.execute_cdp_cmd("Page.getInstallabilityErrors", {})["installabilityErrors"]
+            check(errors == [], f"the browser would not install the page as an app: {errors}")
             site.stop()
             stopped = True
             driver.refresh()
