@@ -9,7 +9,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -47,7 +46,10 @@ class Weston {
       failure_ = "cannot make the runtime folder";
       return;
     }
-    std::ofstream(folder_ + "/weston.ini") << "[shell]\npanel-position=none\n";
+    if (!WriteFileBytes(folder_ + "/weston.ini", "[shell]\npanel-position=none\n")) {
+      failure_ = "cannot write weston.ini";
+      return;
+    }
     ProcessLaunch launch;
     launch.argv = {
         "weston",

@@ -105,7 +105,7 @@ PageInput TranslatePageKey(const PageKeyEvent& event) {
     if (ctrl) return KeyInput(CharacterKey(CtrlLetterKey(static_cast<char>('A' + letter))));
     return KeyInput(ExtendedKey(kAltLetterScanCodes[letter]));
   }
-  const uint32_t code_point = CharacterOf(event.key);
-  if (code_point < 32 || code_point == 127) return out;
-  return KeyInput(CharacterKey(Cp437Transliterated(code_point)));
+  const uint8_t key = Cp437KeyOfTypedCharacter(CharacterOf(event.key));
+  if (key == 0) return out;
+  return KeyInput(CharacterKey(key));
 }
