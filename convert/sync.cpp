@@ -336,6 +336,9 @@ SyncRun RunSync(const std::string& data_file, const std::string& folder) {
     ~FolderLock() { close(fd); }
   } folder_lock{data_folder};
 
+  // A sync that brings nothing leaves a missing data file missing, so that Peoplex still greets
+  // a first start as one.
+  const bool data_file_existed = PathExists(data_file.c_str());
   LockedDataFile file;
   switch (OpenLockedDataFile(data_file, file, run.error)) {
     case LockedOpen::Opened:
@@ -372,6 +375,7 @@ SyncRun RunSync(const std::string& data_file, const std::string& folder) {
     if (!SaveAndClose(file, run.error)) return fail(SyncOutcome::DataFileUnusable, run.error);
   } else {
     CloseUnchanged(file);
+    if (!data_file_existed && contacts.empty()) unlink(data_file.c_str());
   }
   state[absolute] = run.plan.entries;
   bool state_exists = false;
