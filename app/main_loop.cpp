@@ -5,11 +5,11 @@
 
 #include <cstdint>
 
-#include "platform/input/console.h"
-#include "platform/files/file.h"
 #include "platform/display/graphics.h"
-#include "platform/program/io_status.h"
+#include "platform/files/file.h"
+#include "platform/input/console.h"
 #include "platform/printer/printer_channel.h"
+#include "platform/program/io_status.h"
 #include "platform/program/program.h"
 #include "print/print_menu.h"
 #include "screens/add_screen.h"
@@ -19,8 +19,10 @@
 #include "store/contact_table.h"
 #include "store/data_file.h"
 #include "ui/frame.h"
+#include "ui/notice.h"
 #include "ui/program_state.h"
 #include "ui/screen_style.h"
+#include "ui/text_style.h"
 
 namespace {
 
@@ -44,7 +46,6 @@ RunState Run;
 constexpr int kClosingLineColour = 14;
 constexpr int kBlinkingRedTextColour = 4 + 128;
 constexpr const char* kClosingLine = "Peoplex v2.0 - goodbye !";
-constexpr const char* kEndPrompt = "Press ENTER to end the program !";
 
 struct MenuChoice {
   uint8_t key;
@@ -61,10 +62,7 @@ constexpr MenuChoice kMenuChoices[] = {
 
 void QuitConfirmation() {
   DrawFrame();
-  SelectFont(FontId::Triplex, 2);
-  SetTextAlignment(Horizontal::Centre, Vertical::Centre);
-  SetDrawColor(kDataColour);
-  DrawText(kCentreXPx, 150, "Are you sure ? (y/n)");
+  DrawStyledText(kCentreXPx, 150, "Are you sure ? (y/n)", kPromptStyle);
   const uint8_t answer = ReadKey();
   MenuKey = (answer == 'y' || answer == 'Y') ? '9' : '0';
   DrawMainMenu();
@@ -87,16 +85,18 @@ void QuitConfirmation() {
   CloseAndSignOff();
 }
 
-// A start-up screen in the layout of the missing-file notice: two lines in light green, the
-// prompt at the bottom in light red, then a wait for Enter.
-void ShowStartupNotice(const char* first_line, const char* second_line, const char* prompt) {
+// Every start-up notice: the frame and two lines in light green. Its bottom line comes after
+// whatever the notice reports has been done.
+void DrawStartupNotice(const char* first_line, const char* second_line) {
   DrawFrame();
-  SelectFont(FontId::Triplex, 2);
-  SetTextAlignment(Horizontal::Centre, Vertical::Centre);
-  SetDrawColor(kDataColour);
-  DrawText(kCentreXPx, 200, first_line);
-  DrawText(kCentreXPx, 230, second_line);
-  DrawBottomLine(prompt);
+  DrawNotice({{200, first_line}, {230, second_line}});
+}
+
+// A start-up refusal: the notice, then the prompt that ends the program, then a wait for Enter.
+void ShowStartupRefusal(const char* first_line, const char* second_line) {
+  DrawStartupNotice(first_line, second_line);
+  DrawBottomLine(BottomLine::EndProgram);
+  WaitForEnter();
 }
 
 // The file exists but cannot be opened: stop with the open's code, touching nothing. The data
@@ -167,9 +167,7 @@ void OnCheckedStop() {
   TellUser("%s is in use by another Peoplex; nothing has been changed", path);
   Run.refusal = Refusal::InUse;
   Run.refusal_code = code;
-  ShowStartupNotice("File 'peoplex.dat' is in use by another Peoplex !", "Nothing has been changed",
-                    kEndPrompt);
-  WaitForEnter();
+  ShowStartupRefusal("File 'peoplex.dat' is in use by another Peoplex !", "Nothing has been changed");
   EndCannotOpen();
 }
 
@@ -177,23 +175,17 @@ void OpenOrCreateDataFile() {
   OpenDataFile();
   const int open_code = ProbeIo();
   if (open_code == 0) return;
-  char path[4200];
+  char path[kPathBytes];
   PathInCurrentFolder(kDataFileName, path, sizeof path);
   if (DataFileInUse()) EndInUse(open_code, path);
   if (DataFileExists()) {
     TellUser("cannot open %s: %s; nothing has been changed", path, LastFileFailure());
     Run.refusal = Refusal::CannotOpen;
     Run.refusal_code = open_code;
-    ShowStartupNotice("File 'peoplex.dat' cannot be opened !", "Nothing has been changed", kEndPrompt);
-    WaitForEnter();
+    ShowStartupRefusal("File 'peoplex.dat' cannot be opened !", "Nothing has been changed");
     EndCannotOpen();
   }
-  DrawFrame();
-  SelectFont(FontId::Triplex, 2);
-  SetTextAlignment(Horizontal::Centre, Vertical::Centre);
-  SetDrawColor(kDataColour);
-  DrawText(kCentreXPx, 200, "File 'peoplex.dat' not found !");
-  DrawText(kCentreXPx, 230, "I have created the new one");
+  DrawStartupNotice("File 'peoplex.dat' not found !", "I have created the new one");
   CreateDataFile();
   // Another Peoplex created the file between the open and the create.
   if (DataFileInUse()) EndInUse(ProbeIo(), path);
@@ -201,7 +193,7 @@ void OpenOrCreateDataFile() {
     TellUser("cannot create %s: %s; Peoplex cannot keep its contacts in this folder", path,
              LastFileFailure());
   }
-  DrawBottomLine("Press ENTER to return to main menu !");
+  DrawBottomLine(BottomLine::ReturnToMainMenu);
   WaitForEnter();
 }
 
@@ -210,9 +202,7 @@ void LoadTable() {
   CheckIo();
   if (records > kMaxContacts) {
     Run.refusal = Refusal::TooManyRecords;
-    ShowStartupNotice("File 'peoplex.dat' holds more than 300 persons !", "Nothing has been changed",
-                      kEndPrompt);
-    WaitForEnter();
+    ShowStartupRefusal("File 'peoplex.dat' holds more than 300 persons !", "Nothing has been changed");
     EndTooManyRecords();
   }
   LoadContacts(records);

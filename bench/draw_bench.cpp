@@ -10,14 +10,14 @@
 #include <string>
 
 #include "bench/bench_contacts.h"
-#include "platform/input/console.h"
 #include "platform/display/framebuffer.h"
 #include "platform/display/graphics.h"
 #include "platform/display/screenshot.h"
+#include "platform/input/console.h"
 #include "store/contact_table.h"
 #include "ui/forms.h"
 #include "ui/frame.h"
-#include "ui/screen_style.h"
+#include "ui/notice.h"
 
 namespace {
 
@@ -51,14 +51,11 @@ void StartGraphics() {
 void DrawRowsScreen(RowLayout layout) {
   const bool list = layout == RowLayout::List;
   DrawFrame();
-  SelectFont(FontId::Small, 4);
-  SetTextAlignment(Horizontal::Left, Vertical::Bottom);
-  SetDrawColor(kDataColour);
-  for (int k = 1; k <= 26; ++k) DrawContactRow(k, list ? ContactTable : ResultTable, k, layout);
+  for (int k = 1; k <= 26; ++k) DrawContactRow(k, ContactAt(list ? ContactTable : ResultTable, k), layout);
   if (list) {
-    DrawBottomLine("Press ENTER to continue !", BottomLine::List);
+    DrawBottomLine(BottomLine::ListContinues);
   } else {
-    DrawBottomLine("Press ENTER to return to main menu !");
+    DrawBottomLine(BottomLine::ReturnToMainMenu);
   }
 }
 

@@ -31,7 +31,7 @@ bool DecodeRecords(const std::vector<uint8_t>& bytes, TableOrder order, const st
               bytes.begin() + static_cast<long>((r + 1) * kRecordSizeBytes), record);
     const int position =
         order == TableOrder::AsInTheFile ? static_cast<int>(r) + 1 : static_cast<int>(records - r);
-    DecodeRecord(record, position);
+    PutContact(ContactTable, position, DecodeRecord(record));
   }
   if (order == TableOrder::AsPeoplexLoads) SortByName();
   return true;
@@ -44,24 +44,7 @@ std::string Failure(const std::string& what, const std::string& path) {
 }  // namespace
 
 std::string IoCodeText(int code) {
-  switch (code) {
-    case 2:
-      return "no such file";
-    case 3:
-      return "no such folder";
-    case 4:
-      return "too many open files";
-    case 5:
-      return "access denied";
-    case kIoRecordNotRead:
-      return "the file ends inside a record";
-    case kIoRecordNotWritten:
-      return "the disk is full";
-    case kIoFileNotOpen:
-      return "the file is not open";
-    default:
-      return "input/output error (code " + std::to_string(code) + ")";
-  }
+  return std::string(IoCodeMeaning(code)) + " (code " + std::to_string(code) + ")";
 }
 
 bool ReadDataFile(const std::string& path, TableOrder order, std::string& error) {
@@ -129,7 +112,7 @@ bool SaveAndClose(LockedDataFile& file, std::string& error) {
   BeginReplacement(replacement, file.handle, file.path.c_str());
   uint8_t record[kRecordSizeBytes];
   for (int j = 1; j <= Count; ++j) {
-    EncodeRecord(j, record);
+    EncodeRecord(ContactAt(ContactTable, j), record);
     WriteReplacement(replacement, record, kRecordSizeBytes);
   }
   FinishReplacement(replacement, file.handle);

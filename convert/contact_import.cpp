@@ -1,5 +1,5 @@
-// The import proper. Each candidate is put in slot 0, which the table never uses for a contact,
-// so that the store's Equal compares it with every position, even when the table is full.
+// The import proper: each candidate contact is compared with every position of the table, then
+// appended unless it is already there or the table is full.
 #include "convert/contact_import.h"
 
 #include "convert/contact_mapping.h"
@@ -7,16 +7,9 @@
 
 namespace {
 
-void PutInSlot(const Contact& contact, int slot) {
-  ContactTable.Names[slot].Assign(contact.Name);
-  ContactTable.Cities[slot].Assign(contact.City);
-  ContactTable.Addresses[slot].Assign(contact.Address);
-  ContactTable.Tels[slot].Assign(contact.Tel);
-}
-
-bool EqualsOneInTheTable(int slot) {
+bool EqualsOneInTheTable(const Contact& candidate) {
   for (int position = 1; position <= Count; ++position) {
-    if (Equal(slot, position)) return true;
+    if (ContactAt(ContactTable, position) == candidate) return true;
   }
   return false;
 }
@@ -28,7 +21,6 @@ std::string Plural(int count, const char* one, const char* many) {
 }  // namespace
 
 ImportReport ImportPeople(const std::vector<ImportSource>& sources) {
-  constexpr int kCandidateSlot = 0;
   ImportReport report;
   for (const ImportSource& source : sources) {
     for (const Person& person : source.people) {
@@ -41,9 +33,8 @@ ImportReport ImportPeople(const std::vector<ImportSource>& sources) {
         report.lines.push_back(where + "no name, city, address or telephone, not added");
         continue;
       }
-      PutInSlot(mapped.contact, kCandidateSlot);
       std::string outcome;
-      if (EqualsOneInTheTable(kCandidateSlot)) {
+      if (EqualsOneInTheTable(mapped.contact)) {
         ++report.duplicates;
         outcome = "already in the directory, not added";
       } else if (Count >= kMaxContacts) {
@@ -51,7 +42,7 @@ ImportReport ImportPeople(const std::vector<ImportSource>& sources) {
         outcome = "not added, the directory holds 300 contacts";
       } else {
         Count = static_cast<int16_t>(Count + 1);
-        CopyContact(ContactTable, kCandidateSlot, ContactTable, Count);
+        PutContact(ContactTable, Count, mapped.contact);
         ++report.added;
       }
       if (!outcome.empty()) {
@@ -64,7 +55,6 @@ ImportReport ImportPeople(const std::vector<ImportSource>& sources) {
       report.lines.push_back(line);
     }
   }
-  PutInSlot(Contact{}, kCandidateSlot);
   return report;
 }
 

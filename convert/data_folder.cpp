@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/files/system_calls.h"
 #include "store/data_file.h"
 
 namespace {
@@ -39,14 +40,14 @@ bool MakeFolderFor(const std::string& file_path, std::string& error) {
   const std::string folder = file_path.substr(0, last_slash);
   for (size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
     const std::string step = folder.substr(0, slash);
-    if (mkdir(step.c_str(), 0700) != 0 && errno != EEXIST) {
+    if (SysMakeFolder(step.c_str(), 0700) != 0 && errno != EEXIST) {
       error = "cannot make the folder " + step + ": " + std::strerror(errno);
       return false;
     }
     if (slash == std::string::npos) break;
   }
   struct stat info;
-  if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+  if (SysStat(folder.c_str(), &info, true) != 0 || !S_ISDIR(info.st_mode)) {
     error = folder + " is not a folder";
     return false;
   }

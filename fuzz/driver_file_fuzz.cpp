@@ -7,9 +7,9 @@
 #include "platform/display/driver_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  DriverFile driver;
-  if (DecodeDriverFile(data, size, driver) != DriverFileResult::Valid) return 0;
-  if (driver.width_px != 640 || driver.height_px != 480 || driver.colour_count != kColourCount) {
+  if (DecodeDriverFile(data, size) != DriverFileResult::Valid) return 0;
+  const auto at = [&](size_t offset) { return data[offset] | (data[offset + 1] << 8); };
+  if (size != kDriverFileBytes || at(10) != 640 || at(12) != 480 || at(14) != kColourCount) {
     std::fprintf(stderr, "driver file fuzz: a valid driver with another mode\n");
     std::abort();
   }

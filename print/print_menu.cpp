@@ -5,14 +5,15 @@
 #include <string_view>
 
 #include "platform/input/console.h"
-#include "platform/display/graphics.h"
-#include "platform/program/io_status.h"
 #include "platform/printer/printer_channel.h"
+#include "platform/program/io_status.h"
 #include "store/contact_table.h"
 #include "ui/forms.h"
 #include "ui/frame.h"
+#include "ui/notice.h"
 #include "ui/program_state.h"
 #include "ui/screen_style.h"
+#include "ui/text_style.h"
 
 namespace {
 
@@ -53,11 +54,8 @@ bool PrinterReady() {
 
 void ShowNotReady(WriteCheck check) {
   DrawFrame();
-  SetDrawColor(kWarningColour);
-  SelectFont(FontId::Triplex, 3);
-  SetTextAlignment(Horizontal::Centre, Vertical::Centre);
-  DrawText(kCentreXPx, 200, "Printer is not ready !!!");
-  DrawBottomLine("Press ENTER for print menu !");
+  DrawNotice({}, {{200, "Printer is not ready !!!"}}, NoticeSize::Large);
+  DrawBottomLine(BottomLine::ReturnToPrintMenu);
   WaitForEnter();
   Settle(check);
 }
@@ -75,35 +73,20 @@ void PrintAll() {
 
 void ShowNameNotFound() {
   DrawFrame();
-  SelectFont(FontId::Triplex, 2);
-  SetDrawColor(kDataColour);
-  SetTextAlignment(Horizontal::Centre, Vertical::Centre);
-  DrawText(kCentreXPx, 200, NameQuery.View());
-  SetDrawColor(kWarningColour);
-  DrawText(kCentreXPx, 250, "Not found !");
-  DrawBottomLine("Press ENTER for print menu !");
+  DrawNotFound(NameQuery.View(), "Not found !");
+  DrawBottomLine(BottomLine::ReturnToPrintMenu);
   WaitForEnter();
   CheckIo();
 }
 
-bool NameOccurs() {
-  for (int position = 1; position <= Count; ++position) {
-    if (ContactTable.Names[position] == NameQuery) return true;
-  }
-  return false;
-}
-
 void PrintOnePerson() {
   DrawFrame();
-  SelectFont(FontId::Triplex, 2);
-  SetTextAlignment(Horizontal::Centre, Vertical::Centre);
-  SetDrawColor(kDataColour);
-  DrawText(kCentreXPx, 150, "Enter surname & name !");
+  DrawStyledText(kCentreXPx, 150, "Enter surname & name !", kPromptStyle);
   SetTextColor(kInputColour);
   ReadField(34, 14, NameQuery);
   CheckIo();
   SetTextColor(kNoInputColour);
-  if (!NameOccurs()) {
+  if (FirstWithName(NameQuery) == kNoPosition) {
     ShowNameNotFound();
     return;
   }
@@ -113,19 +96,17 @@ void PrintOnePerson() {
     return;
   }
   PrinterEndLine(kSeparator);
-  for (int position = 1; position <= Count; ++position) {
-    if (ContactTable.Names[position] == NameQuery) PrintContact(position, WriteCheck::Unchecked);
+  for (int position = FirstWithName(NameQuery); position != kNoPosition;
+       position = FirstWithName(NameQuery, position + 1)) {
+    PrintContact(position, WriteCheck::Unchecked);
   }
 }
 
 void DrawPrintMenu() {
   DrawFrame();
-  SelectFont(FontId::Triplex, 2);
-  SetTextAlignment(Horizontal::Centre, Vertical::Centre);
-  SetDrawColor(kDataColour);
-  DrawText(kCentreXPx, 180, "1.....Print all");
-  DrawText(kCentreXPx, 210, "2.....Print one person");
-  DrawText(kCentreXPx, 240, "3.....Return to main menu");
+  DrawStyledText(kCentreXPx, 180, "1.....Print all", kPromptStyle);
+  DrawStyledText(kCentreXPx, 210, "2.....Print one person", kPromptStyle);
+  DrawStyledText(kCentreXPx, 240, "3.....Return to main menu", kPromptStyle);
 }
 
 }  // namespace

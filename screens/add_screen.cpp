@@ -2,13 +2,15 @@
 // into the table. It does not sort and does not save, except through the removal of a duplicate.
 #include "screens/add_screen.h"
 
-#include "platform/input/console.h"
 #include "platform/display/graphics.h"
+#include "platform/input/console.h"
 #include "store/contact_table.h"
 #include "store/data_file.h"
 #include "ui/forms.h"
 #include "ui/frame.h"
+#include "ui/notice.h"
 #include "ui/screen_style.h"
+#include "ui/text_style.h"
 
 namespace {
 
@@ -18,11 +20,8 @@ bool FormOpen = false;
 // The table never grows past its capacity; a full table gets this notice and keeps every contact.
 void ShowDirectoryFull() {
   DrawFrame();
-  SelectFont(FontId::Triplex, 2);
-  SetDrawColor(kWarningColour);
-  SetTextAlignment(Horizontal::Centre, Vertical::Centre);
-  DrawText(kCentreXPx, 200, "The directory is full !");
-  DrawBottomLine("Press ENTER to return to main menu !");
+  DrawNotice({}, {{200, "The directory is full !"}});
+  DrawBottomLine(BottomLine::ReturnToMainMenu);
   WaitForEnter();
   DrawMainMenu();
 }
@@ -33,12 +32,9 @@ void RemoveFirstDuplicateOf(int p) {
   for (int i = 1; i <= p; ++i) {
     if (i == p || !Equal(i, p)) continue;
     DrawFrame();
-    SelectFont(FontId::Triplex, 2);
-    SetDrawColor(kDataColour);
-    SetTextAlignment(Horizontal::Centre, Vertical::Centre);
-    DrawText(kCentreXPx, 200, "Person with such an address already exists !");
+    DrawNotice({{200, "Person with such an address already exists !"}});
     DeleteContact(i);
-    DrawBottomLine("Press ENTER to return to main menu !");
+    DrawBottomLine(BottomLine::ReturnToMainMenu);
     WaitForEnter();
     return;
   }
@@ -57,16 +53,13 @@ void AddContactScreen() {
   // While the fields are typed a quit request drops this unfinished contact again.
   FormOpen = true;
   SetTextColor(kInputColour);
-  SelectFont(FontId::Triplex, 1);
-  SetDrawColor(kDataColour);
-  SetTextAlignment(Horizontal::Centre, Vertical::Centre);
-  DrawText(120, 209, "Surname & name : ");
+  DrawStyledText(120, 209, "Surname & name : ", kSmallPromptStyle);
   ReadField(34, 14, ContactTable.Names[p]);
-  DrawText(168, 225, "  City :");
+  DrawStyledText(168, 225, "  City :", kSmallPromptStyle);
   ReadField(34, 15, ContactTable.Cities[p]);
-  DrawText(154, 241, "  Address :");
+  DrawStyledText(154, 241, "  Address :", kSmallPromptStyle);
   ReadField(34, 16, ContactTable.Addresses[p]);
-  DrawText(131, 257, "  Tel. number :");
+  DrawStyledText(131, 257, "  Tel. number :", kSmallPromptStyle);
   ReadField(34, 17, ContactTable.Tels[p]);
   FormOpen = false;
   SetTextColor(kNoInputColour);

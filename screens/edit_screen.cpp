@@ -5,30 +5,35 @@
 
 #include <string_view>
 
-#include "platform/input/console.h"
 #include "platform/display/graphics.h"
+#include "platform/input/console.h"
 #include "store/contact_table.h"
 #include "store/data_file.h"
 #include "ui/forms.h"
 #include "ui/frame.h"
+#include "ui/notice.h"
 #include "ui/program_state.h"
 #include "ui/screen_style.h"
+#include "ui/text_style.h"
 
 int16_t Matches = 0;
 int16_t SelectedPosition = 0;
 
 namespace {
 
-constexpr int kNoPosition = 0;
+constexpr NoticeLine kChangeMenuLines[] = {
+    {130, "What would you like to change ?"},
+    {180, "1...Name"},
+    {210, "2...City"},
+    {240, "3...Address"},
+    {270, "4...Tel. number"},
+    {300, "5...Delete"},
+    {330, "6...Return to main menu"},
+};
 
 void ShowNameNotFound() {
-  SetDrawColor(kDataColour);
-  SetTextAlignment(Horizontal::Centre, Vertical::Centre);
-  SelectFont(FontId::Triplex, 3);
-  DrawText(kCentreXPx, 200, NameQuery.View());
-  SetDrawColor(kWarningColour);
-  DrawText(kCentreXPx, 250, "not found !");
-  DrawBottomLine("Press ENTER to return to main menu !");
+  DrawNotFound(NameQuery.View(), "not found !", NoticeSize::Large);
+  DrawBottomLine(BottomLine::ReturnToMainMenu);
   WaitForKey();
   DrawMainMenu();
 }
@@ -37,30 +42,10 @@ void ShowNameNotFound() {
 // the screen says so in the style of the search by number and goes back to the main menu.
 void ShowNumberNotFound() {
   DrawFrame();
-  SelectFont(FontId::Triplex, 2);
-  SetDrawColor(kDataColour);
-  SetTextAlignment(Horizontal::Centre, Vertical::Centre);
-  DrawText(kCentreXPx, 200, TelQuery.View());
-  SetDrawColor(kWarningColour);
-  DrawText(kCentreXPx, 250, "No such number !");
-  DrawBottomLine("Press ENTER to return to main menu !");
+  DrawNotFound(TelQuery.View(), "No such number !");
+  DrawBottomLine(BottomLine::ReturnToMainMenu);
   WaitForEnter();
   DrawMainMenu();
-}
-
-int FirstPositionWithName() {
-  for (int position = 1; position <= Count; ++position) {
-    if (ContactTable.Names[position] == NameQuery) return position;
-  }
-  return kNoPosition;
-}
-
-// Any position, not only those listed: the number may belong to a contact of another name.
-int FirstPositionWithTel() {
-  for (int position = 1; position <= Count; ++position) {
-    if (ContactTable.Tels[position] == TelQuery) return position;
-  }
-  return kNoPosition;
 }
 
 // Lists the contacts of the name asked for and sets SelectedPosition. False when there is none to
@@ -68,20 +53,15 @@ int FirstPositionWithTel() {
 bool ChooseContact() {
   Matches = 0;
   DrawFrame();
-  SetDrawColor(kDataColour);
-  SelectFont(FontId::Triplex, 1);
-  SetTextAlignment(Horizontal::Centre, Vertical::Centre);
-  DrawText(kCentreXPx, 100, "Enter surname & name !");
+  DrawStyledText(kCentreXPx, 100, "Enter surname & name !", kSmallPromptStyle);
   SetTextColor(kInputColour);
   ReadField(34, 14, NameQuery);
   SetTextColor(kNoInputColour);
   DrawFrame();
-  for (int position = 1; position <= Count; ++position) {
-    if (ContactTable.Names[position] == NameQuery) {
-      ++Matches;
-      SelectFont(FontId::Small, 4);
-      DrawContactRow(Matches, ContactTable, position, RowLayout::Result);
-    }
+  for (int position = FirstWithName(NameQuery); position != kNoPosition;
+       position = FirstWithName(NameQuery, position + 1)) {
+    ++Matches;
+    DrawContactRow(Matches, ContactAt(ContactTable, position), RowLayout::Result);
   }
   if (Matches == 0) {
     ShowNameNotFound();
@@ -89,17 +69,15 @@ bool ChooseContact() {
   }
   if (Matches == 1) {
     // The single row stays in view; the change menu is drawn under it.
-    SelectedPosition = static_cast<int16_t>(FirstPositionWithName());
+    SelectedPosition = static_cast<int16_t>(FirstWithName(NameQuery));
     return true;
   }
   SetTextColor(kInputColour);
-  SelectFont(FontId::Triplex, 1);
-  SetTextAlignment(Horizontal::Centre, Vertical::Centre);
-  SetDrawColor(kDataColour);
-  DrawText(kCentreXPx, 300, "Which one ? (tel. number)");
+  DrawStyledText(kCentreXPx, 300, "Which one ? (tel. number)", kSmallPromptStyle);
   ReadField(38, 25, TelQuery);
   SetTextColor(kNoInputColour);
-  const int position = FirstPositionWithTel();
+  // Any position, not only those listed: the number may belong to a contact of another name.
+  const int position = FirstWithTel(TelQuery);
   if (position == kNoPosition) {
     ShowNumberNotFound();
     return false;
@@ -109,26 +87,17 @@ bool ChooseContact() {
   return true;
 }
 
+// Drawn over whatever the screen shows: the single row, or the selected contact.
 void DrawChangeMenu() {
-  SetDrawColor(kDataColour);
-  SetTextAlignment(Horizontal::Centre, Vertical::Centre);
-  SelectFont(FontId::Triplex, 1);
-  DrawText(kCentreXPx, 130, "What would you like to change ?");
-  DrawText(kCentreXPx, 180, "1...Name");
-  DrawText(kCentreXPx, 210, "2...City");
-  DrawText(kCentreXPx, 240, "3...Address");
-  DrawText(kCentreXPx, 270, "4...Tel. number");
-  DrawText(kCentreXPx, 300, "5...Delete");
-  DrawText(kCentreXPx, 330, "6...Return to main menu");
+  for (const NoticeLine& line : kChangeMenuLines) {
+    DrawStyledText(kCentreXPx, line.y_px, line.text, kSmallPromptStyle);
+  }
 }
 
 void AskForNewText(std::string_view prompt) {
   DrawFrame();
-  SetDrawColor(kDataColour);
-  SetTextAlignment(Horizontal::Centre, Vertical::Centre);
-  SelectFont(FontId::Triplex, 1);
   SetTextColor(kInputColour);
-  DrawText(kCentreXPx, 100, prompt);
+  DrawStyledText(kCentreXPx, 100, prompt, kSmallPromptStyle);
 }
 
 // The typed line replaces the field in the table at once, an empty line included.
@@ -159,10 +128,7 @@ void RetypeField(uint8_t key) {
 // The answer replaces SubKey, so the change menu's loop test applies to it. True when deleted.
 bool DeleteAfterConfirmation() {
   DrawFrame();
-  SetDrawColor(kDataColour);
-  SetTextAlignment(Horizontal::Centre, Vertical::Centre);
-  SelectFont(FontId::Triplex, 1);
-  DrawText(kCentreXPx, 100, "Are you sure ? (y/n)");
+  DrawStyledText(kCentreXPx, 100, "Are you sure ? (y/n)", kSmallPromptStyle);
   SubKey = ReadKey();
   if (SubKey != 'y' && SubKey != 'Y') return false;
   DeleteContact(SelectedPosition);

@@ -2,11 +2,10 @@
 // before city. The sort is left in effect; nothing is saved here.
 #include "screens/list_screen.h"
 
-#include "platform/display/graphics.h"
 #include "store/contact_table.h"
 #include "ui/forms.h"
 #include "ui/frame.h"
-#include "ui/screen_style.h"
+#include "ui/notice.h"
 
 int16_t Row = 0;
 
@@ -14,12 +13,8 @@ namespace {
 
 constexpr int kRowsPerPage = 26;
 
-void DrawListPage() {
-  DrawFrame();
-  SelectFont(FontId::Small, 4);
-  SetTextAlignment(Horizontal::Left, Vertical::Bottom);
-  SetDrawColor(kDataColour);
-}
+// A page is the frame alone; each row brings its own style.
+void DrawListPage() { DrawFrame(); }
 
 }  // namespace
 
@@ -29,15 +24,15 @@ void ListScreen() {
   DrawListPage();
   for (int i = 1; i <= Count; ++i) {
     Row += 1;
-    DrawContactRow(Row, ContactTable, i, RowLayout::List);
+    DrawContactRow(Row, ContactAt(ContactTable, i), RowLayout::List);
     if (Row == kRowsPerPage) {
-      DrawBottomLine("Press ENTER to continue !", BottomLine::List);
+      DrawBottomLine(BottomLine::ListContinues);
       Row = 0;
       WaitForEnter();
       DrawListPage();
     }
   }
-  DrawBottomLine("Press ENTER to return to main menu !", BottomLine::List);
+  DrawBottomLine(BottomLine::ListEnds);
   WaitForEnter();
   DrawMainMenu();
 }

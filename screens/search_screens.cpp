@@ -3,11 +3,12 @@
 #include "screens/search_screens.h"
 
 #include "platform/input/console.h"
-#include "platform/display/graphics.h"
 #include "store/contact_table.h"
 #include "ui/forms.h"
 #include "ui/frame.h"
+#include "ui/notice.h"
 #include "ui/screen_style.h"
+#include "ui/text_style.h"
 
 int16_t Found = 0;
 
@@ -15,53 +16,44 @@ namespace {
 
 enum class SearchField { Name, Address, Tel };
 
-bool Matches(SearchField field, int i) {
+// Compared where the contact stands: the scan touches each position once and copies only matches.
+bool FitsQuery(SearchField field, int position) {
   switch (field) {
     case SearchField::Name:
-      return ContactTable.Names[i] == NameQuery;
+      return ContactTable.Names[position] == NameQuery;
     case SearchField::Address:
-      return ContactTable.Addresses[i] == AddressQuery && ContactTable.Cities[i] == CityQuery;
+      return ContactTable.Addresses[position] == AddressQuery && ContactTable.Cities[position] == CityQuery;
     case SearchField::Tel:
-      return ContactTable.Tels[i] == TelQuery;
+      return ContactTable.Tels[position] == TelQuery;
   }
   return false;
 }
 
-// The "Moment..." line is drawn in the state the frame leaves (small font, right/centre, yellow),
-// so it ends at x 320; no style is chosen for it on purpose.
+// The "Moment..." line stands in the style the frame leaves (small font, right/centre, yellow), so
+// it ends at x 320.
 void GatherMatches(SearchField field) {
   Found = 0;
   DrawFrame();
-  DrawText(kCentreXPx, 100, "Moment...");
+  DrawStyledText(kCentreXPx, 100, "Moment...", kFrameLeftStyle);
   for (int i = 1; i <= Count; ++i) {
-    if (!Matches(field, i)) continue;
+    if (!FitsQuery(field, i)) continue;
     Found += 1;
     CopyContact(ContactTable, i, ResultTable, Found);
   }
   DrawFrame();
 }
 
-void DrawNotFound(SearchField field) {
-  SelectFont(FontId::Triplex, 2);
-  SetDrawColor(kDataColour);
-  SetTextAlignment(Horizontal::Centre, Vertical::Centre);
+void DrawNothingFound(SearchField field) {
   switch (field) {
     case SearchField::Name:
-      DrawText(kCentreXPx, 200, NameQuery.View());
-      SetDrawColor(kWarningColour);
-      DrawText(kCentreXPx, 250, "Not found !");
+      DrawNotFound(NameQuery.View(), "Not found !");
       return;
     case SearchField::Address:
-      DrawText(kCentreXPx, 200, AddressQuery.View());
-      DrawText(kCentreXPx, 220, "in");
-      DrawText(kCentreXPx, 240, CityQuery.View());
-      SetDrawColor(kWarningColour);
-      DrawText(kCentreXPx, 270, "No such address !");
+      DrawNotice({{200, AddressQuery.View()}, {220, "in"}, {240, CityQuery.View()}},
+                 {{270, "No such address !"}});
       return;
     case SearchField::Tel:
-      DrawText(kCentreXPx, 200, TelQuery.View());
-      SetDrawColor(kWarningColour);
-      DrawText(kCentreXPx, 250, "No such number !");
+      DrawNotFound(TelQuery.View(), "No such number !");
       return;
   }
 }
@@ -69,11 +61,9 @@ void DrawNotFound(SearchField field) {
 // Every match gets its row, also those below the screen's edge, and the bottom line is drawn after
 // them, over any row under it. The key that ends the wait stays pending for the main menu.
 void ShowResults(SearchField field) {
-  if (Found == 0) DrawNotFound(field);
-  SelectFont(FontId::Small, 4);
-  SetDrawColor(kDataColour);
-  for (int k = 1; k <= Found; ++k) DrawContactRow(k, ResultTable, k, RowLayout::Result);
-  DrawBottomLine("Press ENTER to return to main menu !");
+  if (Found == 0) DrawNothingFound(field);
+  for (int k = 1; k <= Found; ++k) DrawContactRow(k, ContactAt(ResultTable, k), RowLayout::Result);
+  DrawBottomLine(BottomLine::ReturnToMainMenu);
   WaitForKey();
   DrawMainMenu();
 }
@@ -83,10 +73,7 @@ void ShowResults(SearchField field) {
 void SearchByNameScreen() {
   DrawFrame();
   SetTextColor(kInputColour);
-  SelectFont(FontId::Triplex, 3);
-  SetDrawColor(kDataColour);
-  SetTextAlignment(Horizontal::Centre, Vertical::Centre);
-  DrawText(kCentreXPx, 100, "Enter surname & name !");
+  DrawStyledText(kCentreXPx, 100, "Enter surname & name !", kLargePromptStyle);
   ReadField(34, 14, NameQuery);
   SetTextColor(kNoInputColour);
   GatherMatches(SearchField::Name);
@@ -96,13 +83,10 @@ void SearchByNameScreen() {
 // The city is asked first, the street address second; a contact matches only when both are equal.
 void SearchByAddressScreen() {
   DrawFrame();
-  SelectFont(FontId::Triplex, 1);
-  SetDrawColor(kDataColour);
-  SetTextAlignment(Horizontal::Centre, Vertical::Centre);
   SetTextColor(kInputColour);
-  DrawText(168, 209, "City :");
+  DrawStyledText(168, 209, "City :", kSmallPromptStyle);
   ReadField(34, 14, CityQuery);
-  DrawText(154, 225, "Address :");
+  DrawStyledText(154, 225, "Address :", kSmallPromptStyle);
   ReadField(34, 15, AddressQuery);
   SetTextColor(kNoInputColour);
   GatherMatches(SearchField::Address);
@@ -111,11 +95,8 @@ void SearchByAddressScreen() {
 
 void SearchByTelScreen() {
   DrawFrame();
-  SelectFont(FontId::Triplex, 3);
-  SetDrawColor(kDataColour);
-  SetTextAlignment(Horizontal::Centre, Vertical::Centre);
   SetTextColor(kInputColour);
-  DrawText(kCentreXPx, 100, "Enter tel. number !");
+  DrawStyledText(kCentreXPx, 100, "Enter tel. number !", kLargePromptStyle);
   ReadField(34, 14, TelQuery);
   SetTextColor(kNoInputColour);
   GatherMatches(SearchField::Tel);

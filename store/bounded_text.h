@@ -29,6 +29,12 @@ struct BoundedText {
   void Assign(const BoundedText<M>& other) {
     Assign(other.chars.data(), other.length);
   }
+  // A text holding the first N characters of `text`.
+  static BoundedText Of(std::string_view text) {
+    BoundedText result;
+    result.Assign(text);
+    return result;
+  }
   std::string_view View() const { return {reinterpret_cast<const char*>(chars.data()), length}; }
 };
 

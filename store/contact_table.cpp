@@ -1,5 +1,5 @@
-// The contact table's program-wide columns and the few rules over them: copying, equality and the
-// order by name. It never touches the file.
+// The contact table's program-wide columns and the few rules over them: a contact in and out of a
+// position, equality, the look-up by name and the order by name. It never touches the file.
 #include "store/contact_table.h"
 
 #include <algorithm>
@@ -16,22 +16,49 @@ Contact MoveScratch;
 
 [[maybe_unused]] bool IsSlot(int slot) { return slot >= 0 && slot < kSlotCount; }
 
+// Whether `from` lies in 1..Count is the caller's to know: past Count nothing is found.
+template <int N>
+int FirstWith(const std::array<BoundedText<N>, kSlotCount>& column, const BoundedText<N>& text, int from) {
+  assert(from >= 1 && "positions are counted from 1");
+  for (int position = from; position <= Count; ++position) {
+    if (column[position] == text) return position;
+  }
+  return kNoPosition;
+}
+
 }  // namespace
 
-void CopyContact(const ContactColumns& from, int from_position, ContactColumns& to, int to_position) {
-  assert(IsSlot(from_position) && IsSlot(to_position) && "contact positions run from 1 to 300");
-  to.Names[to_position].Assign(from.Names[from_position]);
-  to.Cities[to_position].Assign(from.Cities[from_position]);
-  to.Addresses[to_position].Assign(from.Addresses[from_position]);
-  to.Tels[to_position].Assign(from.Tels[from_position]);
+Contact MakeContact(std::string_view name, std::string_view city, std::string_view address,
+                    std::string_view tel) {
+  return {NameText::Of(name), CityText::Of(city), AddressText::Of(address), TelText::Of(tel)};
 }
 
-bool Equal(int p, int q) {
-  assert(IsSlot(p) && IsSlot(q) && "contact positions run from 1 to 300");
-  return ContactTable.Names[p] == ContactTable.Names[q] && ContactTable.Cities[p] == ContactTable.Cities[q] &&
-         ContactTable.Addresses[p] == ContactTable.Addresses[q] &&
-         ContactTable.Tels[p] == ContactTable.Tels[q];
+bool operator==(const Contact& a, const Contact& b) {
+  return a.Name == b.Name && a.City == b.City && a.Address == b.Address && a.Tel == b.Tel;
 }
+
+Contact ContactAt(const ContactColumns& table, int position) {
+  assert(IsSlot(position) && "contact positions run from 1 to 300");
+  return {table.Names[position], table.Cities[position], table.Addresses[position], table.Tels[position]};
+}
+
+void PutContact(ContactColumns& table, int position, const Contact& contact) {
+  assert(IsSlot(position) && "contact positions run from 1 to 300");
+  table.Names[position].Assign(contact.Name);
+  table.Cities[position].Assign(contact.City);
+  table.Addresses[position].Assign(contact.Address);
+  table.Tels[position].Assign(contact.Tel);
+}
+
+void CopyContact(const ContactColumns& from, int from_position, ContactColumns& to, int to_position) {
+  PutContact(to, to_position, ContactAt(from, from_position));
+}
+
+bool Equal(int p, int q) { return ContactAt(ContactTable, p) == ContactAt(ContactTable, q); }
+
+int FirstWithName(const NameText& name, int from) { return FirstWith(ContactTable.Names, name, from); }
+
+int FirstWithTel(const TelText& tel, int from) { return FirstWith(ContactTable.Tels, tel, from); }
 
 // SortByName works out the order first and moves the contacts once at the end. The sort is a
 // selection sort whose every pass takes the first of the largest remaining names and swaps it to
@@ -42,7 +69,6 @@ namespace {
 
 constexpr int kTreeLeaves = 512;
 static_assert(kTreeLeaves >= kMaxContacts, "one leaf per position");
-constexpr int16_t kNoPosition = 0;
 
 struct SortWork {
   // The first 8 bytes of each position's name, most significant first and zero-padded: names whose
@@ -123,20 +149,14 @@ void MoveContacts(int count) {
   std::fill(Work.moved.begin(), Work.moved.begin() + count + 1, false);
   for (int start = 1; start <= count; ++start) {
     if (Work.moved[start] || Work.came_from[start] == start) continue;
-    MoveScratch.Name.Assign(ContactTable.Names[start]);
-    MoveScratch.City.Assign(ContactTable.Cities[start]);
-    MoveScratch.Address.Assign(ContactTable.Addresses[start]);
-    MoveScratch.Tel.Assign(ContactTable.Tels[start]);
+    MoveScratch = ContactAt(ContactTable, start);
     int to = start;
     while (Work.came_from[to] != start) {
       CopyContact(ContactTable, Work.came_from[to], ContactTable, to);
       Work.moved[to] = true;
       to = Work.came_from[to];
     }
-    ContactTable.Names[to].Assign(MoveScratch.Name);
-    ContactTable.Cities[to].Assign(MoveScratch.City);
-    ContactTable.Addresses[to].Assign(MoveScratch.Address);
-    ContactTable.Tels[to].Assign(MoveScratch.Tel);
+    PutContact(ContactTable, to, MoveScratch);
     Work.moved[to] = true;
   }
 }

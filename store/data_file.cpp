@@ -24,7 +24,6 @@ constexpr int kTelOffset = kAddressOffset + 1 + AddressText::kMaxLength;
 static_assert(kCityOffset == 29 && kAddressOffset == 52 && kTelOffset == 88);
 static_assert(kTelOffset + 1 + TelText::kMaxLength == kRecordSizeBytes);
 
-constexpr int kAccessDenied = 5;
 constexpr int kWholeFileBytes = kMaxContacts * kRecordSizeBytes;
 static_assert(kWholeFileBytes <= kMaxReplacementBytes);
 
@@ -59,10 +58,6 @@ void TakeText(const uint8_t* at, BoundedText<N>& text) {
   std::memcpy(text.chars.data(), at + 1, N);
 }
 
-void AssertPosition([[maybe_unused]] int position) {
-  assert(position >= 1 && position <= kMaxContacts && "records map to table positions 1..300");
-}
-
 // The lock is the one thing that keeps a second Peoplex from saving over the first. A file system
 // that takes no locks at all still lets the program run, as it did before there were locks; only
 // under a lock of its own does the program remove what cut-short saves left, since without one
@@ -79,7 +74,7 @@ bool TakeLock() {
   }
   Data.in_use = true;
   CloseFile(DataFile);
-  SetIoStatus(kAccessDenied);
+  SetIoStatus(kIoAccessDenied);
   return false;
 }
 
@@ -128,7 +123,7 @@ void LoadContacts(int32_t records) {
   for (int i = 1; i <= records; ++i) {
     const auto* record = reinterpret_cast<const uint8_t(*)[kRecordSizeBytes]>(
         FileContents.data() + static_cast<size_t>(records - i) * kRecordSizeBytes);
-    DecodeRecord(*record, i);
+    PutContact(ContactTable, i, DecodeRecord(*record));
   }
 }
 
@@ -136,7 +131,7 @@ void SaveContacts() {
   for (int j = 1; j <= Count; ++j) {
     auto* record = reinterpret_cast<uint8_t(*)[kRecordSizeBytes]>(
         FileContents.data() + static_cast<size_t>(j - 1) * kRecordSizeBytes);
-    EncodeRecord(j, *record);
+    EncodeRecord(ContactAt(ContactTable, j), *record);
   }
   FileReplacement replacement;
   BeginReplacement(replacement, DataFile, kDataFileName);
@@ -144,7 +139,7 @@ void SaveContacts() {
   const ReplacementReport report = FinishReplacement(replacement, DataFile);
   if (ReplacementFailed(report)) {
     TellUser("%s not saved: %s; %s", kDataFileName, ReplacementCauseText(report),
-                   WhatTheOldFileHolds(report.result));
+             WhatTheOldFileHolds(report.result));
   }
 }
 
@@ -159,18 +154,18 @@ void DeleteContact(int p) {
 }
 
 // The bytes behind each text are written as zeros, so equal tables give equal files.
-void EncodeRecord(int position, uint8_t (&record)[kRecordSizeBytes]) {
-  AssertPosition(position);
-  PutText(ContactTable.Names[position], record + kNameOffset);
-  PutText(ContactTable.Cities[position], record + kCityOffset);
-  PutText(ContactTable.Addresses[position], record + kAddressOffset);
-  PutText(ContactTable.Tels[position], record + kTelOffset);
+void EncodeRecord(const Contact& contact, uint8_t (&record)[kRecordSizeBytes]) {
+  PutText(contact.Name, record + kNameOffset);
+  PutText(contact.City, record + kCityOffset);
+  PutText(contact.Address, record + kAddressOffset);
+  PutText(contact.Tel, record + kTelOffset);
 }
 
-void DecodeRecord(const uint8_t (&record)[kRecordSizeBytes], int position) {
-  AssertPosition(position);
-  TakeText(record + kNameOffset, ContactTable.Names[position]);
-  TakeText(record + kCityOffset, ContactTable.Cities[position]);
-  TakeText(record + kAddressOffset, ContactTable.Addresses[position]);
-  TakeText(record + kTelOffset, ContactTable.Tels[position]);
+Contact DecodeRecord(const uint8_t (&record)[kRecordSizeBytes]) {
+  Contact contact;
+  TakeText(record + kNameOffset, contact.Name);
+  TakeText(record + kCityOffset, contact.City);
+  TakeText(record + kAddressOffset, contact.Address);
+  TakeText(record + kTelOffset, contact.Tel);
+  return contact;
 }

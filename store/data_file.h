@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "store/contact_table.h"
+
 constexpr const char* kDataFileName = "peoplex.dat";
 constexpr int kRecordSizeBytes = 104;
 
@@ -33,6 +35,7 @@ void CloseDataFile();
 // SortByName and SaveContacts. It asks nothing; a confirmation is the caller's.
 void DeleteContact(int p);
 
-// One record's bytes from / into position `position` of the table (tests and tools use these).
-void EncodeRecord(int position, uint8_t (&record)[kRecordSizeBytes]);
-void DecodeRecord(const uint8_t (&record)[kRecordSizeBytes], int position);
+// One contact as a record's bytes and back. Encoding writes zeros behind each text, so equal
+// contacts give equal records; decoding reads a length byte above N as N.
+void EncodeRecord(const Contact& contact, uint8_t (&record)[kRecordSizeBytes]);
+Contact DecodeRecord(const uint8_t (&record)[kRecordSizeBytes]);

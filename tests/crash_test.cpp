@@ -50,7 +50,7 @@ std::vector<uint8_t> FileBytesOf(const std::vector<Row>& rows) {
   for (size_t i = 0; i < rows.size(); ++i) {
     SetPosition(1, rows[i]);
     uint8_t record[kRecordSizeBytes];
-    EncodeRecord(1, record);
+    EncodeRecord(ContactAt(ContactTable, 1), record);
     bytes.insert(bytes.end(), record, record + kRecordSizeBytes);
   }
   return bytes;

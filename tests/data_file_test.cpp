@@ -43,7 +43,7 @@ std::vector<uint8_t> FileOf(const std::vector<Row>& rows) {
   for (const Row& row : rows) {
     SetPosition(1, row);
     uint8_t record[kRecordSizeBytes];
-    EncodeRecord(1, record);
+    EncodeRecord(ContactAt(ContactTable, 1), record);
     bytes.insert(bytes.end(), record, record + kRecordSizeBytes);
   }
   FillTable(kept);
@@ -116,7 +116,7 @@ TEST_F(DataFile, RecordLayoutWithZerosBehindTheTexts) {
   SetPosition(3, "Novak Ana Maria Kovac|Kranjska Gora|Main Street 1234|0038641555");
   SetPosition(3, "Novak Ana|Kranj|Main 1|555");
   uint8_t record[kRecordSizeBytes];
-  EncodeRecord(3, record);
+  EncodeRecord(ContactAt(ContactTable, 3), record);
   std::vector<uint8_t> expected(kRecordSizeBytes, 0);
   const auto put = [&expected](int offset, const std::string& text) {
     expected[offset] = static_cast<uint8_t>(text.size());

@@ -23,34 +23,24 @@ std::vector<uint8_t> ReadBytes(const std::string& path) {
 
 std::vector<uint8_t> BuiltDriver() { return ReadBytes(PEOPLEX_DIST_DIR "/EGAVGA.BGI"); }
 
-DriverFileResult Decode(const std::vector<uint8_t>& bytes, DriverFile& driver) {
+DriverFileResult Decode(const std::vector<uint8_t>& bytes) {
   // A copy on the heap of exactly this size: nothing past the end is addressable.
   std::unique_ptr<uint8_t[]> exact(new uint8_t[bytes.size() + (bytes.empty() ? 1 : 0)]);
   if (!bytes.empty()) std::memcpy(exact.get(), bytes.data(), bytes.size());
-  return DecodeDriverFile(exact.get(), bytes.size(), driver);
+  return DecodeDriverFile(exact.get(), bytes.size());
 }
 
 TEST(DriverFile, TheBuiltFileNamesTheDisplaysModeAndPalette) {
-  DriverFile driver;
-  ASSERT_EQ(Decode(BuiltDriver(), driver), DriverFileResult::Valid);
-  EXPECT_EQ(driver.width_px, 640);
-  EXPECT_EQ(driver.height_px, 480);
-  EXPECT_EQ(driver.colour_count, 16);
-  for (int i = 0; i < kColourCount; ++i) {
-    EXPECT_EQ(driver.palette[i].red, kPalette[i].red) << i;
-    EXPECT_EQ(driver.palette[i].green, kPalette[i].green) << i;
-    EXPECT_EQ(driver.palette[i].blue, kPalette[i].blue) << i;
-  }
-  EXPECT_EQ(ReadDriverFile(PEOPLEX_DIST_DIR "/EGAVGA.BGI", driver), DriverFileResult::Valid);
+  ASSERT_EQ(Decode(BuiltDriver()), DriverFileResult::Valid);
+  EXPECT_EQ(ReadDriverFile(PEOPLEX_DIST_DIR "/EGAVGA.BGI"), DriverFileResult::Valid);
 }
 
 TEST(DriverFile, EveryShorterFileIsTruncated) {
   const std::vector<uint8_t> good = BuiltDriver();
   ASSERT_EQ(good.size(), static_cast<size_t>(kDriverFileBytes));
-  DriverFile driver;
   for (size_t length = 0; length < good.size(); ++length) {
     const std::vector<uint8_t> cut(good.begin(), good.begin() + static_cast<long>(length));
-    EXPECT_EQ(Decode(cut, driver), DriverFileResult::Truncated) << length;
+    EXPECT_EQ(Decode(cut), DriverFileResult::Truncated) << length;
   }
 }
 
@@ -74,26 +64,24 @@ TEST(DriverFile, DamagedOrForeignFilesAreRefused) {
       {"first colour", 16, 1, DriverFileResult::WrongPalette},
       {"last colour", 63, 0xFE, DriverFileResult::WrongPalette},
   };
-  DriverFile driver;
   for (const Damage& damage : cases) {
     std::vector<uint8_t> bytes = good;
     bytes[damage.at] = damage.value;
-    EXPECT_EQ(Decode(bytes, driver), damage.result) << damage.what;
+    EXPECT_EQ(Decode(bytes), damage.result) << damage.what;
   }
   std::vector<uint8_t> longer = good;
   longer.push_back(0);
-  EXPECT_EQ(Decode(longer, driver), DriverFileResult::Oversized);
+  EXPECT_EQ(Decode(longer), DriverFileResult::Oversized);
   const std::vector<uint8_t> text(kDriverFileBytes, 'x');
-  EXPECT_EQ(Decode(text, driver), DriverFileResult::WrongSignature);
+  EXPECT_EQ(Decode(text), DriverFileResult::WrongSignature);
 }
 
 TEST(DriverFile, ReadingReportsWhatIsWrongWithTheFile) {
-  DriverFile driver;
-  EXPECT_EQ(ReadDriverFile("/nonexistent/EGAVGA.BGI", driver), DriverFileResult::Missing);
-  EXPECT_EQ(ReadDriverFile("/tmp", driver), DriverFileResult::Unreadable);
-  EXPECT_EQ(ReadDriverFile(PEOPLEX_TEST_DATA_DIR "/driver-font-file-header-in-its-place.bgi", driver),
+  EXPECT_EQ(ReadDriverFile("/nonexistent/EGAVGA.BGI"), DriverFileResult::Missing);
+  EXPECT_EQ(ReadDriverFile("/tmp"), DriverFileResult::Unreadable);
+  EXPECT_EQ(ReadDriverFile(PEOPLEX_TEST_DATA_DIR "/driver-font-file-header-in-its-place.bgi"),
             DriverFileResult::WrongSignature);
-  EXPECT_EQ(ReadDriverFile(PEOPLEX_TEST_DATA_DIR "/driver-cut-in-its-palette.bgi", driver),
+  EXPECT_EQ(ReadDriverFile(PEOPLEX_TEST_DATA_DIR "/driver-cut-in-its-palette.bgi"),
             DriverFileResult::Truncated);
   // A large file is refused after reading one byte more than a driver has.
   const std::string big = std::filesystem::temp_directory_path() / "peoplex-oversized-driver.bgi";
@@ -103,7 +91,7 @@ TEST(DriverFile, ReadingReportsWhatIsWrongWithTheFile) {
     std::ofstream(big, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   }
-  EXPECT_EQ(ReadDriverFile(big.c_str(), driver), DriverFileResult::Oversized);
+  EXPECT_EQ(ReadDriverFile(big.c_str()), DriverFileResult::Oversized);
   std::filesystem::remove(big);
 }
 

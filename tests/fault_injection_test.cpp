@@ -13,15 +13,16 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "app/main_loop.h"
 #include "platform/display/active_backend.h"
 #include "platform/display/headless_backend.h"
-#include "platform/program/program.h"
-#include "platform/input/signals.h"
 #include "platform/files/system_calls.h"
+#include "platform/input/signals.h"
+#include "platform/program/program.h"
 #include "tests/support/background_process.h"
 #include "tests/support/program_run.h"
 #include "tests/support/sample_session.h"
@@ -36,6 +37,7 @@ const TestContact kCvet = {"Kos Cvetka", "Celje", "Ulica 3", "03 456 789"};
 // print menu), quits (a second save, of the same bytes).
 const std::string kSession = kAddBor + "5Novak Ana\r5y71\r39y";
 const std::string kOriginal = Record(kAna) + Record(kCvet);
+constexpr int kBreakExitStatus = 255;
 
 enum class SavePath { Rename, InPlace };
 
@@ -126,13 +128,6 @@ Session RunSession(const InjectedFault& fault, SavePath path) {
   return session;
 }
 
-const char* KindName(SystemCall kind) {
-  constexpr const char* kNames[] = {"open",   "mkstemp", "read",        "write",     "lseek",
-                                    "fstat",  "fsync",   "fallocate",   "ftruncate", "fchmod",
-                                    "rename", "close",   "device write"};
-  return kNames[static_cast<int>(kind)];
-}
-
 bool MovesBytes(SystemCall kind) {
   return kind == SystemCall::Read || kind == SystemCall::Write || kind == SystemCall::DeviceWrite;
 }
@@ -161,7 +156,7 @@ void CheckEveryCallFailing(SavePath path) {
     if (MovesBytes(kind)) here.push_back({0, FaultMode::ShortCount});
     for (const Failure& failure : here) {
       const std::string what =
-          "call " + std::to_string(nth) + " (" + KindName(kind) + ") " +
+          "call " + std::to_string(nth) + " (" + SystemCallName(kind) + ") " +
           (failure.mode == FaultMode::ShortCount ? "short" : std::strerror(failure.error_number)) +
           (failure.mode == FaultMode::FromThenOn ? ", from then on" : ", once");
       SCOPED_TRACE(what);
@@ -174,9 +169,18 @@ void CheckEveryCallFailing(SavePath path) {
       if (run.exit_status == 0) {
         EXPECT_EQ(run.out, "Peoplex v2.0 - goodbye !\r\n");
         EXPECT_EQ(run.data_file, saved) << "a normal end must mean a saved table";
+      } else if (run.out.starts_with("Graphics initialization error !!!")) {
+        // The driver or a font could not be read: the start failed before the data file was opened.
+        EXPECT_EQ(run.exit_status, 1);
+        EXPECT_EQ(run.data_file, kOriginal);
+        EXPECT_NE(run.err.find("peoplex: cannot start graphics: "), std::string::npos) << run.err;
+      } else if (kind == SystemCall::InputWait || kind == SystemCall::InputRead) {
+        // Standard input that cannot be waited for or read has ended: Ctrl-Break, as at its end.
+        EXPECT_EQ(run.exit_status, kBreakExitStatus);
+        EXPECT_EQ(run.out, "");
       } else {
         const int reported = ReportedRuntimeErrorCode(run.out);
-        ASSERT_NE(reported, -1) << run.out;
+        ASSERT_NE(reported, -1) << run.exit_status << " " << run.out << run.err;
         EXPECT_EQ(reported, run.exit_status);
       }
       // A save that began (it makes its temporary file first) and did not leave the new directory
@@ -190,9 +194,34 @@ void CheckEveryCallFailing(SavePath path) {
   }
   testing::Test::RecordProperty("injections", injected);
   std::string kinds;
-  for (const SystemCall kind : clean.kinds) kinds += std::string(" ") + KindName(kind);
-  std::printf("%d system calls in the session (%s), %d injected failures\n", clean.calls, kinds.c_str(),
-              injected);
+  for (const SystemCall kind : clean.kinds) kinds += std::string(" ") + SystemCallName(kind);
+  const std::set<SystemCall> distinct(clean.kinds.begin(), clean.kinds.end());
+  std::printf("%d system calls of %zu distinct kinds in the session (%s), %d injected failures\n",
+              clean.calls, distinct.size(), kinds.c_str(), injected);
+}
+
+// The calls each save path, the lock, the leftover sweep and the printer make: every one of them
+// must pass the gate, or the table above never reaches it.
+TEST(FaultInjection, TheGateSeesEveryCallOfTheSavePathTheLockAndThePrinter) {
+  using enum SystemCall;
+  const std::set<SystemCall> common = {Open,      Stat,      Read,         Close,      LinkStat,
+                                       Access,    Lock,      SetFlags,     ListFolder, DeviceWrite,
+                                       InputWait, InputRead, DeviceControl};
+  struct Case {
+    SavePath path;
+    std::set<SystemCall> own;
+  };
+  const Case cases[] = {{SavePath::Rename, {MakeTemp, Write, Chmod, Sync, Rename}},
+                        {SavePath::InPlace, {MakeTemp, Allocate, Seek, Write, Truncate, Sync}}};
+  for (const Case& c : cases) {
+    if (c.path == SavePath::InPlace && geteuid() != 0) continue;
+    const Session clean = RunSession({}, c.path);
+    ASSERT_EQ(clean.exit_status, 0) << clean.out << clean.err;
+    const std::set<SystemCall> seen(clean.kinds.begin(), clean.kinds.end());
+    std::set<SystemCall> wanted = common;
+    wanted.insert(c.own.begin(), c.own.end());
+    for (const SystemCall kind : wanted) EXPECT_TRUE(seen.contains(kind)) << SystemCallName(kind);
+  }
 }
 
 TEST(FaultInjection, EveryCallOfASessionFailingLeavesTheOldFileOrTheNew) {

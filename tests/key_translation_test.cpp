@@ -3,6 +3,7 @@
 // window action that come out.
 #include "platform/window/key_translation.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -74,7 +75,8 @@ TEST(KeyTranslation, WindowEventsBecomeTheProgramsKeysAndActions) {
   const Case cases[] = {
       {"typed letter", {KeyDown(SDLK_a), Text("a")}, {"key 97"}},
       {"code page letter", {Text("\xC3\xA9")}, {"key 130"}},
-      {"letter the page lacks: its base letter", {Text("Dvo\xC5\x99\xC3\xA1k")},
+      {"letter the page lacks: its base letter",
+       {Text("Dvo\xC5\x99\xC3\xA1k")},
        {"key 68", "key 118", "key 111", "key 114", "key 160", "key 107"}},
       {"sign the page lacks: a question mark", {Text("\xE2\x82\xAC")}, {"key 63"}},
       {"control character in a text event", {Text("\t")}, {}},

@@ -4,10 +4,11 @@
 
 #include <cassert>
 
-#include "platform/input/console.h"
 #include "platform/display/graphics.h"
+#include "platform/input/console.h"
 #include "ui/frame.h"
 #include "ui/screen_style.h"
+#include "ui/text_style.h"
 
 BoundedText<28> NameQuery;
 BoundedText<22> CityQuery;
@@ -33,44 +34,38 @@ constexpr int kUnderlineBelowPx = 5;
 constexpr int kSelectedTextY = 80;
 constexpr int kSelectedUnderlineY = 87;
 
-// The four texts of one contact on one line, from left to right as the layout places them, in
-// whatever colour, font and alignment are in force.
-void DrawContactFields(const ContactColumns& table, int position, int y, RowLayout layout) {
-  assert(position >= 1 && position <= kMaxContacts && "a contact row needs a table position 1..300");
+// The four texts of one contact on one line, from left to right as the layout places them.
+void DrawContactFields(const Contact& contact, int y, RowLayout layout) {
   if (layout == RowLayout::List) {
-    DrawText(kListColumns.name_x, y, table.Names[position].View());
-    DrawText(kListColumns.address_x, y, table.Addresses[position].View());
-    DrawText(kListColumns.city_x, y, table.Cities[position].View());
-    DrawText(kListColumns.tel_x, y, table.Tels[position].View());
+    DrawStyledText(kListColumns.name_x, y, contact.Name.View(), kContactRowStyle);
+    DrawStyledText(kListColumns.address_x, y, contact.Address.View(), kContactRowStyle);
+    DrawStyledText(kListColumns.city_x, y, contact.City.View(), kContactRowStyle);
+    DrawStyledText(kListColumns.tel_x, y, contact.Tel.View(), kContactRowStyle);
     return;
   }
-  DrawText(kResultColumns.name_x, y, table.Names[position].View());
-  DrawText(kResultColumns.city_x, y, table.Cities[position].View());
-  DrawText(kResultColumns.address_x, y, table.Addresses[position].View());
-  DrawText(kResultColumns.tel_x, y, table.Tels[position].View());
+  DrawStyledText(kResultColumns.name_x, y, contact.Name.View(), kContactRowStyle);
+  DrawStyledText(kResultColumns.city_x, y, contact.City.View(), kContactRowStyle);
+  DrawStyledText(kResultColumns.address_x, y, contact.Address.View(), kContactRowStyle);
+  DrawStyledText(kResultColumns.tel_x, y, contact.Tel.View(), kContactRowStyle);
 }
 
 }  // namespace
 
 void WaitForKey() { AwaitKey(); }
 
-void DrawContactRow(int k, const ContactColumns& table, int position, RowLayout layout) {
+void DrawContactRow(int k, const Contact& contact, RowLayout layout) {
   // Rows past the bottom of the screen are drawn all the same; the drawing clips them.
   assert(k >= 1 && "rows are counted from 1");
   const int text_y = kRowPitchPx * k + kRowTopPx;
-  SetDrawColor(kDataColour);
-  SetTextAlignment(Horizontal::Left, Vertical::Bottom);
-  DrawContactFields(table, position, text_y, layout);
+  DrawContactFields(contact, text_y, layout);
   SetDrawColor(kWarningColour);
   DrawLine(0, text_y + kUnderlineBelowPx, 639, text_y + kUnderlineBelowPx);
 }
 
 void DrawSelectedContact(int p) {
   DrawFrame();
-  SelectFont(FontId::Small, 4);
-  SetDrawColor(kDataColour);
-  SetTextAlignment(Horizontal::Left, Vertical::Bottom);
-  DrawContactFields(ContactTable, p, kSelectedTextY, RowLayout::Result);
+  DrawContactFields(ContactAt(ContactTable, p), kSelectedTextY, RowLayout::Result);
+  // The underline leaves font 1 size 1 in force, as the header promises.
   SelectFont(FontId::Triplex, 1);
   SetDrawColor(kWarningColour);
   DrawLine(0, kSelectedUnderlineY, 639, kSelectedUnderlineY);

@@ -27,7 +27,8 @@ void ReadField(int column, int row, BoundedText<N>& target) {
 void WaitForKey();
 
 enum class RowLayout { Result, List };
-// Row k (from 1) of a table at y = 15k + 60, its underline at 15k + 65.
-void DrawContactRow(int k, const ContactColumns& table, int position, RowLayout layout);
+// Row k (from 1) of a table at y = 15k + 60 in the small font, light green, its underline in light
+// red at 15k + 65.
+void DrawContactRow(int k, const Contact& contact, RowLayout layout);
 // The contact at position p alone under the title band. Leaves font 1 size 1, colour 12, left/bottom.
 void DrawSelectedContact(int p);

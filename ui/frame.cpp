@@ -4,9 +4,10 @@
 
 #include <cstdint>
 
-#include "platform/input/console.h"
 #include "platform/display/graphics.h"
+#include "platform/input/console.h"
 #include "ui/screen_style.h"
+#include "ui/text_style.h"
 
 namespace {
 
@@ -31,32 +32,14 @@ void DrawFrame() {
   SetDrawColor(kWarningColour);
   DrawRectangle(0, 479, 639, 0);
   DrawLine(0, 60, 639, 60);
-  SelectFont(FontId::Triplex, 4);
-  SetTextAlignment(Horizontal::Centre, Vertical::Centre);
-  SetDrawColor(kWarningColour);
-  DrawText(kCentreXPx, 15, "Peoplex v2.0");
-  SelectFont(FontId::Triplex, 1);
-  SetDrawColor(kInputColour);
-  DrawText(kCentreXPx, 43, "A directory of people, their addresses and numbers");
-  // Screens that write without choosing a style inherit this one.
-  SelectFont(FontId::Small, 5);
-  SetTextAlignment(Horizontal::Right, Vertical::Centre);
+  DrawStyledText(kCentreXPx, 15, "Peoplex v2.0", kTitleStyle);
+  DrawStyledText(kCentreXPx, 43, "A directory of people, their addresses and numbers", kSubtitleStyle);
+  UseTextStyle(kFrameLeftStyle);
 }
 
 void DrawMainMenu() {
   DrawFrame();
-  SetDrawColor(kDataColour);
-  SetTextAlignment(Horizontal::Left, Vertical::Bottom);
-  SelectFont(FontId::Triplex, 3);
-  for (const MenuLine& line : kMenuLines) DrawText(kMenuLeftPx, line.y_px, line.text);
-}
-
-void DrawBottomLine(std::string_view text, BottomLine placement) {
-  const bool list = placement == BottomLine::List;
-  SelectFont(FontId::Triplex, list ? 1 : 2);
-  SetTextAlignment(Horizontal::Centre, Vertical::Centre);
-  SetDrawColor(kWarningColour);
-  DrawText(kCentreXPx, list ? 462 : 460, text);
+  for (const MenuLine& line : kMenuLines) DrawStyledText(kMenuLeftPx, line.y_px, line.text, kMainMenuStyle);
 }
 
 void WaitForEnter() {

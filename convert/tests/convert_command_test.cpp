@@ -73,7 +73,7 @@ void WriteDataFile(const std::string& path, const std::vector<Row>& rows) {
     ContactTable.Addresses[1].Assign(row.address);
     ContactTable.Tels[1].Assign(row.tel);
     uint8_t record[kRecordSizeBytes];
-    EncodeRecord(1, record);
+    EncodeRecord(ContactAt(ContactTable, 1), record);
     bytes.insert(bytes.end(), record, record + kRecordSizeBytes);
   }
   PutFileBytes(path, bytes);

@@ -1,3 +1,4 @@
+// The one backend slot: headless until the program sets another, before graphics start.
 #include "platform/display/active_backend.h"
 
 #include "platform/display/headless_backend.h"

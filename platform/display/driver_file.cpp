@@ -1,9 +1,10 @@
+// Reads and checks the display driver file; the decoded mode and palette, or why it was refused.
 #include "platform/display/driver_file.h"
 
 #include <cstring>
 
-#include "platform/files/file.h"
 #include "platform/display/framebuffer.h"
+#include "platform/files/file.h"
 
 namespace {
 
@@ -11,7 +12,7 @@ uint16_t Uint16At(const uint8_t* bytes) { return static_cast<uint16_t>(bytes[0] 
 
 }  // namespace
 
-DriverFileResult DecodeDriverFile(const uint8_t* bytes, size_t size_bytes, DriverFile& driver) {
+DriverFileResult DecodeDriverFile(const uint8_t* bytes, size_t size_bytes) {
   if (size_bytes > static_cast<size_t>(kDriverFileBytes)) return DriverFileResult::Oversized;
   if (size_bytes < sizeof kDriverSignature) return DriverFileResult::Truncated;
   if (std::memcmp(bytes, kDriverSignature, sizeof kDriverSignature) != 0) {
@@ -19,27 +20,21 @@ DriverFileResult DecodeDriverFile(const uint8_t* bytes, size_t size_bytes, Drive
   }
   if (size_bytes < static_cast<size_t>(kDriverFileBytes)) return DriverFileResult::Truncated;
   if (Uint16At(bytes + 8) != kDriverVersion) return DriverFileResult::WrongVersion;
-  DriverFile decoded;
-  decoded.width_px = Uint16At(bytes + 10);
-  decoded.height_px = Uint16At(bytes + 12);
-  decoded.colour_count = Uint16At(bytes + 14);
-  if (decoded.width_px != kScreenWidthPx || decoded.height_px != kScreenHeightPx ||
-      decoded.colour_count != kColourCount) {
+  if (Uint16At(bytes + 10) != kScreenWidthPx || Uint16At(bytes + 12) != kScreenHeightPx ||
+      Uint16At(bytes + 14) != kColourCount) {
     return DriverFileResult::WrongMode;
   }
   for (int i = 0; i < kColourCount; ++i) {
     const uint8_t* entry = bytes + 16 + 3 * i;
-    decoded.palette[i] = {entry[0], entry[1], entry[2]};
     // The framebuffer's colours are fixed; a driver for other colours is not a driver for it.
     if (entry[0] != kPalette[i].red || entry[1] != kPalette[i].green || entry[2] != kPalette[i].blue) {
       return DriverFileResult::WrongPalette;
     }
   }
-  driver = decoded;
   return DriverFileResult::Valid;
 }
 
-DriverFileResult ReadDriverFile(const char* path, DriverFile& driver) {
+DriverFileResult ReadDriverFile(const char* path) {
   // One byte more than a valid file, so that an oversized file is seen as such.
   uint8_t buffer[kDriverFileBytes + 1];
   size_t size_bytes = 0;
@@ -48,5 +43,5 @@ DriverFileResult ReadDriverFile(const char* path, DriverFile& driver) {
     case WholeFileRead::Unreadable: return DriverFileResult::Unreadable;
     case WholeFileRead::Read: break;
   }
-  return DecodeDriverFile(buffer, size_bytes, driver);
+  return DecodeDriverFile(buffer, size_bytes);
 }

@@ -13,13 +13,6 @@ inline constexpr char kDriverSignature[8] = {'P', 'X', 'D', 'R', 'I', 'V', 'E', 
 constexpr int kDriverVersion = 1;
 constexpr int kDriverFileBytes = 16 + 3 * kColourCount;
 
-struct DriverFile {
-  int width_px = 0;
-  int height_px = 0;
-  int colour_count = 0;
-  std::array<Rgb, kColourCount> palette{};
-};
-
 enum class DriverFileResult {
   Valid,
   Missing,     // the file cannot be opened
@@ -32,7 +25,8 @@ enum class DriverFileResult {
   WrongPalette,  // not the display's palette (palette.h)
 };
 
-// Checks `bytes` (exactly `size_bytes` long) and fills `driver` when Valid.
-DriverFileResult DecodeDriverFile(const uint8_t* bytes, size_t size_bytes, DriverFile& driver);
-// Reads and decodes the file at `path`.
-DriverFileResult ReadDriverFile(const char* path, DriverFile& driver);
+// Checks `bytes` (exactly `size_bytes` long): Valid only for the display's one mode and palette,
+// which is all a driver file can say.
+DriverFileResult DecodeDriverFile(const uint8_t* bytes, size_t size_bytes);
+// Reads and checks the file at `path`.
+DriverFileResult ReadDriverFile(const char* path);

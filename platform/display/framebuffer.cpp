@@ -1,3 +1,4 @@
+// The framebuffer's pixel drawing, every operation clipped at the screen edge.
 #include "platform/display/framebuffer.h"
 
 #include <sys/mman.h>
@@ -83,11 +84,4 @@ void FillRectanglePixels(Framebuffer& frame, int x1, int y1, int x2, int y2, uin
   for (int y = top; y <= bottom; ++y) {
     for (int x = left; x <= right; ++x) frame.pixels[y * kScreenWidthPx + x] = colour;
   }
-}
-
-void ScrollUp(Framebuffer& frame, int height_px) {
-  height_px = std::clamp(height_px, 0, kScreenHeightPx);
-  const size_t kept = static_cast<size_t>(kScreenHeightPx - height_px) * kScreenWidthPx;
-  std::memmove(frame.pixels.data(), frame.pixels.data() + height_px * kScreenWidthPx, kept);
-  std::memset(frame.pixels.data() + kept, 0, frame.pixels.size() - kept);
 }

@@ -92,5 +92,3 @@ inline void DrawLinePixelsOnScreen(Framebuffer& frame, int x1, int y1, int x2, i
   *at = colour;
 }
 void FillRectanglePixels(Framebuffer& frame, int x1, int y1, int x2, int y2, uint8_t colour);
-// Moves everything up by `height_px` rows; the rows freed at the bottom turn black.
-void ScrollUp(Framebuffer& frame, int height_px);

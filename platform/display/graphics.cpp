@@ -14,8 +14,8 @@
 #include "platform/display/active_backend.h"
 #include "platform/display/driver_file.h"
 #include "platform/display/framebuffer.h"
-#include "platform/program/program.h"
 #include "platform/display/stroke_font.h"
+#include "platform/program/program.h"
 #include "platform/program/trace.h"
 
 namespace {
@@ -63,12 +63,8 @@ void RequireGraphics() {
   static constexpr char kMessage[] = "BGI Error: Graphics not initialized (use InitGraph)\r\n";
   // Whatever the console has buffered goes out first, so the lines keep their order.
   std::fflush(stdout);
-  size_t written = 0;
-  while (written < sizeof kMessage - 1) {
-    const ssize_t n = write(1, kMessage + written, sizeof kMessage - 1 - written);
-    if (n <= 0) break;
-    written += static_cast<size_t>(n);
-  }
+  std::fputs(kMessage, stdout);
+  std::fflush(stdout);
   HaltProgram(1);
 }
 
@@ -285,10 +281,9 @@ const StrokeFont* FontInForce() {
 int InitGraph() {
   GraphicsState& state = State();
   if (!state.started) {
-    DriverFile driver;
-    const DriverFileResult driver_result = ReadDriverFile(kDriverFileName, driver);
+    const DriverFileResult driver_result = ReadDriverFile(kDriverFileName);
     if (driver_result != DriverFileResult::Valid) {
-      char path[4200];
+      char path[kPathBytes];
       TellUser(
           "cannot start graphics: the display driver %s %s; start Peoplex in a folder that holds it "
           "(build/dist/), or with the peoplex command",
@@ -368,7 +363,7 @@ void SelectFont(FontId font, int size) {
     const StrokeFontResult result = ReadStrokeFontFile(name, loaded.font);
     loaded.state = result == StrokeFontResult::Valid ? FontFile::Valid : FontFile::Refused;
     if (result != StrokeFontResult::Valid) {
-      char path[4200];
+      char path[kPathBytes];
       TellUser("the font %s %s; the built-in 8 x 8 font stands in",
                PathInCurrentFolder(name, path, sizeof path),
                result == StrokeFontResult::Missing ? "is missing" : "is damaged");

@@ -4,15 +4,14 @@
 #include "platform/display/headless_backend.h"
 
 #include <errno.h>
-#include <poll.h>
-#include <unistd.h>
 
 #include <array>
 #include <cstdio>
 #include <cstring>
 
-#include "platform/text/key_notation.h"
+#include "platform/files/system_calls.h"
 #include "platform/program/program.h"
+#include "platform/text/key_notation.h"
 
 namespace {
 
@@ -55,19 +54,21 @@ ReadResult ReadMoreInput(HeadlessInput& input, int wake_fd) {
     input.begin = 0;
   }
   pollfd waits[2] = {{kStandardInputFd, POLLIN, 0}, {wake_fd, POLLIN, 0}};
-  const int ready = poll(waits, wake_fd >= 0 ? 2 : 1, -1);
+  const int ready = SysInputWait(waits, wake_fd >= 0 ? 2 : 1, -1);
+  // A wait that fails even after the gate's retries would fail again at once: the input is over.
+  if (ready < 0) return ReadResult::Ended;
   const bool input_waiting = ready > 0 && (waits[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0;
-  // Woken, or interrupted by a signal (whose wake-up byte makes the next wait return at once).
   if (!input_waiting) return ReadResult::Woken;
-  const ssize_t n = read(kStandardInputFd, input.buffer.data() + input.end,
-                         static_cast<size_t>(kInputBufferBytes - input.end));
+  const ssize_t n = SysInputRead(kStandardInputFd, input.buffer.data() + input.end,
+                                 static_cast<size_t>(kInputBufferBytes - input.end));
   if (n > 0) {
     input.end += static_cast<int>(n);
     return ReadResult::Bytes;
   }
   // Standard input left non-blocking by someone else: the poll above sleeps until it has bytes.
-  if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return ReadResult::Again;
-  // The end of the input; a closed or broken standard input counts as its end too.
+  if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return ReadResult::Again;
+  // The end of the input; a closed, broken or unreadable standard input counts as its end too, and
+  // so does one whose reads are still cut short by signals after the gate's retries.
   return ReadResult::Ended;
 }
 

@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "platform/display/palette.h"
+#include "platform/program/program.h"
 
 namespace {
 
@@ -116,7 +117,7 @@ bool WritePng(const Framebuffer& frame, const char* path) {
 void ScreenshotBeforeKey() {
   const char* directory = Directory();
   if (directory == nullptr) return;
-  char path[4096];
+  char path[kPathBytes];
   std::snprintf(path, sizeof path, "%s/%04d.png", directory, ++State().taken);
   WritePng(Screen(), path);
 }
@@ -124,7 +125,7 @@ void ScreenshotBeforeKey() {
 void ScreenshotAtExit() {
   const char* directory = Directory();
   if (directory == nullptr) return;
-  char path[4096];
+  char path[kPathBytes];
   std::snprintf(path, sizeof path, "%s/exit.png", directory);
   WritePng(Screen(), path);
 }

@@ -1,3 +1,4 @@
+// Reads and checks a stroked font file whole, so that drawing can trust every index.
 #include "platform/display/stroke_font.h"
 
 #include <algorithm>
@@ -89,7 +90,8 @@ StrokeFontResult DecodeStrokeFont(const uint8_t* bytes, size_t size_bytes, Strok
   font.point_count = point_count;
   // A point is its x byte and its y byte, in the file as in memory.
   static_assert(sizeof(StrokePoint) == kStrokeFontPointBytes);
-  std::memcpy(font.points.data(), bytes + kPointsAt, static_cast<size_t>(point_count) * kStrokeFontPointBytes);
+  std::memcpy(font.points.data(), bytes + kPointsAt,
+              static_cast<size_t>(point_count) * kStrokeFontPointBytes);
   if (!CheckPointsAndFindBox(font)) return StrokeFontResult::Malformed;
   return StrokeFontResult::Valid;
 }

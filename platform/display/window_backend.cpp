@@ -1,9 +1,10 @@
+// The window module's loader side: its backend, or a stand-in that fails to open.
 #include "platform/display/window_backend.h"
 
 #include <cstdio>
 
-#include "platform/program/module_loader.h"
 #include "platform/display/window_module.h"
+#include "platform/program/module_loader.h"
 
 namespace {
 
@@ -26,12 +27,13 @@ DisplayBackend* LoadWindowModule() {
     return nullptr;
   }
   const auto entry = reinterpret_cast<WindowModuleEntry>(ModuleSymbol(module, kWindowModuleEntryName));
-  DisplayBackend* backend = entry != nullptr ? entry(kWindowModuleInterfaceVersion) : nullptr;
-  if (backend == nullptr) {
+  const WindowModule* window = entry != nullptr ? entry() : nullptr;
+  if (window == nullptr || window->version != kWindowModuleInterfaceVersion) {
     std::snprintf(Failure, sizeof Failure, "the window module %s belongs to another version of Peoplex",
                   kWindowModuleFileName);
+    return nullptr;
   }
-  return backend;
+  return window->backend;
 }
 
 }  // namespace

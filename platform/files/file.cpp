@@ -1,7 +1,6 @@
-// File services over POSIX descriptors: each failure becomes a code through IoCodeFromErrno, and
-// calls cut short by a signal are repeated a bounded number of times. Every call goes through the
-// system-call gate (system_calls.h). Nothing here allocates, checks IoStatus or decides what a
-// failure means to the program.
+// File services over POSIX descriptors: each failure becomes a code through IoCodeFromErrno. Every
+// call goes through the system-call gate (system_calls.h), which also repeats a call cut short by a
+// signal. Nothing here allocates, checks IoStatus or decides what a failure means to the program.
 #include "platform/files/file.h"
 
 #include <fcntl.h>
@@ -12,12 +11,11 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/program/io_status.h"
 #include "platform/files/system_calls.h"
+#include "platform/program/io_status.h"
 
 namespace {
 
-constexpr int kAccessDenied = 5;
 constexpr mode_t kAnyWriteBit = S_IWUSR | S_IWGRP | S_IWOTH;
 
 // The system's reason for the last failure, for the line that tells the user.
@@ -38,25 +36,17 @@ bool KeepIfWritableRegular(FileHandle& file, int fd) {
     LastFailure = !known                  ? "its kind cannot be told"
                   : S_ISREG(info.st_mode) ? "its permission bits let no one write it"
                                           : "not a regular file";
-    SetIoStatus(kAccessDenied);
+    SetIoStatus(kIoAccessDenied);
     return false;
   }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  file.fd = fd;
-  file.is_open = true;
-  file.identity_known = true;
-  file.device = info.st_dev;
-  file.inode = info.st_ino;
+  SysSetBlocking(fd, true);
+  file = OpenHandle(fd, info);
   return true;
 }
 
 void OpenWithFlags(FileHandle& file, const char* path, int flags, IoOperation operation) {
   assert(!file.is_open && "close the file before opening it again");
-  int fd = -1;
-  for (int tries = 0; tries <= kMaxInterruptedRetries; ++tries) {
-    fd = SysOpen(path, flags | O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
-    if (fd >= 0 || errno != EINTR) break;
-  }
+  const int fd = SysOpen(path, flags | O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
   if (fd < 0) {
     Fail(operation);
     return;
@@ -78,13 +68,11 @@ bool ReportNotOpen(const FileHandle& file) {
 bool ReadWhole(FileHandle& file, int64_t offset_bytes, uint8_t* bytes, int size_bytes) {
   if (ReportNotOpen(file)) return false;
   int done = 0;
-  int interrupted = 0;
   while (done < size_bytes) {
     const size_t wanted = static_cast<size_t>(size_bytes - done);
     const ssize_t got =
         offset_bytes < 0 ? SysRead(file.fd, bytes + done, wanted)
                          : SysReadAt(file.fd, bytes + done, wanted, static_cast<off_t>(offset_bytes + done));
-    if (got < 0 && errno == EINTR && ++interrupted <= kMaxInterruptedRetries) continue;
     if (got < 0) {
       Fail(IoOperation::Read);
       return false;
@@ -100,13 +88,17 @@ bool ReadWhole(FileHandle& file, int64_t offset_bytes, uint8_t* bytes, int size_
 
 }  // namespace
 
-bool SyncFile(int fd) {
-  for (int tries = 0; tries <= kMaxInterruptedRetries; ++tries) {
-    if (SysFsync(fd) == 0) return true;
-    if (errno != EINTR) return false;
-  }
-  return false;
+FileHandle OpenHandle(int fd, const struct stat& info) {
+  FileHandle file;
+  file.fd = fd;
+  file.is_open = true;
+  file.identity_known = true;
+  file.device = info.st_dev;
+  file.inode = info.st_ino;
+  return file;
 }
+
+bool SyncFile(int fd) { return SysFsync(fd) == 0; }
 
 const char* LastFileFailure() { return LastFailure; }
 
@@ -129,7 +121,7 @@ void EmptyFile(FileHandle& file) {
 
 bool PathExists(const char* path) {
   struct stat info;
-  return lstat(path, &info) == 0;
+  return SysStat(path, &info, false) == 0;
 }
 
 int64_t FileSizeBytes(FileHandle& file) {
@@ -158,10 +150,8 @@ bool ReadFileAt(FileHandle& file, int64_t offset_bytes, uint8_t* bytes, int size
 bool WriteRecord(FileHandle& file, const uint8_t* bytes, int size_bytes) {
   if (ReportNotOpen(file)) return false;
   int done = 0;
-  int interrupted = 0;
   while (done < size_bytes) {
     const ssize_t put = SysWrite(file.fd, bytes + done, static_cast<size_t>(size_bytes - done));
-    if (put < 0 && errno == EINTR && ++interrupted <= kMaxInterruptedRetries) continue;
     if (put < 0) {
       Fail(IoOperation::Write);
       return false;
@@ -186,19 +176,21 @@ void CloseFile(FileHandle& file) {
 
 WholeFileRead ReadWholeFile(const char* path, uint8_t* buffer, size_t capacity, size_t& size_bytes) {
   size_bytes = 0;
-  const int fd = open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return WholeFileRead::Missing;
-  int interrupted = 0;
+  const int fd = SysOpen(path, O_RDONLY | O_CLOEXEC, 0);
+  if (fd < 0) {
+    LastFailure = std::strerror(errno);
+    return WholeFileRead::Missing;
+  }
   while (size_bytes < capacity) {
-    const ssize_t n = read(fd, buffer + size_bytes, capacity - size_bytes);
-    if (n < 0 && errno == EINTR && ++interrupted <= kMaxInterruptedRetries) continue;
+    const ssize_t n = SysRead(fd, buffer + size_bytes, capacity - size_bytes);
     if (n < 0) {
-      close(fd);
+      LastFailure = std::strerror(errno);
+      SysClose(fd);
       return WholeFileRead::Unreadable;
     }
     if (n == 0) break;
     size_bytes += static_cast<size_t>(n);
   }
-  close(fd);
+  SysClose(fd);
   return WholeFileRead::Read;
 }

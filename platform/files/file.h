@@ -4,6 +4,7 @@
 // business. No devices here.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -18,6 +19,9 @@ struct FileHandle {
   dev_t device = 0;
   ino_t inode = 0;
 };
+
+// The handle of a descriptor open on the file `info` describes: the one place a handle is made.
+FileHandle OpenHandle(int fd, const struct stat& info);
 
 // Opens an existing regular file for reading and writing. Anything else (a directory, a device, a
 // pipe) is refused with code 5, as a file that may not be opened; so is a file whose permission
@@ -47,8 +51,8 @@ bool WriteRecord(FileHandle& file, const uint8_t* bytes, int size_bytes);
 const char* LastFileFailure();
 // Closes the file; code 103 when it is not open.
 void CloseFile(FileHandle& file);
-// Flushes a descriptor's contents to the disk, repeating a call cut short by a signal (a bounded
-// number of times). False on failure, with errno set; IoStatus is left alone.
+// Flushes a descriptor's contents to the disk. False on failure, with errno set; IoStatus is left
+// alone.
 bool SyncFile(int fd);
 
 // Reads at most `capacity` bytes of the file at `path` into `buffer` and sets `size_bytes` to how

@@ -16,13 +16,12 @@
 #include <cstring>
 
 #include "platform/files/file_lock.h"
-#include "platform/program/io_status.h"
 #include "platform/files/system_calls.h"
+#include "platform/program/io_status.h"
 
 namespace {
 
 constexpr int kMaxLinkHops = 40;
-constexpr int kAccessDenied = 5;
 constexpr const char kTempRandomPart[] = "XXXXXX";
 constexpr mode_t kAnyWriteBit = S_IWUSR | S_IWGRP | S_IWOTH;
 
@@ -35,7 +34,9 @@ struct Contents {
 
 Contents Pending;
 
-bool CopyPath(const char* text, std::array<char, PATH_MAX>& out) {
+using PathBuffer = std::array<char, kPathBytes>;
+
+bool CopyPath(const char* text, PathBuffer& out) {
   const size_t length = std::strlen(text);
   if (length >= out.size()) return false;
   std::memcpy(out.data(), text, length + 1);
@@ -46,20 +47,20 @@ bool CopyPath(const char* text, std::array<char, PATH_MAX>& out) {
 // yet. A relative link counts from the folder of the link itself. `exists` tells whether something
 // stands at that name, and `info` is then what it is (the last lstat, which for a name that is no
 // link is what a stat would give).
-bool FollowLinks(const char* path, std::array<char, PATH_MAX>& target, struct stat& info, bool& exists) {
+bool FollowLinks(const char* path, PathBuffer& target, struct stat& info, bool& exists) {
   exists = false;
   if (!CopyPath(path, target)) {
     errno = ENAMETOOLONG;
     return false;
   }
   for (int hop = 0; hop < kMaxLinkHops; ++hop) {
-    if (lstat(target.data(), &info) != 0) return errno == ENOENT;
+    if (SysStat(target.data(), &info, false) != 0) return errno == ENOENT;
     if (!S_ISLNK(info.st_mode)) {
       exists = true;
       return true;
     }
-    std::array<char, PATH_MAX> link;
-    const ssize_t link_length = readlink(target.data(), link.data(), link.size() - 1);
+    PathBuffer link;
+    const ssize_t link_length = SysReadLink(target.data(), link.data(), link.size() - 1);
     if (link_length < 0) return false;
     link[static_cast<size_t>(link_length)] = '\0';
     size_t keep = 0;
@@ -78,7 +79,7 @@ bool FollowLinks(const char* path, std::array<char, PATH_MAX>& target, struct st
 }
 
 // Splits a path into its folder ("." when it has none) and its last name.
-void SplitPath(const char* path, std::array<char, PATH_MAX>& folder, const char*& name) {
+void SplitPath(const char* path, PathBuffer& folder, const char*& name) {
   const char* slash = std::strrchr(path, '/');
   if (slash == nullptr) {
     CopyPath(".", folder);
@@ -92,8 +93,8 @@ void SplitPath(const char* path, std::array<char, PATH_MAX>& folder, const char*
 }
 
 // "<folder>/.<name>." followed by the random part: hidden, and no user file is called like that.
-bool BuildTempPath(const char* target, std::array<char, PATH_MAX>& temp) {
-  std::array<char, PATH_MAX> folder;
+bool BuildTempPath(const char* target, PathBuffer& temp) {
+  PathBuffer folder;
   const char* name = nullptr;
   SplitPath(target, folder, name);
   const int length =
@@ -122,15 +123,17 @@ ReplacementReport FailedToCreate(FileHandle& current, int code, ReplacementCause
   return Failed(ReplacementResult::FailedOldKept, cause, error_number);
 }
 
-bool WriteAllAt(int fd, const uint8_t* bytes, int size_bytes) {
-  FileHandle handle;
-  handle.fd = fd;
-  handle.is_open = true;
-  if (SysSeek(fd, 0) < 0) {
+ReplacementReport FailedToCreate(FileHandle& current, int error_number) {
+  return FailedToCreate(current, IoCodeFromErrno(error_number, IoOperation::Create),
+                        ReplacementCause::SystemError, error_number);
+}
+
+bool WriteAllAt(FileHandle& file, const uint8_t* bytes, int size_bytes) {
+  if (SysSeek(file.fd, 0) < 0) {
     SetIoStatus(IoCodeFromErrno(errno, IoOperation::Seek));
     return false;
   }
-  return WriteRecord(handle, bytes, size_bytes);
+  return WriteRecord(file, bytes, size_bytes);
 }
 
 bool HoldsPendingBytes(FileHandle& current, const struct stat& target) {
@@ -152,7 +155,7 @@ bool TakeOverMode(int fd, const struct stat& new_file, const struct stat* old_fi
   mode_t mode;
   if (old_file != nullptr) {
     if (old_file->st_uid != new_file.st_uid || old_file->st_gid != new_file.st_gid) {
-      if (fchown(fd, old_file->st_uid, old_file->st_gid) != 0) {
+      if (SysFchown(fd, old_file->st_uid, old_file->st_gid) != 0) {
         // Not ours to give away; the bits below still apply.
       }
     }
@@ -168,14 +171,14 @@ bool TakeOverMode(int fd, const struct stat& new_file, const struct stat* old_fi
 // Makes the rename itself durable. A folder that cannot be opened, or a file system that cannot
 // sync folders, costs only that; the new contents are in place either way.
 bool SyncFolderOf(const char* path, int& error_number) {
-  std::array<char, PATH_MAX> folder;
+  PathBuffer folder;
   const char* name = nullptr;
   SplitPath(path, folder, name);
-  const int fd = open(folder.data(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int fd = SysOpen(folder.data(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
   if (fd < 0) return true;
   const bool synced = SyncFile(fd) || errno == EINVAL;
   error_number = errno;
-  close(fd);
+  SysClose(fd);
   return synced;
 }
 
@@ -183,18 +186,34 @@ bool SyncFolderOf(const char* path, int& error_number) {
 // The whole new length is reserved first, so a full disk or a size limit fails before a byte of
 // the old file changes; then the new bytes go out in one write, the tail is cut and all is flushed.
 ReplacementReport RewriteInPlace(FileHandle& current) {
-  const int fd = current.fd;
-  if (SysAllocate(fd, Pending.size_bytes) != 0) {
+  if (SysAllocate(current.fd, Pending.size_bytes) != 0) {
     return FailedSystem(ReplacementResult::FailedOldKept, errno, IoOperation::Write);
   }
   errno = 0;
-  if (!WriteAllAt(fd, Pending.bytes.data(), Pending.size_bytes)) {
+  if (!WriteAllAt(current, Pending.bytes.data(), Pending.size_bytes)) {
     return Failed(ReplacementResult::FailedInPlace, ReplacementCause::SystemError, errno);
   }
-  if (SysTruncate(fd, Pending.size_bytes) != 0 || !SyncFile(fd)) {
+  if (SysTruncate(current.fd, Pending.size_bytes) != 0 || !SyncFile(current.fd)) {
     return FailedSystem(ReplacementResult::FailedInPlace, errno, IoOperation::Write);
   }
   return {};
+}
+
+// The name may lead somewhere else than the file that was opened, and that is never replaced.
+ReplacementReport CheckSameFile(const FileHandle& current, const struct stat& old_file) {
+  // Not a device, a pipe or someone else's file that the name has come to lead to since.
+  if (!S_ISREG(old_file.st_mode) || !current.identity_known || old_file.st_dev != current.device ||
+      old_file.st_ino != current.inode) {
+    SetIoStatus(kIoAccessDenied);
+    return Failed(ReplacementResult::FailedOldKept, ReplacementCause::OtherFile, 0);
+  }
+  return {};
+}
+
+// A file the user may not write is not replaced behind its back, whatever the folder allows;
+// permission bits that let nobody write count even for root.
+bool MayBeWritten(const char* target, const struct stat& old_file) {
+  return (old_file.st_mode & kAnyWriteBit) != 0 && SysMayWrite(target) == 0;
 }
 
 // Sets the code for a failed step and hands its errno on.
@@ -203,46 +222,66 @@ int StepFailed(int error_number, IoOperation operation) {
   return error_number;
 }
 
-// Everything up to and including the rename; 0, or the errno of the step that failed (-1 when a
-// write was only cut short, which has no errno).
-int WriteAndRename(int temp_fd, const char* temp_path, const char* target, const struct stat* old_file,
-                   struct stat& info) {
-  FileHandle temp;
-  temp.fd = temp_fd;
-  temp.is_open = true;
+// Writes the new contents into the temporary file, gives it the old file's mode, flushes it and
+// locks it; 0, or the errno of the step that failed (-1 when a write was only cut short, which has
+// no errno). `info` is then what the temporary file is.
+int WriteTemporaryFile(FileHandle& temp, const struct stat* old_file, struct stat& info) {
   errno = 0;
   if (!WriteRecord(temp, Pending.bytes.data(), Pending.size_bytes)) return errno == 0 ? -1 : errno;
   // Its device and inode become the opened file's; its owner tells whether to hand it over.
-  if (SysFstat(temp_fd, &info) != 0) return StepFailed(errno, IoOperation::Write);
-  if (!TakeOverMode(temp_fd, info, old_file)) return StepFailed(errno, IoOperation::Create);
-  if (!SyncFile(temp_fd)) return StepFailed(errno, IoOperation::Write);
+  if (SysFstat(temp.fd, &info) != 0) return StepFailed(errno, IoOperation::Write);
+  if (!TakeOverMode(temp.fd, info, old_file)) return StepFailed(errno, IoOperation::Create);
+  if (!SyncFile(temp.fd)) return StepFailed(errno, IoOperation::Write);
   // The lock goes with the file: the new file is locked before anyone can open it by its name.
-  LockWholeFile(temp_fd);
-  if (SysRename(temp_path, target) != 0) return StepFailed(errno, IoOperation::Create);
+  LockWholeFile(temp.fd);
   return 0;
 }
 
-ReplacementReport ReplaceThroughTemporaryFile(FileHandle& current, const char* target, int temp_fd,
-                                              const char* temp_path, const struct stat* old_file) {
-  struct stat info;
-  const int failure = WriteAndRename(temp_fd, temp_path, target, old_file, info);
-  if (failure != 0) {
-    SysClose(temp_fd);
-    unlink(temp_path);
-    return Failed(ReplacementResult::FailedOldKept, ReplacementCause::SystemError, failure < 0 ? 0 : failure);
+// Renames the flushed temporary file over the target, then `current` is the new file, and the
+// rename is made durable.
+ReplacementReport Commit(FileHandle& current, FileHandle& temp, const char* temp_path, const char* target,
+                         const struct stat& info) {
+  if (SysRename(temp_path, target) != 0) {
+    const int error_number = StepFailed(errno, IoOperation::Create);
+    SysClose(temp.fd);
+    SysUnlink(temp_path);
+    return Failed(ReplacementResult::FailedOldKept, ReplacementCause::SystemError, error_number);
   }
   if (current.is_open) CloseFile(current);
-  current = FileHandle{};
-  current.fd = temp_fd;
-  current.is_open = true;
-  current.identity_known = true;
-  current.device = info.st_dev;
-  current.inode = info.st_ino;
+  current = OpenHandle(temp.fd, info);
   int error_number = 0;
   if (!SyncFolderOf(target, error_number)) {
     return FailedSystem(ReplacementResult::ReplacedNotFlushed, error_number, IoOperation::Write);
   }
   return {};
+}
+
+ReplacementReport ReplaceThroughTemporaryFile(FileHandle& current, const char* target, int temp_fd,
+                                              const char* temp_path, const struct stat* old_file) {
+  FileHandle temp;
+  temp.fd = temp_fd;
+  temp.is_open = true;
+  struct stat info;
+  const int failure = WriteTemporaryFile(temp, old_file, info);
+  if (failure != 0) {
+    SysClose(temp_fd);
+    SysUnlink(temp_path);
+    return Failed(ReplacementResult::FailedOldKept, ReplacementCause::SystemError, failure < 0 ? 0 : failure);
+  }
+  return Commit(current, temp, temp_path, target, info);
+}
+
+// The folder refused the temporary file: the file itself is rewritten, once it is open again on
+// the same file and locked.
+ReplacementReport RewriteOpenedFile(FileHandle& current, const char* target, const struct stat& old_file) {
+  if (!current.is_open) {
+    OpenFile(current, target);
+    if (!current.is_open || current.inode != old_file.st_ino ||
+        LockWholeFile(current.fd) == FileLock::InUse) {
+      return FailedToCreate(current, kIoAccessDenied, ReplacementCause::OtherFile, 0);
+    }
+  }
+  return RewriteInPlace(current);
 }
 
 }  // namespace
@@ -290,77 +329,48 @@ ReplacementReport FinishReplacement(FileReplacement& replacement, FileHandle& cu
     SetIoStatus(kIoRecordNotWritten);
     return Failed(ReplacementResult::FailedOldKept, ReplacementCause::TooLarge, 0);
   }
-  // The name is followed now, right before the checks, and its last lstat is the old file's stat.
+  // The name is resolved now, right before the checks, and its last lstat is the old file's stat.
   struct stat old_file;
   bool target_exists = false;
   if (!FollowLinks(replacement.path, replacement.target_path, old_file, target_exists)) {
-    const int error_number = errno;
-    return FailedToCreate(current, IoCodeFromErrno(error_number, IoOperation::Create),
-                          ReplacementCause::SystemError, error_number);
+    return FailedToCreate(current, errno);
   }
   const char* target = replacement.target_path.data();
   if (target_exists) {
-    // Only the file that was opened is replaced: not a device, a pipe or someone else's file that
-    // the name has come to lead to since.
-    if (!S_ISREG(old_file.st_mode) || !current.identity_known || old_file.st_dev != current.device ||
-        old_file.st_ino != current.inode) {
-      SetIoStatus(kAccessDenied);
-      return Failed(ReplacementResult::FailedOldKept, ReplacementCause::OtherFile, 0);
-    }
+    const ReplacementReport same = CheckSameFile(current, old_file);
+    if (ReplacementFailed(same)) return same;
     if (HoldsPendingBytes(current, old_file)) return {ReplacementResult::Unchanged};
-    // A file the user may not write is not replaced behind its back, whatever the folder allows;
-    // permission bits that let nobody write count even for root.
-    if ((old_file.st_mode & kAnyWriteBit) == 0 || faccessat(AT_FDCWD, target, W_OK, AT_EACCESS) != 0) {
-      return FailedToCreate(current, kAccessDenied, ReplacementCause::NotWritable, EACCES);
+    if (!MayBeWritten(target, old_file)) {
+      return FailedToCreate(current, kIoAccessDenied, ReplacementCause::NotWritable, EACCES);
     }
   }
-  std::array<char, PATH_MAX> temp_path;
-  int temp_fd = -1;
-  for (int tries = 0; tries <= kMaxInterruptedRetries; ++tries) {
-    // mkstemp fills in the template, so each try starts from a fresh one.
-    if (!BuildTempPath(target, temp_path)) {
-      const int error_number = errno;
-      return FailedToCreate(current, IoCodeFromErrno(error_number, IoOperation::Create),
-                            ReplacementCause::SystemError, error_number);
-    }
-    temp_fd = SysMakeTemp(temp_path.data());
-    if (temp_fd >= 0 || errno != EINTR) break;
-  }
+  PathBuffer temp_path;
+  if (!BuildTempPath(target, temp_path)) return FailedToCreate(current, errno);
+  const int temp_fd = SysMakeTemp(temp_path.data());
   if (temp_fd >= 0) {
     return ReplaceThroughTemporaryFile(current, target, temp_fd, temp_path.data(),
                                        target_exists ? &old_file : nullptr);
   }
-  const int error_number = errno;
-  if ((error_number == EACCES || error_number == EPERM) && target_exists) {
-    if (!current.is_open) {
-      OpenFile(current, target);
-      if (!current.is_open || current.inode != old_file.st_ino ||
-          LockWholeFile(current.fd) == FileLock::InUse) {
-        return FailedToCreate(current, kAccessDenied, ReplacementCause::OtherFile, 0);
-      }
-    }
-    return RewriteInPlace(current);
-  }
-  return FailedToCreate(current, IoCodeFromErrno(error_number, IoOperation::Create),
-                        ReplacementCause::SystemError, error_number);
+  if (IsAccessDenied(errno) && target_exists) return RewriteOpenedFile(current, target, old_file);
+  return FailedToCreate(current, errno);
 }
 
 void RemoveLeftoverReplacements(const char* path) {
-  std::array<char, PATH_MAX> target;
+  PathBuffer target;
   struct stat info;
   bool exists = false;
   if (!FollowLinks(path, target, info, exists)) return;
-  std::array<char, PATH_MAX> folder;
+  PathBuffer folder;
   const char* name = nullptr;
   SplitPath(target.data(), folder, name);
   char prefix[NAME_MAX + 3];
   const int prefix_length = std::snprintf(prefix, sizeof prefix, ".%s.", name);
   if (prefix_length < 0 || static_cast<size_t>(prefix_length) >= sizeof prefix) return;
-  const int folder_fd = open(folder.data(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int folder_fd = SysOpen(folder.data(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
   if (folder_fd < 0) return;
   alignas(dirent64) char entries[4096];
   for (;;) {
-    const ssize_t got = getdents64(folder_fd, entries, sizeof entries);
+    const ssize_t got = SysListFolder(folder_fd, entries, sizeof entries);
     if (got <= 0) break;
     for (ssize_t at = 0; at < got;) {
       const dirent64* entry = reinterpret_cast<const dirent64*>(entries + at);
@@ -369,11 +379,11 @@ void RemoveLeftoverReplacements(const char* path) {
       if (length != static_cast<size_t>(prefix_length) + sizeof kTempRandomPart - 1) continue;
       if (std::strncmp(entry->d_name, prefix, static_cast<size_t>(prefix_length)) != 0) continue;
       struct stat info;
-      if (fstatat(folder_fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode) &&
+      if (SysFstatAt(folder_fd, entry->d_name, &info) == 0 && S_ISREG(info.st_mode) &&
           info.st_uid == geteuid()) {
-        unlinkat(folder_fd, entry->d_name, 0);
+        SysUnlinkAt(folder_fd, entry->d_name);
       }
     }
   }
-  close(folder_fd);
+  SysClose(folder_fd);
 }

@@ -7,10 +7,10 @@
 #pragma once
 
 #include <array>
-#include <climits>
 #include <cstdint>
 
 #include "platform/files/file.h"
+#include "platform/program/program.h"
 
 // The most a replacement holds: 300 records of 104 bytes fit with room to spare.
 constexpr int kMaxReplacementBytes = 32768;
@@ -21,7 +21,7 @@ struct FileReplacement {
   const char* path = nullptr;
   bool overflowed = false;
   // The name that really holds the file, found at the finish (filled in there).
-  std::array<char, PATH_MAX> target_path;
+  std::array<char, kPathBytes> target_path;
 };
 
 enum class ReplacementResult {

@@ -12,15 +12,15 @@
 
 #include "glyph_tables.h"
 #include "platform/display/active_backend.h"
-#include "platform/text/code_page_437.h"
 #include "platform/display/framebuffer.h"
 #include "platform/display/graphics.h"
-#include "platform/program/io_status.h"
-#include "platform/text/key_codes.h"
-#include "platform/input/keyboard.h"
-#include "platform/program/program.h"
 #include "platform/display/screenshot.h"
+#include "platform/input/keyboard.h"
+#include "platform/program/io_status.h"
+#include "platform/program/program.h"
 #include "platform/program/trace.h"
+#include "platform/text/code_page_437.h"
+#include "platform/text/key_codes.h"
 
 namespace {
 
@@ -375,6 +375,5 @@ void WriteBreakMark() {
   PutLineEnd();
 }
 
-int TextColor() { return Current().colour; }
 int CursorColumn() { return Current().column; }
 int CursorRow() { return Current().row; }

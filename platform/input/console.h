@@ -38,7 +38,5 @@ void WriteLine(std::string_view text);
 // Ctrl-Break's mark: "^C" and a line end at the cursor, written whatever IoStatus holds.
 void WriteBreakMark();
 
-// The text colour as set: 0..15, plus 16 when blinking.
-int TextColor();
 int CursorColumn();
 int CursorRow();

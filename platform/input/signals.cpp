@@ -1,3 +1,4 @@
+// The signal handlers and their self-pipe: each signal sets a flag and writes one wake-up byte.
 #include "platform/input/signals.h"
 
 #include <fcntl.h>

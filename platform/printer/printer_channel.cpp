@@ -7,11 +7,8 @@
 #include <fcntl.h>
 #include <linux/lp.h>
 #include <linux/major.h>
-#include <poll.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -24,15 +21,15 @@
 #include <cstring>
 #include <string_view>
 
-#include "platform/text/code_page_437.h"
-#include "platform/program/io_status.h"
-#include "platform/input/keyboard.h"
-#include "platform/printer/print_queue_binding.h"
-#include "platform/program/program.h"
-#include "platform/input/signals.h"
 #include "platform/files/system_calls.h"
-#include "platform/text/text_split.h"
+#include "platform/input/keyboard.h"
+#include "platform/input/signals.h"
+#include "platform/printer/print_queue_binding.h"
+#include "platform/program/io_status.h"
+#include "platform/program/program.h"
 #include "platform/program/trace.h"
+#include "platform/text/code_page_437.h"
+#include "platform/text/text_split.h"
 
 namespace {
 
@@ -70,7 +67,7 @@ PrinterState& State() {
 
 bool IsCharacterDevice(const char* path) {
   struct stat info = {};
-  return stat(path, &info) == 0 && S_ISCHR(info.st_mode);
+  return SysStat(path, &info, true) == 0 && S_ISCHR(info.st_mode);
 }
 
 // Cut to fit, and always ended; an empty view may have no storage at all.
@@ -110,23 +107,17 @@ void PauseMs(int duration_ms) {
 
 bool IsPrinterDevice(const char* path, int fd) {
   struct stat info = {};
-  if (fstat(fd, &info) != 0 || !S_ISCHR(info.st_mode)) return false;
+  if (SysFstat(fd, &info) != 0 || !S_ISCHR(info.st_mode)) return false;
   return major(info.st_rdev) == LP_MAJOR || std::strncmp(path, "/dev/usb/lp", 11) == 0;
 }
 
 // The device passes every byte unchanged: a terminal line gets no echo, no CR/LF translation and
 // no flow-control characters. Other kinds of file need nothing. Results are not checked.
 void SetRawMode(const char* path, int fd) {
-  if (isatty(fd) != 0) {
-    termios settings = {};
-    if (tcgetattr(fd, &settings) == 0) {
-      cfmakeraw(&settings);
-      tcsetattr(fd, TCSANOW, &settings);
-    }
-  }
+  SysSetTerminalRaw(fd);  // fails on anything but a terminal, which needs nothing
   // Without this the parallel-port driver retries a printer that is off line or out of paper for
   // ever; with it the write comes back with EIO or ENOSPC at once.
-  if (IsPrinterDevice(path, fd)) ioctl(fd, LPABORT, 1);
+  if (IsPrinterDevice(path, fd)) SysDeviceControl(fd, LPABORT, 1);
 }
 
 // Hands every byte to the device or fails with an errno value (0 on success). A device that takes
@@ -134,20 +125,18 @@ void SetRawMode(const char* path, int fd) {
 int WriteAll(int fd, const char* bytes, int count) {
   const long long deadline_ms = NowMs() + kWriteTimeoutMs;
   int written = 0;
-  int interrupted = 0;
   while (written < count) {
     const ssize_t n = SysDeviceWrite(fd, bytes + written, static_cast<size_t>(count - written));
     if (n > 0) {
       written += static_cast<int>(n);
       continue;
     }
-    if (n < 0 && errno == EINTR && ++interrupted <= kMaxInterruptedRetries) continue;
     if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return errno;
     const long long left_ms = deadline_ms - NowMs();
     if (left_ms <= 0) return ETIMEDOUT;
     // A quit request ends the wait at once, through the key queue and the program's quit handler.
     pollfd waiting[2] = {{fd, POLLOUT, 0}, {SignalWakeFd(), POLLIN, 0}};
-    const int ready = poll(waiting, waiting[1].fd >= 0 ? 2 : 1, static_cast<int>(left_ms));
+    const int ready = SysDeviceWait(waiting, waiting[1].fd >= 0 ? 2 : 1, static_cast<int>(left_ms));
     if (ready < 0 && errno != EINTR) return errno;
     if (ready < 0 || (waiting[1].revents & POLLIN) != 0) {
       TakeArrivedInput();
@@ -236,7 +225,7 @@ void OpenPrinterChannel() {
   // The program opens the channel once; opening it again (the tests do) rebinds it.
   FinishPrinterJob();
   PrinterState& state = State();
-  if (state.fd >= 0) close(state.fd);
+  if (state.fd >= 0) SysClose(state.fd);
   state.fd = -1;
   state.binding = Binding::Path;
   const char* value = std::getenv("PEOPLEX_LPT1");
@@ -260,7 +249,7 @@ void OpenPrinterChannel() {
   const int create = given ? O_CREAT | O_TRUNC : 0;
   // Non-blocking from the start: a FIFO without a reader or a line waiting for its carrier must not
   // hold up start-up, and a write must be able to give up after its time is over.
-  const int fd = open(path, O_WRONLY | create | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0644);
+  const int fd = SysOpen(path, O_WRONLY | create | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0644);
   if (fd < 0) {
     const int code = IoCodeFromErrno(errno, IoOperation::Create);
     TraceWithText(path, "printer open failed %d", code);

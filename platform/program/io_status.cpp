@@ -1,3 +1,4 @@
+// The pending I/O code, the errno-to-code mapping, the words for each code and the checked stop's report.
 #include "platform/program/io_status.h"
 
 #include <unistd.h>
@@ -35,13 +36,15 @@ unsigned SegmentOf(const char* file_name) {
 
 // The full path of the file concerned, or the printer's binding.
 const char* ConcernedSource(IoSource source) {
-  static char path[4200];
+  static char path[kPathBytes];
   if (source == IoSource::Printer) return State().printer_name;
   if (State().file_name[0] == '\0') return "a file";
   return PathInCurrentFolder(State().file_name, path, sizeof path);
 }
 
 }  // namespace
+
+bool IsAccessDenied(int error_number) { return error_number == EACCES || error_number == EPERM; }
 
 int IoCodeFromErrno(int error_number, IoOperation operation) {
   if (operation == IoOperation::DeviceWrite) {
@@ -76,7 +79,7 @@ int IoCodeFromErrno(int error_number, IoOperation operation) {
     case EPERM:
     case EROFS:
     case EISDIR:
-      return 5;
+      return kIoAccessDenied;
     case EBADF:
       return kIoFileNotOpen;
     case ENOSPC:
@@ -108,7 +111,7 @@ const char* IoCodeMeaning(int code) {
       return "path not found";
     case 4:
       return "too many open files";
-    case 5:
+    case kIoAccessDenied:
       return "access denied";
     case kIoRecordNotRead:
       return "a record could not be read whole";
@@ -156,10 +159,9 @@ void CheckIo(SourceLocation where) {
   char report[64];
   const int length = FormatRuntimeError(code, SegmentOf(where.file_name()), where.line(), report,
                                         static_cast<int>(sizeof report));
+  // Nowhere left to tell when this fails; the exit status still carries the code.
+  std::fwrite(report, 1, static_cast<size_t>(length), stdout);
   std::fflush(stdout);
-  if (write(STDOUT_FILENO, report, static_cast<size_t>(length)) < 0) {
-    // Nowhere left to tell; the exit status still carries the code.
-  }
   TellUser("runtime error %03d: %s (%s)", code, IoCodeMeaning(code), ConcernedSource(source));
   HaltProgram(code);
 }

@@ -26,11 +26,13 @@ struct SourceLocation {
 };
 #endif
 
+// A file that may not be opened or replaced: read-only, not a regular file, or another file than
+// the one opened.
+constexpr int kIoAccessDenied = 5;
 constexpr int kIoRecordNotRead = 100;
 constexpr int kIoRecordNotWritten = 101;
 constexpr int kIoFileNotOpen = 103;
 constexpr int kIoChannelNotOpen = 105;
-constexpr int kIoDeviceFaultBase = 150;
 constexpr int kIoNotReady = 152;
 constexpr int kIoOutOfPaper = 159;
 constexpr int kIoWriteFault = 160;
@@ -38,6 +40,9 @@ constexpr int kIoGeneralFailure = 162;
 
 // What an operation was doing when errno came back; it decides the code for some errno values.
 enum class IoOperation { Open, Create, Read, Write, Close, Seek, DeviceWrite };
+
+// Whether the system refused for lack of permission (code 5 when opening or creating).
+bool IsAccessDenied(int error_number);
 
 // Every errno -> code mapping of the program lives here.
 int IoCodeFromErrno(int error_number, IoOperation operation);

@@ -1,11 +1,13 @@
+// Loads a run-time module from the folder of the program's own binary.
 #include "platform/program/module_loader.h"
 
 #include <dlfcn.h>
-#include <limits.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
+
+#include "platform/program/program.h"
 
 namespace {
 
@@ -14,7 +16,7 @@ char LoadFailure[512] = "";
 }  // namespace
 
 void* LoadModule(const char* file_name) {
-  char path[PATH_MAX];
+  char path[kPathBytes];
   const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
   if (length <= 0) return nullptr;
   path[length] = '\0';

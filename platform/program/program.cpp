@@ -1,3 +1,4 @@
+// The end of the program, the lines for the user, and the procedures run at the end and before key waits.
 #include "platform/program/program.h"
 
 #include <unistd.h>
@@ -47,7 +48,7 @@ void TellUser(const char* format, ...) {
 }
 
 const char* PathInCurrentFolder(const char* name, char* out, int out_size) {
-  char folder[4096];
+  char folder[kPathBytes];
   if (getcwd(folder, sizeof folder) == nullptr) {
     std::snprintf(out, static_cast<size_t>(out_size), "%s", name);
   } else {

@@ -10,6 +10,9 @@
 // exit statuses never depend on it.
 void TellUser(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// The size of every path buffer of the program: the longest path the system accepts.
+constexpr int kPathBytes = 4096;
+
 // The full path of `name` in the current folder, for such lines; cut to fit `out`.
 const char* PathInCurrentFolder(const char* name, char* out, int out_size);
 

@@ -1,3 +1,4 @@
+// The operation trace: one line per operation, appended to the file PEOPLEX_TRACE names.
 #include "platform/program/trace.h"
 
 #include <fcntl.h>

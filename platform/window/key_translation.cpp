@@ -1,4 +1,7 @@
+// The translation of SDL key and text events into the program's key bytes, one pure function.
 #include "platform/window/key_translation.h"
+
+#include <SDL.h>
 
 #include <cstring>
 

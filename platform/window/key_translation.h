@@ -4,11 +4,11 @@
 // window (a redraw, fullscreen) comes back as an action for the window to carry out.
 #pragma once
 
-#include <SDL.h>
-
 #include <array>
 
 #include "platform/display/display_backend.h"
+
+union SDL_Event;  // SDL's own event type; only the translation itself needs its layout
 
 // A key pressed with Ctrl or the left Alt is taken from its key event; the text event that the
 // same key may bring next must then be dropped. The caller keeps this between events.

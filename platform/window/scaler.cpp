@@ -1,3 +1,4 @@
+// Places the picture in the window and scales changed framebuffer rows into surface pixels.
 #include "platform/window/scaler.h"
 
 #include <cstddef>

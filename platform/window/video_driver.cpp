@@ -1,3 +1,4 @@
+// Picks the SDL video driver and the starting scale from the environment.
 #include "platform/window/video_driver.h"
 
 #include <SDL.h>

@@ -275,8 +275,8 @@ class Window final : public DisplayBackend {
 
 }  // namespace
 
-extern "C" DisplayBackend* PeoplexWindowBackend(int interface_version) {
-  if (interface_version != kWindowModuleInterfaceVersion) return nullptr;
+extern "C" const WindowModule* PeoplexWindowModule() {
   static Window window;
-  return &window;
+  static const WindowModule module = {kWindowModuleInterfaceVersion, &window};
+  return &module;
 }

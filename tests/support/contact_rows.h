@@ -57,7 +57,7 @@ inline std::vector<Row> FileRows(const std::string& path = kDataFileName) {
   for (size_t at = 0; at + kRecordSizeBytes <= bytes.size(); at += kRecordSizeBytes) {
     uint8_t record[kRecordSizeBytes];
     std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), kRecordSizeBytes, record);
-    DecodeRecord(record, kMaxContacts);
+    PutContact(ContactTable, kMaxContacts, DecodeRecord(record));
     rows.push_back(RowAt(kMaxContacts));
   }
   SetPosition(kMaxContacts, kept);
