@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr size_t kLineOctets = 75;
-
 std::string CsvField(const std::string& text) {
   if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
   std::string quoted = "\"";
@@ -20,32 +18,16 @@ std::string CsvField(const std::string& text) {
   return quoted + "\"";
 }
 
-bool IsUtf8Follower(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
-
 }  // namespace
-
-std::string FoldedLine(std::string_view line) {
-  std::string folded;
-  size_t room = kLineOctets;
-  while (line.size() > room) {
-    size_t cut = room;
-    while (cut > 0 && IsUtf8Follower(line[cut])) --cut;
-    folded.append(line.substr(0, cut));
-    folded += "\r\n ";
-    line.remove_prefix(cut);
-    room = kLineOctets - 1;  // the space that opens a continuation line counts
-  }
-  folded.append(line);
-  folded += "\r\n";
-  return folded;
-}
 
 std::string VcardFromTable(const std::vector<std::string>& uids) {
   std::string out;
   for (int p = 1; p <= Count; ++p) {
-    const ContactFields contact = {std::string(ContactTable.Names[p].View()), std::string(ContactTable.Cities[p].View()),
-                                   std::string(ContactTable.Addresses[p].View()), std::string(ContactTable.Tels[p].View())};
-    out += NewCard(contact, static_cast<size_t>(p) <= uids.size() ? uids[static_cast<size_t>(p) - 1] : std::string());
+    const ContactFields contact = {
+        std::string(ContactTable.Names[p].View()), std::string(ContactTable.Cities[p].View()),
+        std::string(ContactTable.Addresses[p].View()), std::string(ContactTable.Tels[p].View())};
+    out += NewCard(contact,
+                   static_cast<size_t>(p) <= uids.size() ? uids[static_cast<size_t>(p) - 1] : std::string());
   }
   return out;
 }

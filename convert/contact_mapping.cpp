@@ -42,7 +42,8 @@ std::string FittedNumber(std::string_view number) {
   if (!ToPageText(number, TelText::kMaxLength).cut) return std::string(number);
   std::string fitted;
   for (const char c : number) {
-    if (c == ' ' || c == '.' || c == '-' || c == '(' || c == ')' || c == '[' || c == ']' || c == '\t') continue;
+    if (c == ' ' || c == '.' || c == '-' || c == '(' || c == ')' || c == '[' || c == ']' || c == '\t')
+      continue;
     fitted += c;
   }
   return fitted;

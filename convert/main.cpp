@@ -1,6 +1,6 @@
 // peoplex-convert: brings contacts of other address books (vCard, CSV) into a Peoplex data file,
-// takes them out again, and keeps the file in step with a vCard folder. The command line, the reading of the inputs and the report; the
-// rules live in the modules it calls. It never opens a window.
+// takes them out again, and keeps the file in step with a vCard folder. The command line, the reading of the
+// inputs and the report; the rules live in the modules it calls. It never opens a window.
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -283,8 +283,9 @@ int Sync(const Options& options) {
     case SyncOutcome::LeftOut:
       break;
     case SyncOutcome::InUse:
-      return Fail(kDataFileUnusable, options.data_file +
-                                         " is in use by Peoplex or another import or sync; close Peoplex and try again");
+      return Fail(
+          kDataFileUnusable,
+          options.data_file + " is in use by Peoplex or another import or sync; close Peoplex and try again");
     case SyncOutcome::DataFileUnusable:
       return Fail(kDataFileUnusable, run.error);
     case SyncOutcome::FolderUnusable:

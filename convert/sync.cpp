@@ -21,6 +21,7 @@
 #include "convert/contact_mapping.h"
 #include "convert/data_folder.h"
 #include "convert/sync_table.h"
+#include "platform/files/system_calls.h"
 #include "store/contact_table.h"
 
 namespace {
@@ -95,15 +96,16 @@ std::string DerivedUid(const ContactFields& contact) {
   char text[40];
   std::snprintf(text, sizeof text, "%08x-%04x-%04x-%04x-%012llx", static_cast<unsigned>(first >> 32),
                 static_cast<unsigned>((first >> 16) & 0xFFFF), static_cast<unsigned>(first & 0xFFFF),
-                static_cast<unsigned>(second >> 48), static_cast<unsigned long long>(second & 0xFFFFFFFFFFFFull));
+                static_cast<unsigned>(second >> 48),
+                static_cast<unsigned long long>(second & 0xFFFFFFFFFFFFull));
   return text;
 }
 
 SyncPlan PlanSync(const std::vector<ContactFields>& contacts, const std::vector<VdirFile>& files,
                   const std::vector<SyncEntry>& entries, const std::string& rev) {
   SyncPlan plan;
-  Records records{contacts, std::vector<bool>(contacts.size(), false), std::vector<bool>(contacts.size(), false),
-                  std::vector<bool>(contacts.size(), false)};
+  Records records{contacts, std::vector<bool>(contacts.size(), false),
+                  std::vector<bool>(contacts.size(), false), std::vector<bool>(contacts.size(), false)};
   std::vector<CardRead> cards;
   for (const VdirFile& file : files) cards.push_back(ReadCard(file.bytes));
   auto readable = [&](int c) { return c >= 0 && cards[static_cast<size_t>(c)].error.empty(); };
@@ -194,15 +196,17 @@ SyncPlan PlanSync(const std::vector<ContactFields>& contacts, const std::vector<
         }
       }
       if (merged != peoplex && records.EqualsAnother(merged, r)) {
-        plan.lines.push_back(where + Quoted(merged) +
-                             ": the card's change is not carried, Peoplex holds a contact equal to it already");
+        plan.lines.push_back(
+            where + Quoted(merged) +
+            ": the card's change is not carried, Peoplex holds a contact equal to it already");
         plan.entries.push_back(entry);
         records.has_card[static_cast<size_t>(r)] = true;
         continue;
       }
       ContactFields written = merged;
       if (merged != card.fields) {
-        std::string bytes = RewrittenCard(files[static_cast<size_t>(c)].bytes, card, card.fields, merged, rev);
+        std::string bytes =
+            RewrittenCard(files[static_cast<size_t>(c)].bytes, card, card.fields, merged, rev);
         const CardRead back = ReadCard(bytes);
         if (back.error.empty()) written = back.fields;
         plan.card_writes.push_back({entry.file, std::move(bytes)});
@@ -214,7 +218,8 @@ SyncPlan PlanSync(const std::vector<ContactFields>& contacts, const std::vector<
       }
       if (conflict) {
         ++plan.conflicts;
-        std::string line = where + Quoted(written) + ": changed in Peoplex and in the folder; the card's version is kept";
+        std::string line =
+            where + Quoted(written) + ": changed in Peoplex and in the folder; the card's version is kept";
         if (records.EqualsAnother(peoplex, -1)) {
           line += ", Peoplex's (" + Described(peoplex) + ") equals another contact";
         } else if (records.Live() >= kMaxContacts) {
@@ -233,8 +238,9 @@ SyncPlan PlanSync(const std::vector<ContactFields>& contacts, const std::vector<
         records.deleted[static_cast<size_t>(r)] = true;
         ++plan.deleted;
       } else {
-        plan.lines.push_back(where + Quoted(records.contacts[static_cast<size_t>(r)]) +
-                             ": the card was deleted, but the contact was changed in Peoplex; kept, with a new card");
+        plan.lines.push_back(
+            where + Quoted(records.contacts[static_cast<size_t>(r)]) +
+            ": the card was deleted, but the contact was changed in Peoplex; kept, with a new card");
       }
     } else if (c >= 0) {
       const CardRead& card = cards[static_cast<size_t>(c)];
@@ -242,12 +248,14 @@ SyncPlan PlanSync(const std::vector<ContactFields>& contacts, const std::vector<
         plan.card_writes.push_back({entry.file, {}});
         ++plan.cards_deleted;
       } else if (records.EqualsAnother(card.fields, -1)) {
-        plan.lines.push_back(where + Quoted(card.fields) +
-                             ": deleted in Peoplex but changed in the folder; the card is kept, and equals a contact");
+        plan.lines.push_back(
+            where + Quoted(card.fields) +
+            ": deleted in Peoplex but changed in the folder; the card is kept, and equals a contact");
       } else if (records.Live() >= kMaxContacts) {
         ++plan.left_out;
-        plan.lines.push_back(where + Quoted(card.fields) +
-                             ": deleted in Peoplex but changed in the folder; not added back, the directory holds 300");
+        plan.lines.push_back(
+            where + Quoted(card.fields) +
+            ": deleted in Peoplex but changed in the folder; not added back, the directory holds 300");
       } else {
         records.Add(card.fields, true);
         ++plan.added;
@@ -278,7 +286,8 @@ SyncPlan PlanSync(const std::vector<ContactFields>& contacts, const std::vector<
       records.Add(card.fields, true);
       ++plan.added;
       plan.entries.push_back({files[c].name, card.uid, card.fields});
-      for (const std::string& change : card.changes) plan.lines.push_back(where + Quoted(card.fields) + ": " + change);
+      for (const std::string& change : card.changes)
+        plan.lines.push_back(where + Quoted(card.fields) + ": " + change);
     }
   }
 
@@ -294,8 +303,8 @@ SyncPlan PlanSync(const std::vector<ContactFields>& contacts, const std::vector<
     std::string bytes = NewCard(records.contacts[r], uid, rev);
     const CardRead back = ReadCard(bytes);
     if (back.error.empty() && back.fields != records.contacts[r]) {
-      plan.lines.push_back(uid + ".vcf: " + Quoted(records.contacts[r]) + ": kept as its card gives it back, " +
-                           Described(back.fields));
+      plan.lines.push_back(uid + ".vcf: " + Quoted(records.contacts[r]) +
+                           ": kept as its card gives it back, " + Described(back.fields));
       records.contacts[r] = back.fields;
     }
     plan.entries.push_back({uid + ".vcf", uid, records.contacts[r]});
@@ -320,20 +329,21 @@ SyncRun RunSync(const std::string& data_file, const std::string& folder) {
   };
   if (!MakeVdir(folder, run.error)) return fail(SyncOutcome::FolderUnusable, run.error);
   char absolute[PATH_MAX];
-  if (realpath(folder.c_str(), absolute) == nullptr) return fail(SyncOutcome::FolderUnusable, "cannot find " + folder);
+  if (realpath(folder.c_str(), absolute) == nullptr)
+    return fail(SyncOutcome::FolderUnusable, "cannot find " + folder);
   if (!MakeFolderFor(data_file, run.error)) return fail(SyncOutcome::DataFileUnusable, run.error);
 
   // Two syncs of one data file at once would each write the state: the data folder's lock keeps
   // the second out, from before the data file is read until after the state is written.
-  const int data_folder = open(FolderOf(data_file).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int data_folder = SysOpen(FolderOf(data_file).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
   if (data_folder < 0) return fail(SyncOutcome::DataFileUnusable, "cannot open the folder of " + data_file);
   if (flock(data_folder, LOCK_EX | LOCK_NB) != 0) {
-    close(data_folder);
+    SysClose(data_folder);
     return fail(SyncOutcome::InUse, {});
   }
   struct FolderLock {
     int fd;
-    ~FolderLock() { close(fd); }
+    ~FolderLock() { SysClose(fd); }
   } folder_lock{data_folder};
 
   // A sync that brings nothing leaves a missing data file missing, so that Peoplex still greets
@@ -364,7 +374,8 @@ SyncRun RunSync(const std::string& data_file, const std::string& folder) {
 
   for (const CardWrite& write : run.plan.card_writes) {
     const std::string path = std::string(absolute) + "/" + write.file;
-    const bool written = write.bytes.empty() ? RemoveFile(path, run.error) : WriteFileWhole(path, write.bytes, run.error);
+    const bool written =
+        write.bytes.empty() ? RemoveFile(path, run.error) : WriteFileWhole(path, write.bytes, run.error);
     if (!written) {
       CloseUnchanged(file);
       return fail(SyncOutcome::FolderUnusable, run.error + "; run the sync again to finish it");
@@ -375,15 +386,17 @@ SyncRun RunSync(const std::string& data_file, const std::string& folder) {
     if (!SaveAndClose(file, run.error)) return fail(SyncOutcome::DataFileUnusable, run.error);
   } else {
     CloseUnchanged(file);
-    if (!data_file_existed && contacts.empty()) unlink(data_file.c_str());
+    if (!data_file_existed && contacts.empty()) SysUnlink(data_file.c_str());
   }
   state[absolute] = run.plan.entries;
   bool state_exists = false;
   const std::string old_text = TextOf(state_path, state_exists);
   const std::string new_text = SyncStateText(state);
-  const bool state_empty = std::all_of(state.begin(), state.end(), [](const auto& s) { return s.second.empty(); });
+  const bool state_empty =
+      std::all_of(state.begin(), state.end(), [](const auto& s) { return s.second.empty(); });
   if (new_text != old_text && (state_exists || !state_empty)) {
-    if (!WriteFileWhole(state_path, new_text, run.error)) return fail(SyncOutcome::DataFileUnusable, run.error);
+    if (!WriteFileWhole(state_path, new_text, run.error))
+      return fail(SyncOutcome::DataFileUnusable, run.error);
   }
   if (run.plan.left_out > 0) run.outcome = SyncOutcome::LeftOut;
   return run;
@@ -401,9 +414,9 @@ std::string SyncSummary(const SyncPlan& plan) {
     put(deleted, "deleted");
     return text.empty() ? std::string("no change") : text;
   };
-  const bool nothing = plan.added + plan.changed + plan.deleted + plan.cards_added + plan.cards_changed +
-                           plan.cards_deleted ==
-                       0;
+  const bool nothing =
+      plan.added + plan.changed + plan.deleted + plan.cards_added + plan.cards_changed + plan.cards_deleted ==
+      0;
   if (nothing && plan.conflicts == 0 && plan.left_out == 0) return "Nothing to sync: both sides agree.";
   std::string line = "Peoplex: " + counts(plan.added, plan.changed, plan.deleted) +
                      ". Cards: " + counts(plan.cards_added, plan.cards_changed, plan.cards_deleted) + ".";
@@ -414,7 +427,8 @@ std::string SyncSummary(const SyncPlan& plan) {
   return line;
 }
 
-std::vector<std::string> ExportUids(const std::string& data_file, const std::vector<ContactFields>& contacts) {
+std::vector<std::string> ExportUids(const std::string& data_file,
+                                    const std::vector<ContactFields>& contacts) {
   SyncState state;
   std::string error;
   ReadSyncState(SyncStatePath(data_file), state, error);

@@ -20,10 +20,10 @@ struct CardWrite {
 struct SyncPlan {
   std::vector<ContactFields> contacts;  // the data file after the sync, in table order
   std::vector<CardWrite> card_writes;
-  std::vector<SyncEntry> entries;  // the state after the sync
-  std::vector<std::string> lines;  // the report, one line per contact that needs a word
-  int added = 0, changed = 0, deleted = 0;                     // in Peoplex
-  int cards_added = 0, cards_changed = 0, cards_deleted = 0;   // in the folder
+  std::vector<SyncEntry> entries;           // the state after the sync
+  std::vector<std::string> lines;           // the report, one line per contact that needs a word
+  int added = 0, changed = 0, deleted = 0;  // in Peoplex
+  int cards_added = 0, cards_changed = 0, cards_deleted = 0;  // in the folder
   int conflicts = 0;
   int left_out = 0;  // cards not added because the directory holds 300
 };

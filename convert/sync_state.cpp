@@ -114,9 +114,9 @@ std::string SyncStateText(const SyncState& state) {
     if (entries.empty()) continue;
     text += "vdir\t" + Escaped(folder) + "\n";
     for (const SyncEntry& entry : entries) {
-      text += "card\t" + Escaped(entry.file) + "\t" + Escaped(entry.uid) + "\t" + Escaped(entry.fields.name) + "\t" +
-              Escaped(entry.fields.city) + "\t" + Escaped(entry.fields.address) + "\t" + Escaped(entry.fields.tel) +
-              "\n";
+      text += "card\t" + Escaped(entry.file) + "\t" + Escaped(entry.uid) + "\t" + Escaped(entry.fields.name) +
+              "\t" + Escaped(entry.fields.city) + "\t" + Escaped(entry.fields.address) + "\t" +
+              Escaped(entry.fields.tel) + "\n";
     }
   }
   return text;

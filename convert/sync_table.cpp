@@ -7,7 +7,8 @@ std::vector<ContactFields> TableContacts() {
   std::vector<ContactFields> contacts;
   for (int p = 1; p <= Count; ++p) {
     contacts.push_back({std::string(ContactTable.Names[p].View()), std::string(ContactTable.Cities[p].View()),
-                        std::string(ContactTable.Addresses[p].View()), std::string(ContactTable.Tels[p].View())});
+                        std::string(ContactTable.Addresses[p].View()),
+                        std::string(ContactTable.Tels[p].View())});
   }
   return contacts;
 }

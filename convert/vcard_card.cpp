@@ -6,16 +6,19 @@
 
 #include <ctime>
 
-#include "convert/contact_export.h"
 #include "convert/contact_mapping.h"
 #include "convert/text_encoding.h"
 #include "convert/vcard_reader.h"
 
 namespace {
 
+constexpr size_t kLineOctets = 75;
+
+bool IsUtf8Follower(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
 struct CardLine {
-  int number = 0;     // its first physical line, counted from 1
-  size_t begin = 0;   // its bytes in the card, folds and line end included
+  int number = 0;    // its first physical line, counted from 1
+  size_t begin = 0;  // its bytes in the card, folds and line end included
   size_t end = 0;
   std::string text;   // unfolded, without the line end
   std::string group;  // "item1." or empty
@@ -147,7 +150,8 @@ std::string ParameterValue(const CardLine& line, std::string_view name) {
     const size_t equals = parameter.find('=');
     if (equals != std::string::npos && SameName(std::string_view(parameter).substr(0, equals), name)) {
       std::string value = parameter.substr(equals + 1);
-      if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+      if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+        value = value.substr(1, value.size() - 2);
       return value;
     }
   }
@@ -204,7 +208,8 @@ std::string WithLineEnd(const std::string& content, const std::string& line_end)
 
 std::string LineWithValue(const CardLine& line, const std::string& value) {
   std::string content = line.group;
-  content += line.text.substr(line.group.size(), line.text.find_first_of(";:", line.group.size()) - line.group.size());
+  content += line.text.substr(line.group.size(),
+                              line.text.find_first_of(";:", line.group.size()) - line.group.size());
   for (const std::string& parameter : line.parameters) {
     if (!IsEncodingParameter(parameter)) content += ";" + parameter;
   }
@@ -228,10 +233,26 @@ int IndexOfLine(const std::vector<CardLine>& lines, int number) {
 
 }  // namespace
 
+std::string FoldedLine(std::string_view line) {
+  std::string folded;
+  size_t room = kLineOctets;
+  while (line.size() > room) {
+    size_t cut = room;
+    while (cut > 0 && IsUtf8Follower(line[cut])) --cut;
+    folded.append(line.substr(0, cut));
+    folded += "\r\n ";
+    line.remove_prefix(cut);
+    room = kLineOctets - 1;  // the space that opens a continuation line counts
+  }
+  folded.append(line);
+  folded += "\r\n";
+  return folded;
+}
+
 void SplitName(std::string_view name, std::string& family_name, std::string& given_name,
                std::string_view keep_surname) {
-  if (!keep_surname.empty() && name.size() > keep_surname.size() + 1 && name.substr(0, keep_surname.size()) == keep_surname &&
-      name[keep_surname.size()] == ' ') {
+  if (!keep_surname.empty() && name.size() > keep_surname.size() + 1 &&
+      name.substr(0, keep_surname.size()) == keep_surname && name[keep_surname.size()] == ' ') {
     family_name = std::string(keep_surname);
     given_name = std::string(name.substr(keep_surname.size() + 1));
     return;
@@ -291,7 +312,8 @@ std::string NewCard(const ContactFields& fields, const std::string& uid, const s
   if (!uid.empty()) out += FoldedLine("UID:" + Escaped(uid));
   out += FoldedLine("N:" + Escaped(family_name) + ";" + Escaped(given_name) + ";;;");
   out += FoldedLine("FN:" + Escaped(DisplayName(family_name, given_name)));
-  if (!city.empty() || !address.empty()) out += FoldedLine("ADR:;;" + Escaped(address) + ";" + Escaped(city) + ";;;");
+  if (!city.empty() || !address.empty())
+    out += FoldedLine("ADR:;;" + Escaped(address) + ";" + Escaped(city) + ";;;");
   if (!tel.empty()) out += FoldedLine("TEL:" + Escaped(tel));
   if (!rev.empty()) out += FoldedLine("REV:" + rev);
   return out + "END:VCARD\r\n";
@@ -307,7 +329,8 @@ std::string RewrittenCard(std::string_view bytes, const CardRead& card, const Co
   std::vector<bool> is_replaced(lines.size(), false);
   std::string added;
   auto replace = [&](int index, const std::string& value) {
-    replaced[static_cast<size_t>(index)] = WithLineEnd(LineWithValue(lines[static_cast<size_t>(index)], value), line_end);
+    replaced[static_cast<size_t>(index)] =
+        WithLineEnd(LineWithValue(lines[static_cast<size_t>(index)], value), line_end);
     is_replaced[static_cast<size_t>(index)] = true;
   };
 
@@ -347,8 +370,9 @@ std::string RewrittenCard(std::string_view bytes, const CardRead& card, const Co
       if (was.city != now.city) components[3] = Escaped(Utf8FromPage(now.city));
       replace(index, Joined(components));
     } else if (!now.city.empty() || !now.address.empty()) {
-      added += WithLineEnd("ADR:;;" + Escaped(Utf8FromPage(now.address)) + ";" + Escaped(Utf8FromPage(now.city)) + ";;;",
-                           line_end);
+      added += WithLineEnd(
+          "ADR:;;" + Escaped(Utf8FromPage(now.address)) + ";" + Escaped(Utf8FromPage(now.city)) + ";;;",
+          line_end);
     }
   }
 
@@ -358,7 +382,8 @@ std::string RewrittenCard(std::string_view bytes, const CardRead& card, const Co
     const std::string number = Escaped(Utf8FromPage(now.tel));
     if (index >= 0) {
       const std::string value = Utf8Value(lines[static_cast<size_t>(index)]);
-      replace(index, (SameName(std::string_view(value).substr(0, 4), "tel:") ? value.substr(0, 4) : "") + number);
+      replace(index,
+              (SameName(std::string_view(value).substr(0, 4), "tel:") ? value.substr(0, 4) : "") + number);
     } else if (!now.tel.empty()) {
       added += WithLineEnd("TEL:" + number, line_end);
     }
@@ -375,7 +400,8 @@ std::string RewrittenCard(std::string_view bytes, const CardRead& card, const Co
   std::string out;
   for (size_t i = 0; i < lines.size(); ++i) {
     if (static_cast<int>(i) == end) out += added;
-    out += is_replaced[i] ? replaced[i] : std::string(bytes.substr(lines[i].begin, lines[i].end - lines[i].begin));
+    out += is_replaced[i] ? replaced[i]
+                          : std::string(bytes.substr(lines[i].begin, lines[i].end - lines[i].begin));
   }
   if (end < 0) out += added;
   return out;

@@ -40,5 +40,8 @@ std::string NewCard(const ContactFields& fields, const std::string& uid, const s
 std::string RewrittenCard(std::string_view bytes, const CardRead& card, const ContactFields& was,
                           const ContactFields& now, const std::string& rev);
 
+// One content line, folded at 75 octets and never inside a character, with its CR LF.
+std::string FoldedLine(std::string_view line);
+
 // "20261225T161500Z": the time now, in UTC, as REV writes it.
 std::string RevisionNow();

@@ -1,6 +1,6 @@
-// The vdir on the file system: a directory read with readdir, each card written as vdirsyncer
-// writes its own (a temporary file and a rename in the folder), so that vdirsyncer, which notices
-// a change by the file's inode and time, always sees a rewritten card as changed.
+// The vdir on the file system, through the platform's gate for system calls: each card written as
+// vdirsyncer writes its own (a temporary file and a rename in the folder), so that vdirsyncer,
+// which notices a change by the file's inode and time, always sees a rewritten card as changed.
 #include "convert/vdir.h"
 
 #include <dirent.h>
@@ -14,6 +14,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/files/system_calls.h"
+
 namespace {
 
 constexpr const char kTemporaryPrefix[] = ".peoplex-write-";
@@ -26,18 +28,17 @@ bool EndsWith(const std::string& text, const char* end) {
 }
 
 bool FlushFolder(const std::string& folder) {
-  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int fd = SysOpen(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
   if (fd < 0) return false;
-  const bool flushed = fsync(fd) == 0;
-  close(fd);
+  const bool flushed = SysFsync(fd) == 0;
+  SysClose(fd);
   return flushed;
 }
 
 bool WriteAll(int fd, const std::string& bytes) {
   size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t written = write(fd, bytes.data() + done, bytes.size() - done);
-    if (written < 0 && errno == EINTR) continue;
+    const ssize_t written = SysWrite(fd, bytes.data() + done, bytes.size() - done);
     if (written <= 0) return false;
     done += static_cast<size_t>(written);
   }
@@ -55,27 +56,38 @@ std::string FolderOf(const std::string& path) {
 
 bool ReadVdir(const std::string& folder, std::vector<VdirFile>& files, std::string& error) {
   files.clear();
-  DIR* dir = opendir(folder.c_str());
-  if (dir == nullptr) {
+  const int folder_fd = SysOpen(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  if (folder_fd < 0) {
     error = SystemError("cannot read the folder " + folder);
     return false;
   }
   std::vector<std::string> names;
-  while (const dirent* entry = readdir(dir)) {
-    const std::string name = entry->d_name;
-    if (name.rfind(kTemporaryPrefix, 0) == 0) {
-      unlink((folder + "/" + name).c_str());
-      continue;
+  alignas(dirent64) char entries[4096];
+  ssize_t got = 0;
+  while ((got = SysListFolder(folder_fd, entries, sizeof entries)) > 0) {
+    for (ssize_t at = 0; at < got;) {
+      const dirent64* entry = reinterpret_cast<const dirent64*>(entries + at);
+      at += entry->d_reclen;
+      const std::string name = entry->d_name;
+      if (name.rfind(kTemporaryPrefix, 0) == 0) {
+        SysUnlinkAt(folder_fd, entry->d_name);
+      } else if (name[0] != '.' && EndsWith(name, ".vcf")) {
+        names.push_back(name);
+      }
     }
-    if (name[0] == '.' || !EndsWith(name, ".vcf")) continue;
-    names.push_back(name);
   }
-  closedir(dir);
+  const int list_errno = errno;
+  SysClose(folder_fd);
+  if (got < 0) {
+    errno = list_errno;
+    error = SystemError("cannot read the folder " + folder);
+    return false;
+  }
   std::sort(names.begin(), names.end());
   for (const std::string& name : names) {
     const std::string path = folder + "/" + name;
     struct stat info;
-    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+    if (SysStat(path.c_str(), &info, true) != 0 || !S_ISREG(info.st_mode)) continue;
     std::ifstream in(path, std::ios::binary);
     if (!in) {
       error = SystemError("cannot read " + path);
@@ -91,12 +103,12 @@ bool ReadVdir(const std::string& folder, std::vector<VdirFile>& files, std::stri
 }
 
 bool MakeVdir(const std::string& folder, std::string& error) {
-  if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+  if (SysMakeFolder(folder.c_str(), 0700) != 0 && errno != EEXIST) {
     error = SystemError("cannot make the folder " + folder);
     return false;
   }
   struct stat info;
-  if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+  if (SysStat(folder.c_str(), &info, true) != 0 || !S_ISDIR(info.st_mode)) {
     error = folder + " is not a folder";
     return false;
   }
@@ -106,24 +118,24 @@ bool MakeVdir(const std::string& folder, std::string& error) {
 bool WriteFileWhole(const std::string& path, const std::string& bytes, std::string& error) {
   const std::string folder = FolderOf(path);
   std::string temporary = folder + "/" + kTemporaryPrefix + "XXXXXX";
-  const int fd = mkostemp(temporary.data(), O_CLOEXEC);
+  const int fd = SysMakeTemp(temporary.data());
   if (fd < 0) {
     error = SystemError("cannot write in " + folder);
     return false;
   }
   struct stat old_info;
-  if (stat(path.c_str(), &old_info) == 0) fchmod(fd, old_info.st_mode & 07777);
-  const bool written = WriteAll(fd, bytes) && fsync(fd) == 0;
+  if (SysStat(path.c_str(), &old_info, true) == 0) SysFchmod(fd, old_info.st_mode & 07777);
+  const bool written = WriteAll(fd, bytes) && SysFsync(fd) == 0;
   const int write_errno = errno;
-  if (close(fd) != 0 || !written) {
+  if (SysClose(fd) != 0 || !written) {
     errno = written ? errno : write_errno;
     error = SystemError("cannot write " + path);
-    unlink(temporary.c_str());
+    SysUnlink(temporary.c_str());
     return false;
   }
-  if (rename(temporary.c_str(), path.c_str()) != 0) {
+  if (SysRename(temporary.c_str(), path.c_str()) != 0) {
     error = SystemError("cannot write " + path);
-    unlink(temporary.c_str());
+    SysUnlink(temporary.c_str());
     return false;
   }
   if (!FlushFolder(folder)) {
@@ -134,7 +146,7 @@ bool WriteFileWhole(const std::string& path, const std::string& bytes, std::stri
 }
 
 bool RemoveFile(const std::string& path, std::string& error) {
-  if (unlink(path.c_str()) != 0 && errno != ENOENT) {
+  if (SysUnlink(path.c_str()) != 0 && errno != ENOENT) {
     error = SystemError("cannot remove " + path);
     return false;
   }

@@ -8,7 +8,7 @@
 #include <vector>
 
 struct VdirFile {
-  std::string name;   // the file's name in the folder, "UID.vcf"
+  std::string name;  // the file's name in the folder, "UID.vcf"
   std::string bytes;
 };
 

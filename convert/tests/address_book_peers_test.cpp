@@ -163,8 +163,8 @@ TEST(AddressBookPeers, AbookReadsOurVcardExportAndItsVcardImportsAsTheSameContac
     EXPECT_EQ(field("address"), stored[i][2]);
     EXPECT_EQ(field("phone"), stored[i][3]);
   }
-  ASSERT_EQ(RunProgram({"abook", "--convert", "--informat", "abook", "--infile", "back", "--outformat", "vcard",
-                        "--outfile", "again.vcf"})
+  ASSERT_EQ(RunProgram({"abook", "--convert", "--informat", "abook", "--infile", "back", "--outformat",
+                        "vcard", "--outfile", "again.vcf"})
                 .exit_status,
             0);
   const ChildRun again = RunProgram({PEOPLEX_CONVERT, "import", "--into", "again.dat", "again.vcf"});
@@ -190,8 +190,8 @@ TEST(AddressBookPeers, VobjectReadsOurVcardExportFieldForField) {
     std::string family;
     std::string given;
     SplitName(contact[0], family, given);
-    expected += DisplayName(family, given) + "\t" + family + "\t" + given + "\t" + contact[2] + "\t" + contact[1] + "\t" +
-                contact[3] + "\n";
+    expected += DisplayName(family, given) + "\t" + family + "\t" + given + "\t" + contact[2] + "\t" +
+                contact[1] + "\t" + contact[3] + "\n";
   }
   EXPECT_EQ(vobject.out, expected) << exported.out;
 }

@@ -73,16 +73,17 @@ TEST(ContactExport, NameSplitsBeforeItsLastWordSoThatSurnameGivenJoinsBackToIt) 
     std::string joined = JoinedName(person.family_name, person.given_name);
     if (joined.empty()) joined = person.formatted_name;
     EXPECT_EQ(joined, name);
-    EXPECT_EQ(person.formatted_name, DisplayName(person.family_name, person.given_name)) << "FN given name first";
+    EXPECT_EQ(person.formatted_name, DisplayName(person.family_name, person.given_name))
+        << "FN given name first";
   }
   struct Case {
     const char* name;
     const char* family_name;
     const char* given_name;
   };
-  for (const Case& c : {Case{"García López Ana", "García López", "Ana"}, Case{"de la Cruz Maria", "de la Cruz", "Maria"},
-                        Case{"Novak  Ana", "Novak ", "Ana"}, Case{"Novak Ana ", "Novak", "Ana "},
-                        Case{" Novak", " Novak", ""}}) {
+  for (const Case& c : {Case{"García López Ana", "García López", "Ana"},
+                        Case{"de la Cruz Maria", "de la Cruz", "Maria"}, Case{"Novak  Ana", "Novak ", "Ana"},
+                        Case{"Novak Ana ", "Novak", "Ana "}, Case{" Novak", " Novak", ""}}) {
     std::string family_name;
     std::string given_name;
     SplitName(c.name, family_name, given_name);
@@ -94,7 +95,8 @@ TEST(ContactExport, NameSplitsBeforeItsLastWordSoThatSurnameGivenJoinsBackToIt) 
 TEST(ContactExport, CardsCarryTheUidsGiven) {
   SetTable({Make("Novak Ana"), Make("Solo")});
   const std::string text = VcardFromTable({"uid-1", "uid-2"});
-  EXPECT_NE(text.find("BEGIN:VCARD\r\nVERSION:3.0\r\nUID:uid-1\r\nN:Novak;Ana;;;\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("BEGIN:VCARD\r\nVERSION:3.0\r\nUID:uid-1\r\nN:Novak;Ana;;;\r\n"), std::string::npos)
+      << text;
   EXPECT_NE(text.find("UID:uid-2\r\nN:Solo;;;;\r\nFN:Solo\r\n"), std::string::npos) << text;
 }
 

@@ -63,8 +63,9 @@ TEST(ContactMapping, TransliteratedAndCutFieldsAreDescribed) {
   EXPECT_EQ(mapped.changes[0],
             "name transliterated and cut to 28 characters, was \"Wiśniewska-Dąbrowska-Kowalczyk Ana\"");
   EXPECT_EQ(mapped.changes[1], "city transliterated, was \"Łódź\"");
-  EXPECT_EQ(mapped.changes[2],
-            "telephone without spaces and punctuation, cut to 15 characters, was \"+48 (600) 111-222.333 44\"");
+  EXPECT_EQ(
+      mapped.changes[2],
+      "telephone without spaces and punctuation, cut to 15 characters, was \"+48 (600) 111-222.333 44\"");
   EXPECT_EQ(Stored(mapped.contact.Tel), "+48600111222333");
   EXPECT_FALSE(mapped.empty);
 }
@@ -77,8 +78,10 @@ TEST(ContactMapping, NumbersTooLongDropSpacesDotsDashesAndBracketsBeforeTheyAreC
   };
   const Case cases[] = {
       {"+33 6 12 34 56", "+33 6 12 34 56", ""},
-      {"+33 6 12 34 56 78", "+33612345678", "telephone without spaces and punctuation, was \"+33 6 12 34 56 78\""},
-      {"(030) 123.456-78 [9]", "030123456789", "telephone without spaces and punctuation, was \"(030) 123.456-78 [9]\""},
+      {"+33 6 12 34 56 78", "+33612345678",
+       "telephone without spaces and punctuation, was \"+33 6 12 34 56 78\""},
+      {"(030) 123.456-78 [9]", "030123456789",
+       "telephone without spaces and punctuation, was \"(030) 123.456-78 [9]\""},
       {"+1 800 555 0199 0199 0199", "+18005550199019",
        "telephone without spaces and punctuation, cut to 15 characters, was \"+1 800 555 0199 0199 0199\""},
   };

@@ -24,13 +24,17 @@ constexpr int kKills = 4;
 #endif
 
 Row Person(int i) {
-  return {"Person" + std::to_string(i) + " Ana", "Town" + std::to_string(i % 17), "Street " + std::to_string(i),
-          "0" + std::to_string(100000 + i)};
+  return {"Person" + std::to_string(i) + " Ana", "Town" + std::to_string(i % 17),
+          "Street " + std::to_string(i), "0" + std::to_string(100000 + i)};
 }
 
-std::string CardFile(const std::string& folder, int i) { return folder + "/" + DerivedUid(ContactFields{
-    ToPageText(Person(i).name, 28).bytes, ToPageText(Person(i).city, 22).bytes,
-    ToPageText(Person(i).address, 35).bytes, ToPageText(Person(i).tel, 15).bytes}) + ".vcf"; }
+std::string CardFile(const std::string& folder, int i) {
+  return folder + "/" +
+         DerivedUid(ContactFields{ToPageText(Person(i).name, 28).bytes, ToPageText(Person(i).city, 22).bytes,
+                                  ToPageText(Person(i).address, 35).bytes,
+                                  ToPageText(Person(i).tel, 15).bytes}) +
+         ".vcf";
+}
 
 void ReplaceIn(const std::string& path, const std::string& from, const std::string& to) {
   std::string text = TextOf(path);
@@ -64,7 +68,8 @@ void MakeSetup() {
     const std::string uid = "phone-" + std::to_string(i);
     PutText("work/cards/" + uid + ".vcf", MinimalCard(uid, "Phone" + std::to_string(i), "Cy", "There", "2"));
   }
-  for (int i = 245; i < 250; ++i) ReplaceIn(CardFile("work/cards", i), Person(i).tel, "0" + std::to_string(700000 + i));
+  for (int i = 245; i < 250; ++i)
+    ReplaceIn(CardFile("work/cards", i), Person(i).tel, "0" + std::to_string(700000 + i));
   std::filesystem::rename("work", "setup");
 }
 

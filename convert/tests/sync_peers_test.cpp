@@ -65,13 +65,17 @@ class SyncPeers : public testing::Test {
     PutText("radicale.conf", "[server]\nhosts = 127.0.0.1:" + std::to_string(port) +
                                  "\n[auth]\ntype = none\n[storage]\nfilesystem_folder = " + here +
                                  "/server\n[rights]\ntype = owner_only\n[logging]\nlevel = warning\n");
-    PutText("vdirsyncer.conf", "[general]\nstatus_path = \"" + here + "/status/\"\n\n[pair phone]\na = \"local\"\n"
-                               "b = \"server\"\ncollections = null\nconflict_resolution = \"b wins\"\n\n"
-                               "[storage local]\ntype = \"filesystem\"\npath = \"" + here + "/cards/\"\n"
-                               "fileext = \".vcf\"\n\n[storage server]\ntype = \"carddav\"\nurl = \"" + url_ +
-                               "\"\nusername = \"phone\"\npassword = \"phone\"\n");
-    PutText("khard.conf", "[addressbooks]\n[[phone]]\npath = " + here + "/cards/\n[general]\n"
-                          "default_action = list\neditor = /bin/true\nmerge_editor = /bin/true\n");
+    PutText("vdirsyncer.conf", "[general]\nstatus_path = \"" + here +
+                                   "/status/\"\n\n[pair phone]\na = \"local\"\n"
+                                   "b = \"server\"\ncollections = null\nconflict_resolution = \"b wins\"\n\n"
+                                   "[storage local]\ntype = \"filesystem\"\npath = \"" +
+                                   here +
+                                   "/cards/\"\n"
+                                   "fileext = \".vcf\"\n\n[storage server]\ntype = \"carddav\"\nurl = \"" +
+                                   url_ + "\"\nusername = \"phone\"\npassword = \"phone\"\n");
+    PutText("khard.conf", "[addressbooks]\n[[phone]]\npath = " + here +
+                              "/cards/\n[general]\n"
+                              "default_action = list\neditor = /bin/true\nmerge_editor = /bin/true\n");
     mkdir("cards", 0700);
     mkdir("outbox", 0700);
     std::vector<std::string> environment = xtest::BaseEnvironment();
@@ -131,8 +135,9 @@ class SyncPeers : public testing::Test {
   }
   // khard's names of the folder's cards, sorted; it must refuse none.
   std::vector<std::string> KhardNames(const std::string& folder) {
-    PutText("khard-here.conf", "[addressbooks]\n[[here]]\npath = " + folder + "/\n[general]\n"
-                               "default_action = list\neditor = /bin/true\nmerge_editor = /bin/true\n");
+    PutText("khard-here.conf", "[addressbooks]\n[[here]]\npath = " + folder +
+                                   "/\n[general]\n"
+                                   "default_action = list\neditor = /bin/true\nmerge_editor = /bin/true\n");
     const ChildRun run = RunProgram({"khard", "-c", "khard-here.conf", "list", "--parsable"});
     EXPECT_EQ(run.exit_status, 0) << run.err;
     EXPECT_EQ(run.err.find("UID"), std::string::npos) << run.err;
@@ -154,7 +159,8 @@ std::string PhoneCard() {
   return TextOf(std::string(PEOPLEX_CONVERT_DATA_DIR) + "/phone-card-photo-emails-note-two-numbers.vcf");
 }
 
-std::vector<std::string> WithoutLinesOf(const std::vector<std::string>& lines, const std::vector<std::string>& names) {
+std::vector<std::string> WithoutLinesOf(const std::vector<std::string>& lines,
+                                        const std::vector<std::string>& names) {
   std::vector<std::string> kept;
   for (const std::string& line : lines) {
     const std::string name = line.substr(line.find('\t') + 1, line.find(';') - line.find('\t') - 1);
@@ -175,8 +181,10 @@ TEST_F(SyncPeers, APhonesCardKeepsEverythingOnTheServerWhenPeoplexChangesItsNumb
   SyncAll();
   const std::vector<std::string> after = Properties(ServerFolder());
   EXPECT_EQ(WithoutLinesOf(after, {"TEL", "REV"}), WithoutLinesOf(before, {"TEL", "REV"}));
-  EXPECT_NE(std::find(after.begin(), after.end(), "phone-0001.vcf\tTEL;TYPE=CELL,pref\t+44 1225 000"), after.end());
-  EXPECT_NE(std::find(after.begin(), after.end(), "phone-0001.vcf\tTEL;TYPE=HOME\t+44 20 7946 0002"), after.end());
+  EXPECT_NE(std::find(after.begin(), after.end(), "phone-0001.vcf\tTEL;TYPE=CELL,pref\t+44 1225 000"),
+            after.end());
+  EXPECT_NE(std::find(after.begin(), after.end(), "phone-0001.vcf\tTEL;TYPE=HOME\t+44 20 7946 0002"),
+            after.end());
   EXPECT_EQ(KhardNames(folder_.Path() + "/cards"), std::vector<std::string>{"Ada Augusta Lovelace"});
 }
 
@@ -197,7 +205,9 @@ TEST_F(SyncPeers, WhatPeoplexAddsChangesAndDeletesTheServerSees) {
   EXPECT_EQ(ServerRows(), (std::vector<Row>{garcia, added, novak_moved}));
   EXPECT_EQ(RowsOf("peoplex.dat"), ServerRows());
   // The same card, carried: vdirsyncer sees the change by the rename and uploads it.
-  EXPECT_EQ(CardsOf(ServerFolder()).count(DerivedUid({"Novak Ana", "Ljubljana", "Trubarjeva 1", "01 234"}) + ".vcf"), 1u);
+  EXPECT_EQ(CardsOf(ServerFolder())
+                .count(DerivedUid({"Novak Ana", "Ljubljana", "Trubarjeva 1", "01 234"}) + ".vcf"),
+            1u);
 }
 
 TEST_F(SyncPeers, BothSidesChangingOneContactKeepTheCardsVersionAndPeoplexsAsAnother) {
@@ -219,7 +229,8 @@ TEST_F(SyncPeers, BothSidesChangingOneContactKeepTheCardsVersionAndPeoplexsAsAno
 
 TEST_F(SyncPeers, TheServerDeletingAContactPeoplexChangedKeepsIt) {
   // Two cards: vdirsyncer refuses to carry a server that was emptied.
-  PutOnServer({{"phone-0001.vcf", PhoneCard()}, {"other.vcf", MinimalCard("other", "Other", "Ann", "Town", "0")}});
+  PutOnServer(
+      {{"phone-0001.vcf", PhoneCard()}, {"other.vcf", MinimalCard("other", "Other", "Ann", "Town", "0")}});
   SyncAll();
   Peer({"delete", url_, "phone-0001.vcf"});
   const Row changed = {"Lovelace Ada", "Bath", "12 St James's Square", "+442079460001"};
@@ -228,7 +239,8 @@ TEST_F(SyncPeers, TheServerDeletingAContactPeoplexChangedKeepsIt) {
   VdirSyncer();
   const ChildRun run = PeoplexSync();
   VdirSyncer();
-  EXPECT_NE(run.out.find("the card was deleted, but the contact was changed in Peoplex; kept"), std::string::npos)
+  EXPECT_NE(run.out.find("the card was deleted, but the contact was changed in Peoplex; kept"),
+            std::string::npos)
       << run.out;
   EXPECT_EQ(RowsOf("peoplex.dat"), (std::vector<Row>{changed, other}));
   EXPECT_EQ(ServerRows(), (std::vector<Row>{changed, other}));
@@ -273,14 +285,17 @@ TEST_F(SyncPeers, ACardPeoplexCannotKeepWholeIsNotRewrittenByASyncThatChangedNot
 }
 
 TEST_F(SyncPeers, KhardAndVobjectReadEveryExportedAndSyncedCard) {
-  const std::vector<Row> rows = {{"García López Ana", "Madrid", "Calle Mayor 1, 2º", "+34 91 000"},
-                                 {"Novak", "", "", ""},
-                                 {"Ibáñez Señor Ñandú", "Málaga", "Calle Ñ ░▒▓ ╔═╗ äöüÄÖÜß ÿ ═════════", "+34 952"}};
+  const std::vector<Row> rows = {
+      {"García López Ana", "Madrid", "Calle Mayor 1, 2º", "+34 91 000"},
+      {"Novak", "", "", ""},
+      {"Ibáñez Señor Ñandú", "Málaga", "Calle Ñ ░▒▓ ╔═╗ äöüÄÖÜß ÿ ═════════", "+34 952"}};
   WriteRows("peoplex.dat", rows);
-  ASSERT_EQ(RunProgram({PEOPLEX_CONVERT, "export", "--from", "peoplex.dat", "--format", "vdir", "--out", "exported"})
+  ASSERT_EQ(RunProgram(
+                {PEOPLEX_CONVERT, "export", "--from", "peoplex.dat", "--format", "vdir", "--out", "exported"})
                 .exit_status,
             0);
-  ASSERT_EQ(RunProgram({PEOPLEX_CONVERT, "export", "--from", "peoplex.dat", "--out", "one.vcf"}).exit_status, 0);
+  ASSERT_EQ(RunProgram({PEOPLEX_CONVERT, "export", "--from", "peoplex.dat", "--out", "one.vcf"}).exit_status,
+            0);
   SyncAll();
   const std::vector<std::string> names = {"Ana García López", "Novak", "Ñandú Ibáñez Señor"};
   for (const std::string& folder : {folder_.Path() + "/exported", folder_.Path() + "/cards"}) {
@@ -288,9 +303,10 @@ TEST_F(SyncPeers, KhardAndVobjectReadEveryExportedAndSyncedCard) {
     EXPECT_EQ(KhardNames(folder), names);
     EXPECT_EQ(CardRowsOf(folder), RowsOf("peoplex.dat"));
     const std::vector<std::string> properties = Properties(folder);
-    EXPECT_EQ(std::count_if(properties.begin(), properties.end(),
-                            [](const std::string& line) { return line.find("\tUID;\t") != std::string::npos; }),
-              3);
+    EXPECT_EQ(
+        std::count_if(properties.begin(), properties.end(),
+                      [](const std::string& line) { return line.find("\tUID;\t") != std::string::npos; }),
+        3);
   }
   EXPECT_EQ(ServerRows(), RowsOf("peoplex.dat"));
   // The single-file export carries the same UIDs as the folder's cards.

@@ -75,13 +75,12 @@ inline void PutText(const std::string& path, const std::string& text) {
 inline void WriteRows(const std::string& path, const std::vector<Row>& rows) {
   std::string bytes;
   for (const Row& row : rows) {
-    Count = 1;
-    ContactTable.Names[1].Assign(ToPageText(row.name, NameText::kMaxLength).bytes);
-    ContactTable.Cities[1].Assign(ToPageText(row.city, CityText::kMaxLength).bytes);
-    ContactTable.Addresses[1].Assign(ToPageText(row.address, AddressText::kMaxLength).bytes);
-    ContactTable.Tels[1].Assign(ToPageText(row.tel, TelText::kMaxLength).bytes);
+    const Contact contact = MakeContact(ToPageText(row.name, NameText::kMaxLength).bytes,
+                                        ToPageText(row.city, CityText::kMaxLength).bytes,
+                                        ToPageText(row.address, AddressText::kMaxLength).bytes,
+                                        ToPageText(row.tel, TelText::kMaxLength).bytes);
     uint8_t record[kRecordSizeBytes];
-    EncodeRecord(1, record);
+    EncodeRecord(contact, record);
     bytes.append(reinterpret_cast<const char*>(record), kRecordSizeBytes);
   }
   PutText(path, bytes);
@@ -94,7 +93,8 @@ inline std::vector<Row> RowsOf(const std::string& path) {
   if (!ReadDataFile(path, TableOrder::AsInTheFile, error)) return {{"unreadable: " + error, "", "", ""}};
   for (int p = 1; p <= Count; ++p) {
     rows.push_back({Utf8FromPage(ContactTable.Names[p].View()), Utf8FromPage(ContactTable.Cities[p].View()),
-                    Utf8FromPage(ContactTable.Addresses[p].View()), Utf8FromPage(ContactTable.Tels[p].View())});
+                    Utf8FromPage(ContactTable.Addresses[p].View()),
+                    Utf8FromPage(ContactTable.Tels[p].View())});
   }
   std::sort(rows.begin(), rows.end());
   return rows;
@@ -142,13 +142,13 @@ inline std::string WithoutRevision(const std::string& card) {
 
 inline std::string MinimalCard(const std::string& uid, const std::string& family, const std::string& given,
                                const std::string& city, const std::string& tel) {
-  return "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:" + uid + "\r\nN:" + family + ";" + given + ";;;\r\nFN:" + given + " " +
-         family + "\r\nADR;TYPE=HOME:;;;" + city + ";;;\r\nTEL;TYPE=CELL:" + tel + "\r\nEND:VCARD\r\n";
+  return "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:" + uid + "\r\nN:" + family + ";" + given + ";;;\r\nFN:" + given +
+         " " + family + "\r\nADR;TYPE=HOME:;;;" + city + ";;;\r\nTEL;TYPE=CELL:" + tel + "\r\nEND:VCARD\r\n";
 }
 
 // The inode and modification time of a file, to tell whether anything rewrote it.
 inline std::pair<ino_t, int64_t> Stamp(const std::string& path) {
-  struct stat info{};
+  struct stat info {};
   if (stat(path.c_str(), &info) != 0) return {0, 0};
   return {info.st_ino, static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
 }

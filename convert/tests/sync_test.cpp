@@ -32,8 +32,9 @@ TEST(Sync, TheFirstSyncPairsEqualContactsAndCarriesTheRestEachWay) {
   WriteRows("peoplex.dat", {kBabbage, novak});
   PutText("cards/" + kPhoneCardFile, PhoneCard());
   // Novak's card says what her record says.
-  PutText("cards/novak.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:novak\r\nN:Novak;Ana;;;\r\nFN:Ana Novak\r\n"
-                             "ADR:;;Trubarjeva 1;Ljubljana;;;\r\nTEL:01 234\r\nEND:VCARD\r\n");
+  PutText("cards/novak.vcf",
+          "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:novak\r\nN:Novak;Ana;;;\r\nFN:Ana Novak\r\n"
+          "ADR:;;Trubarjeva 1;Ljubljana;;;\r\nTEL:01 234\r\nEND:VCARD\r\n");
   const std::string novak_card = TextOf("cards/novak.vcf");
 
   const ChildRun run = SyncCommand("peoplex.dat", "cards");
@@ -42,7 +43,8 @@ TEST(Sync, TheFirstSyncPairsEqualContactsAndCarriesTheRestEachWay) {
   EXPECT_EQ(CardRowsOf("cards"), (std::vector<Row>{kBabbage, kAda, novak}));
   EXPECT_EQ(TextOf("cards/novak.vcf"), novak_card) << "a paired card is not rewritten";
   EXPECT_EQ(TextOf("cards/" + kPhoneCardFile), PhoneCard()) << "a card taken in is not rewritten";
-  const std::string babbage_file = DerivedUid({"Babbage Charles", "London", "1 Dorset Street", "+44 20 0000"}) + ".vcf";
+  const std::string babbage_file =
+      DerivedUid({"Babbage Charles", "London", "1 Dorset Street", "+44 20 0000"}) + ".vcf";
   const std::string babbage_card = TextOf("cards/" + babbage_file);
   EXPECT_NE(babbage_card.find("\r\nUID:" + babbage_file.substr(0, babbage_file.size() - 4) + "\r\n"),
             std::string::npos)
@@ -57,8 +59,8 @@ struct Scenario {
   const char* what;
   std::function<void(std::vector<Row>&)> in_peoplex;
   std::function<void()> in_folder;
-  std::vector<Row> rows_after;    // both the data file and the folder's cards, sorted
-  const char* reported;           // a line the sync prints; empty: none needed
+  std::vector<Row> rows_after;  // both the data file and the folder's cards, sorted
+  const char* reported;         // a line the sync prints; empty: none needed
 };
 
 Row With(Row row, std::string Row::*field, const std::string& value) {
@@ -88,32 +90,60 @@ TEST(Sync, EachChangeReachesTheOtherSideAndAClashIsSettledByTheRule) {
   const Row ada_in_bath = With(kAda, &Row::city, "Bath");
   const Row ada_married = With(kAda, &Row::name, "King Ada");
   const Scenario scenarios[] = {
-      {"Peoplex changes a number", [&](auto& rows) { Replace(rows, kAda, ada_new_tel); }, [] {},
-       {kBabbage, ada_new_tel}, ""},
-      {"the phone changes a city", [](auto&) {}, [] { EditPhoneCard(";London;;SW1Y", ";Bath;;SW1Y"); },
-       {kBabbage, ada_in_bath}, ""},
-      {"Peoplex changes the name", [&](auto& rows) { Replace(rows, kAda, ada_married); }, [] {},
-       {kBabbage, ada_married}, ""},
-      {"Peoplex deletes", [](auto& rows) { rows = Without(rows, kAda); }, [] {}, {kBabbage}, ""},
-      {"the phone deletes", [](auto&) {}, [] { unlink(("cards/" + kPhoneCardFile).c_str()); }, {kBabbage}, ""},
-      {"both change other fields", [&](auto& rows) { Replace(rows, kAda, ada_new_tel); },
+      {"Peoplex changes a number",
+       [&](auto& rows) { Replace(rows, kAda, ada_new_tel); },
+       [] {},
+       {kBabbage, ada_new_tel},
+       ""},
+      {"the phone changes a city",
+       [](auto&) {},
        [] { EditPhoneCard(";London;;SW1Y", ";Bath;;SW1Y"); },
-       {kBabbage, With(ada_new_tel, &Row::city, "Bath")}, ""},
-      {"both change the number alike", [&](auto& rows) { Replace(rows, kAda, ada_new_tel); },
-       [] { EditPhoneCard("+44 20 7946 0001", "+44 20 7946 099"); }, {kBabbage, ada_new_tel}, ""},
-      {"both change the number, each its own way", [&](auto& rows) { Replace(rows, kAda, ada_new_tel); },
+       {kBabbage, ada_in_bath},
+       ""},
+      {"Peoplex changes the name",
+       [&](auto& rows) { Replace(rows, kAda, ada_married); },
+       [] {},
+       {kBabbage, ada_married},
+       ""},
+      {"Peoplex deletes", [](auto& rows) { rows = Without(rows, kAda); }, [] {}, {kBabbage}, ""},
+      {"the phone deletes",
+       [](auto&) {},
+       [] { unlink(("cards/" + kPhoneCardFile).c_str()); },
+       {kBabbage},
+       ""},
+      {"both change other fields",
+       [&](auto& rows) { Replace(rows, kAda, ada_new_tel); },
+       [] { EditPhoneCard(";London;;SW1Y", ";Bath;;SW1Y"); },
+       {kBabbage, With(ada_new_tel, &Row::city, "Bath")},
+       ""},
+      {"both change the number alike",
+       [&](auto& rows) { Replace(rows, kAda, ada_new_tel); },
+       [] { EditPhoneCard("+44 20 7946 0001", "+44 20 7946 099"); },
+       {kBabbage, ada_new_tel},
+       ""},
+      {"both change the number, each its own way",
+       [&](auto& rows) { Replace(rows, kAda, ada_new_tel); },
        [] { EditPhoneCard("+44 20 7946 0001", "+44 20 7946 055"); },
        {kBabbage, With(kAda, &Row::tel, "+44 20 7946 055"), ada_new_tel},
        "changed in Peoplex and in the folder; the card's version is kept and Peoplex's (\"Lovelace Ada\", "
        "\"London\", \"12 St James's Square\", \"+44 20 7946 099\") is kept as another contact"},
-      {"the phone deletes what Peoplex changed", [&](auto& rows) { Replace(rows, kAda, ada_new_tel); },
-       [] { unlink(("cards/" + kPhoneCardFile).c_str()); }, {kBabbage, ada_new_tel},
+      {"the phone deletes what Peoplex changed",
+       [&](auto& rows) { Replace(rows, kAda, ada_new_tel); },
+       [] { unlink(("cards/" + kPhoneCardFile).c_str()); },
+       {kBabbage, ada_new_tel},
        "the card was deleted, but the contact was changed in Peoplex; kept, with a new card"},
-      {"Peoplex deletes what the phone changed", [](auto& rows) { rows = Without(rows, kAda); },
-       [] { EditPhoneCard(";London;;SW1Y", ";Bath;;SW1Y"); }, {kBabbage, ada_in_bath},
+      {"Peoplex deletes what the phone changed",
+       [](auto& rows) { rows = Without(rows, kAda); },
+       [] { EditPhoneCard(";London;;SW1Y", ";Bath;;SW1Y"); },
+       {kBabbage, ada_in_bath},
        "deleted in Peoplex but changed in the folder; added back"},
-      {"Peoplex adds one", [](auto& rows) { rows.push_back({"Somerville Mary", "", "", ""}); }, [] {},
-       {kBabbage, {"Somerville Mary", "", "", ""}, kAda}, ""},
+      {"Peoplex adds one",
+       [](auto& rows) {
+         rows.push_back({"Somerville Mary", "", "", ""});
+       },
+       [] {},
+       {kBabbage, {"Somerville Mary", "", "", ""}, kAda},
+       ""},
   };
   for (const Scenario& scenario : scenarios) {
     SCOPED_TRACE(scenario.what);
@@ -167,13 +197,18 @@ TEST(Sync, ACardPeoplexChangesKeepsEveryLineTheFourFieldsDoNotComeFrom) {
     std::vector<std::string> new_lines;      // as the card then holds them
   };
   const Case cases[] = {
-      {"number", With(kAda, &Row::tel, "+44 1225 000"), {"TEL;TYPE=CELL,pref:", "REV:"},
+      {"number",
+       With(kAda, &Row::tel, "+44 1225 000"),
+       {"TEL;TYPE=CELL,pref:", "REV:"},
        {"TEL;TYPE=CELL,pref:+44 1225 000\r\n"}},
       {"address",
        With(With(kAda, &Row::address, "1 Royal Crescent"), &Row::city, "Bath"),
        {"item2.ADR;", "REV:"},
-       {"item2.ADR;TYPE=HOME;LABEL=\"12 St James's Sq\\nLondon\":;Flat 3;1 Royal Crescent;Bath;;SW1Y 4JH;UK\r\n"}},
-      {"name", With(kAda, &Row::name, "Lovelace Ada Augusta"), {"N:", "FN:", "REV:"},
+       {"item2.ADR;TYPE=HOME;LABEL=\"12 St James's Sq\\nLondon\":;Flat 3;1 Royal Crescent;Bath;;SW1Y "
+        "4JH;UK\r\n"}},
+      {"name",
+       With(kAda, &Row::name, "Lovelace Ada Augusta"),
+       {"N:", "FN:", "REV:"},
        {"N:Lovelace;Ada Augusta;Augusta;Lady;\r\n", "FN:Ada Augusta Lovelace\r\n"}},
   };
   for (const Case& c : cases) {
@@ -190,7 +225,8 @@ TEST(Sync, ACardPeoplexChangesKeepsEveryLineTheFourFieldsDoNotComeFrom) {
     std::string unfolded = card;
     for (size_t fold = unfolded.find("\r\n "); fold != std::string::npos; fold = unfolded.find("\r\n "))
       unfolded.erase(fold, 3);
-    for (const std::string& line : c.new_lines) EXPECT_NE(unfolded.find("\r\n" + line), std::string::npos) << card;
+    for (const std::string& line : c.new_lines)
+      EXPECT_NE(unfolded.find("\r\n" + line), std::string::npos) << card;
     EXPECT_EQ(card.find("REV:2026-01-02"), std::string::npos) << "REV is bumped";
     EXPECT_EQ(RowOf(ReadCard(card).fields), c.now);
   }
@@ -209,7 +245,8 @@ TEST(Sync, AFieldCutOrTransliteratedOnTheWayInIsNeverWrittenBack) {
   EXPECT_EQ(RowsOf("peoplex.dat"),
             (std::vector<Row>{{"Dordevic Ana", "Beograd", "Knez Mihailova 1", "+38111123456789"}}))
       << first.out;
-  EXPECT_NE(first.out.find("telephone without spaces and punctuation, cut to 15 characters"), std::string::npos)
+  EXPECT_NE(first.out.find("telephone without spaces and punctuation, cut to 15 characters"),
+            std::string::npos)
       << first.out;
 
   const auto card_stamp = Stamp("cards/long.vcf");
@@ -241,7 +278,8 @@ TEST(Sync, TheDirectoryTakesThreeHundredAndReportsTheRestEachTime) {
   mkdir("cards", 0700);
   for (int i = 0; i < 301; ++i) {
     const std::string uid = "card-" + std::to_string(1000 + i);
-    PutText("cards/" + uid + ".vcf", MinimalCard(uid, "Person" + std::to_string(1000 + i), "Ana", "Town", "0"));
+    PutText("cards/" + uid + ".vcf",
+            MinimalCard(uid, "Person" + std::to_string(1000 + i), "Ana", "Town", "0"));
   }
   for (int run = 0; run < 2; ++run) {
     const ChildRun sync = SyncCommand("peoplex.dat", "cards");
@@ -262,9 +300,10 @@ TEST(Sync, ASyncIsRefusedWhilePeoplexHoldsTheFile) {
   ASSERT_EQ(LockWholeFile(holder.fd), FileLock::Taken);
   const ChildRun run = SyncCommand("peoplex.dat", "cards");
   EXPECT_EQ(run.exit_status, 1);
-  EXPECT_EQ(run.err,
-            "peoplex-convert: peoplex.dat is in use by Peoplex or another import or sync; close Peoplex and try "
-            "again\n");
+  EXPECT_EQ(
+      run.err,
+      "peoplex-convert: peoplex.dat is in use by Peoplex or another import or sync; close Peoplex and try "
+      "again\n");
   EXPECT_TRUE(CardsOf("cards").empty());
   CloseFile(holder);
 }
@@ -280,7 +319,8 @@ TEST(Sync, TheExportGivesTheSyncsUidsElseOnesDerivedFromTheContact) {
   rows.push_back(solo);
   WriteRows("peoplex.dat", rows);
   const ChildRun first = RunProgram({PEOPLEX_CONVERT, "export", "--from", "peoplex.dat"});
-  const ChildRun second = RunProgram({PEOPLEX_CONVERT, "export", "--from", "peoplex.dat", "--format", "vdir", "--out", "out"});
+  const ChildRun second =
+      RunProgram({PEOPLEX_CONVERT, "export", "--from", "peoplex.dat", "--format", "vdir", "--out", "out"});
   ASSERT_EQ(second.exit_status, 0) << second.err;
   EXPECT_EQ(first.out, RunProgram({PEOPLEX_CONVERT, "export", "--from", "peoplex.dat"}).out) << "stable";
   EXPECT_NE(first.out.find("UID:phone-0001\r\n"), std::string::npos) << first.out;

@@ -51,11 +51,12 @@ class LauncherSync : public testing::Test {
   // Peoplex adds Novak and quits; `first_start` passes the notice of a folder without a data file.
   ToolResult AddNovak(const std::vector<std::string>& extra_env, bool first_start) {
     const std::string keys_path = root_ + "/keys.txt";
-    std::ofstream(keys_path, std::ios::binary)
-        << (first_start ? "\r" : "") + std::string("1") + kNovak.name + "\r" + kNovak.city + "\r" + kNovak.address + "\r" + kNovak.tel + "\r9y";
-    std::vector<std::string> environment = {"PATH=" + root_ + "/tree/bin:/usr/bin:/bin", "HOME=" + root_ + "/home",
-                                            "LANG=C.UTF-8", "PEOPLEX_VIDEO=headless",
-                                            "PEOPLEX_DIR=" + root_ + "/data"};
+    std::ofstream(keys_path, std::ios::binary) << (first_start ? "\r" : "") + std::string("1") + kNovak.name +
+                                                      "\r" + kNovak.city + "\r" + kNovak.address + "\r" +
+                                                      kNovak.tel + "\r9y";
+    std::vector<std::string> environment = {"PATH=" + root_ + "/tree/bin:/usr/bin:/bin",
+                                            "HOME=" + root_ + "/home", "LANG=C.UTF-8",
+                                            "PEOPLEX_VIDEO=headless", "PEOPLEX_DIR=" + root_ + "/data"};
     environment.insert(environment.end(), extra_env.begin(), extra_env.end());
     return RunTool({"sh", "-c", "exec peoplex < \"$1\"", "sh", keys_path}, environment, kToolTimeoutMs);
   }
@@ -82,16 +83,16 @@ TEST_F(LauncherSync, TheFoldersCardsArriveAtTheStartAndPeoplexsLeaveAtTheEnd) {
     std::vector<std::string> environment;
     if (c.in_file) {
       fs::create_directories(root_ + "/config/peoplex");
-      std::ofstream(root_ + "/config/peoplex/sync") << "# where the phone's cards are\nfolder=" << root_
-                                                   << "/cards\ncommand=" << command << "\n";
+      std::ofstream(root_ + "/config/peoplex/sync")
+          << "# where the phone's cards are\nfolder=" << root_ << "/cards\ncommand=" << command << "\n";
       environment = {"XDG_CONFIG_HOME=" + root_ + "/config"};
     } else {
       environment = {"PEOPLEX_SYNC_DIR=" + root_ + "/cards", "PEOPLEX_SYNC_COMMAND=" + command};
     }
     const ToolResult run = AddNovak(environment, false);
     EXPECT_EQ(run.exit_status, 0) << run.errors;
-    EXPECT_EQ(Contacts(), (std::vector<TestContact>{{"Lovelace Ada", "London", "12 St James's Square", "+44 20 7946"},
-                                                    kNovak}));
+    EXPECT_EQ(Contacts(), (std::vector<TestContact>{
+                              {"Lovelace Ada", "London", "12 St James's Square", "+44 20 7946"}, kNovak}));
     const std::string cards = CardsText(root_ + "/cards");
     EXPECT_NE(cards.find("N:Novak;Jan;;;\r\n"), std::string::npos) << cards;
     EXPECT_NE(cards.find("EMAIL:ada@example.org"), std::string::npos) << cards;
@@ -102,12 +103,14 @@ TEST_F(LauncherSync, TheFoldersCardsArriveAtTheStartAndPeoplexsLeaveAtTheEnd) {
 
 TEST_F(LauncherSync, AFailedSyncIsReportedAndThePeoplexStartsAllTheSame) {
   std::ofstream(root_ + "/not-a-folder") << "x";
-  const ToolResult run = AddNovak({"PEOPLEX_SYNC_DIR=" + root_ + "/not-a-folder", "PEOPLEX_SYNC_COMMAND=false"}, true);
+  const ToolResult run =
+      AddNovak({"PEOPLEX_SYNC_DIR=" + root_ + "/not-a-folder", "PEOPLEX_SYNC_COMMAND=false"}, true);
   EXPECT_EQ(run.exit_status, 0) << run.errors;
   EXPECT_EQ(Contacts(), std::vector<TestContact>{kNovak});
   EXPECT_NE(run.errors.find("peoplex: the sync with " + root_ + "/not-a-folder failed"), std::string::npos)
       << run.errors;
-  EXPECT_NE(run.errors.find("peoplex: the sync command failed (status 1): false"), std::string::npos) << run.errors;
+  EXPECT_NE(run.errors.find("peoplex: the sync command failed (status 1): false"), std::string::npos)
+      << run.errors;
 }
 
 }  // namespace
