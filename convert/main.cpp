@@ -1,6 +1,7 @@
 // peoplex-convert: brings contacts of other address books (vCard, CSV) into a Peoplex data file,
-// takes them out again, and keeps the file in step with a vCard folder. The command line, the reading of the
-// inputs and the report; the rules live in the modules it calls. It never opens a window.
+// takes them out again, and keeps the file in step with a vCard folder. The command line, the
+// reading of the inputs and the report; the rules live in the modules it calls. It never opens a
+// window.
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -59,7 +60,10 @@ constexpr const char kHelp[] =
     "           name), else the formatted name (FN, or a Name column)\n"
     "  City     the locality of the preferred address, else of the first\n"
     "  Address  the street of that address (else its second line)\n"
-    "  Tel      the preferred number, else the first\n"
+    "  Tel      the preferred number, else the first; one longer than 15 drops its spaces,\n"
+    "           dots, dashes and brackets before it is cut\n"
+    "The export and the sync write the name's last word as the given name (N), the words before\n"
+    "it as the surname, and FN given name first: \"García López Ana\" is N:García López;Ana.\n"
     "Text goes into code page 437: letters it has are kept, others become their base letter\n"
     "(\"Dvořák\" gives \"Dvorák\"), the rest \"?\"; text longer than a field (28, 22, 35, 15) is cut.\n"
     "The report lists every such contact. A contact equal to one already there is not added twice;\n"
