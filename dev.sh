@@ -17,6 +17,7 @@ TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev
                xvfb xdotool x11-utils python3 python3-xlib openbox
                cups-daemon cups-client
                abook python3-vobject
+               radicale vdirsyncer khard
                clang-14 libclang-rt-14-dev valgrind hyperfine time
                dpkg-dev fakeroot file lintian desktop-file-utils appstream mandoc shellcheck)
 
