@@ -358,6 +358,7 @@ SyncRun RunSync(const std::string& data_file, const std::string& folder) {
     case LockedOpen::Failed:
       return fail(SyncOutcome::DataFileUnusable, run.error);
   }
+  RemoveLeftoverWrites(FolderOf(data_file));
   const std::string state_path = SyncStatePath(data_file);
   SyncState state;
   std::vector<VdirFile> files;
@@ -417,7 +418,8 @@ std::string SyncSummary(const SyncPlan& plan) {
   const bool nothing =
       plan.added + plan.changed + plan.deleted + plan.cards_added + plan.cards_changed + plan.cards_deleted ==
       0;
-  if (nothing && plan.conflicts == 0 && plan.left_out == 0) return "Nothing to sync: both sides agree.";
+  if (nothing && plan.conflicts == 0 && plan.left_out == 0)
+    return plan.lines.empty() ? "Nothing to sync: both sides agree." : "Nothing changed.";
   std::string line = "Peoplex: " + counts(plan.added, plan.changed, plan.deleted) +
                      ". Cards: " + counts(plan.cards_added, plan.cards_changed, plan.cards_deleted) + ".";
   if (plan.conflicts > 0)

@@ -102,6 +102,22 @@ bool ReadVdir(const std::string& folder, std::vector<VdirFile>& files, std::stri
   return true;
 }
 
+void RemoveLeftoverWrites(const std::string& folder) {
+  const int folder_fd = SysOpen(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  if (folder_fd < 0) return;
+  alignas(dirent64) char entries[4096];
+  ssize_t got = 0;
+  while ((got = SysListFolder(folder_fd, entries, sizeof entries)) > 0) {
+    for (ssize_t at = 0; at < got;) {
+      const dirent64* entry = reinterpret_cast<const dirent64*>(entries + at);
+      at += entry->d_reclen;
+      if (std::strncmp(entry->d_name, kTemporaryPrefix, sizeof kTemporaryPrefix - 1) == 0)
+        SysUnlinkAt(folder_fd, entry->d_name);
+    }
+  }
+  SysClose(folder_fd);
+}
+
 bool MakeVdir(const std::string& folder, std::string& error) {
   if (SysMakeFolder(folder.c_str(), 0700) != 0 && errno != EEXIST) {
     error = SystemError("cannot make the folder " + folder);

@@ -17,6 +17,9 @@ struct VdirFile {
 // `error` set when the folder cannot be read.
 bool ReadVdir(const std::string& folder, std::vector<VdirFile>& files, std::string& error);
 
+// Removes the temporary files that writes of ours cut short left in the folder.
+void RemoveLeftoverWrites(const std::string& folder);
+
 // Makes the folder (mode 0700) when it is missing and its parent exists.
 bool MakeVdir(const std::string& folder, std::string& error);
 

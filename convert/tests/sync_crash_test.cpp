@@ -122,6 +122,11 @@ TEST(SyncCrash, ASyncKilledAnywhereAndRunAgainEndsAsOneWholeSync) {
     EXPECT_EQ(end.rows, expected.rows);
     EXPECT_EQ(end.cards, expected.cards);
     EXPECT_EQ(end.state, expected.state);
+    for (const std::string& folder : {"work", "work/cards"}) {
+      for (const std::string& name : FolderEntries(folder))
+        EXPECT_EQ(name.rfind(".peoplex-write-", 0), std::string::npos)
+            << folder << "/" << name << " left behind";
+    }
     if (HasFailure()) break;
   }
   RecordProperty("killed_midway", killed_midway);
