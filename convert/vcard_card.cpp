@@ -216,10 +216,21 @@ std::string LineWithValue(const CardLine& line, const std::string& value) {
   return content + ":" + value;
 }
 
+// The reader skips a base64 value, and the unindented lines some writers put after it: such a
+// line is never the one a field comes from, and is never rewritten.
+bool IsBase64(const CardLine& line) {
+  for (const std::string& parameter : line.parameters) {
+    const std::string lower = AsciiLower(parameter);
+    if (lower == "base64" || lower == "encoding=base64" || lower == "encoding=b" || lower == "encoding=\"b\"")
+      return true;
+  }
+  return false;
+}
+
 int LastIndexNamed(const std::vector<CardLine>& lines, const char* name) {
   int found = -1;
   for (size_t i = 0; i < lines.size(); ++i) {
-    if (lines[i].name == name) found = static_cast<int>(i);
+    if (lines[i].name == name && !IsBase64(lines[i])) found = static_cast<int>(i);
   }
   return found;
 }
@@ -239,6 +250,7 @@ std::string FoldedLine(std::string_view line) {
   while (line.size() > room) {
     size_t cut = room;
     while (cut > 0 && IsUtf8Follower(line[cut])) --cut;
+    if (cut == 0) cut = room;  // no character starts in reach: bytes that are not UTF-8
     folded.append(line.substr(0, cut));
     folded += "\r\n ";
     line.remove_prefix(cut);
