@@ -2,7 +2,8 @@
 // through the state: a contact equal to what the state remembers is unchanged; one equal to what
 // its card says now already took the card's change; then a new card equal to a contact pairs with
 // it (so a sync that was cut short after writing it does not write it twice); and last a contact
-// that still has the remembered name, or the remembered number, is that entry's contact, edited.
+// that still has the remembered name, or number, or street and city, is that entry's contact,
+// edited (the one agreeing in more fields first).
 // Everything else in Peoplex is new, and every remembered entry left over was deleted there.
 #include "convert/sync.h"
 
@@ -158,7 +159,9 @@ SyncPlan PlanSync(const std::vector<ContactFields>& contacts, const std::vector<
       const ContactFields& now = records.contacts[r];
       const bool same_name = !was.name.empty() && was.name == now.name;
       const bool same_number = !was.tel.empty() && was.tel == now.tel;
-      if (same_name || same_number) candidates.push_back({EqualFieldCount(was, now), e, r});
+      const bool same_place =
+          !was.city.empty() && !was.address.empty() && was.city == now.city && was.address == now.address;
+      if (same_name || same_number || same_place) candidates.push_back({EqualFieldCount(was, now), e, r});
     }
   }
   std::stable_sort(candidates.begin(), candidates.end(),
