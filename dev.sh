@@ -4,6 +4,9 @@
 #   ./dev.sh test   set up, build, and run the whole test suite, then all of it again built with
 #                   AddressSanitizer and UndefinedBehaviorSanitizer (in build-asan/)
 #   ./dev.sh package  set up, build, and make the Debian package build/peoplex_2.0.0-1_<arch>.deb
+#   ./dev.sh web    set up, build the browser version into build-web/site/ and serve it on
+#                   http://127.0.0.1:8640/ until Ctrl+C (PEOPLEX_WEB_PORT another port);
+#                   ./dev.sh web build only builds
 #   ./dev.sh setup  only install what is missing (for running and for testing)
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -19,7 +22,10 @@ TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev
                abook python3-vobject
                radicale vdirsyncer khard
                clang-14 libclang-rt-14-dev valgrind hyperfine time
-               dpkg-dev fakeroot file lintian desktop-file-utils appstream mandoc shellcheck)
+               dpkg-dev fakeroot file lintian desktop-file-utils appstream mandoc shellcheck
+               emscripten chromium chromium-driver python3-selenium dbus)
+# What the browser version's build needs on top of RUN_PACKAGES (its generators run on the host).
+WEB_PACKAGES=(emscripten python3)
 
 # Installs what is missing of the given packages (as root), or prints the one apt-get line.
 install_missing() {
@@ -75,6 +81,18 @@ build_sanitized() {
   give_back build-asan
 }
 
+# The browser version: the host build makes the generated tables, the driver and font files and the
+# icons; emscripten compiles the program, the converter and the page into build-web/site/.
+build_web() {
+  [ -f build/CMakeCache.txt ] || configure -DPEOPLEX_TESTS=OFF
+  cmake --build build -j "$(nproc)" --target peoplex_generated_tables peoplex_data_files peoplex_icon_files
+  # Debian's node does not look in Debian's module folder by itself; emscripten needs its modules.
+  export NODE_PATH=/usr/share/nodejs
+  emcmake cmake -S web -B build-web -DCMAKE_BUILD_TYPE=Release -DPEOPLEX_HOST_BUILD="$PWD/build" >/dev/null
+  cmake --build build-web -j "$(nproc)"
+  give_back build build-web
+}
+
 case "${1:-}" in
   setup) install_missing "${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}" ;;
   run)
@@ -104,8 +122,17 @@ case "${1:-}" in
     cmake --build build --target package
     give_back build
     ;;
+  web)
+    install_missing "${RUN_PACKAGES[@]}" "${WEB_PACKAGES[@]}"
+    build_web
+    if [ "${2:-}" != build ]; then
+      port=${PEOPLEX_WEB_PORT:-8640}
+      echo "Peoplex is at http://127.0.0.1:$port/ (Ctrl+C stops serving)"
+      exec /usr/bin/python3 -m http.server "$port" --bind 127.0.0.1 --directory build-web/site
+    fi
+    ;;
   *)
-    echo "usage: $0 run|test|package|setup" >&2
+    echo "usage: $0 run|test|package|web [build]|setup" >&2
     exit 2
     ;;
 esac

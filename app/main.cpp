@@ -7,18 +7,23 @@
 #include "app/main_loop.h"
 #include "platform/display/active_backend.h"
 #include "platform/display/headless_backend.h"
+#include "platform/display/screenshot.h"
+#include "platform/display/window_backend.h"
+#include "platform/files/file.h"
+#include "platform/input/signals.h"
 #include "platform/printer/printer_channel.h"
 #include "platform/program/program.h"
-#include "platform/display/screenshot.h"
-#include "platform/input/signals.h"
-#include "platform/display/window_backend.h"
 
 namespace {
 
 // First of all, before any constructor of the program or of the libraries it uses runs, so that a
 // signal in the program's first moments is input, not the end. Only the system's loader of shared
-// libraries runs before this, and nothing of the program can run earlier.
-void InstallSignalHandlersFirst(int, char**, char**) { InstallSignalHandlers(); }
+// libraries runs before this, and nothing of the program can run earlier. Closed standard
+// descriptors are taken first, or the signal pipe would become the program's standard input.
+void InstallSignalHandlersFirst(int, char**, char**) {
+  ReserveStandardDescriptors();
+  InstallSignalHandlers();
+}
 __attribute__((section(".preinit_array"),
                used)) void (*const kFirstOfAll)(int, char**, char**) = InstallSignalHandlersFirst;
 

@@ -200,6 +200,7 @@ void OpenOrCreateDataFile() {
 void LoadTable() {
   const int32_t records = DataFileRecordCount();
   CheckIo();
+  TellDataFileShape();
   if (records > kMaxContacts) {
     Run.refusal = Refusal::TooManyRecords;
     ShowStartupRefusal("File 'peoplex.dat' holds more than 300 persons !", "Nothing has been changed");

@@ -37,6 +37,16 @@ bool DecodeRecords(const std::vector<uint8_t>& bytes, TableOrder order, const st
   return true;
 }
 
+// What a failed replacement left, from the replacement's own result: only it knows whether the
+// in-place rewrite had begun.
+const char* WhatTheFileHolds(ReplacementResult result) {
+  if (result == ReplacementResult::FailedInPlace)
+    return "it was being rewritten in place and may hold only part of the contacts";
+  if (result == ReplacementResult::ReplacedNotFlushed)
+    return "the new contents are in place but may not survive a power loss";
+  return "it is as it was";
+}
+
 std::string Failure(const std::string& what, const std::string& path) {
   return "cannot " + what + " " + path + ": " + IoCodeText(ProbeIo());
 }
@@ -52,6 +62,7 @@ bool ReadDataFile(const std::string& path, TableOrder order, std::string& error)
   std::vector<uint8_t> bytes(kLargestReadBytes);
   size_t size_bytes = 0;
   switch (ReadWholeFile(path.c_str(), bytes.data(), bytes.size(), size_bytes)) {
+    case WholeFileRead::NotOpened:
     case WholeFileRead::Missing:
       if (!PathExists(path.c_str())) return true;
       error = "cannot open " + path;
@@ -66,29 +77,48 @@ bool ReadDataFile(const std::string& path, TableOrder order, std::string& error)
   return DecodeRecords(bytes, order, path, error);
 }
 
-LockedOpen OpenLockedDataFile(const std::string& path, LockedDataFile& file, std::string& error) {
-  file.path = path;
-  ProbeIo();
-  if (PathExists(path.c_str())) {
-    OpenFile(file.handle, path.c_str());
-  } else {
-    CreateFile(file.handle, path.c_str());
-  }
-  if (!file.handle.is_open) {
-    error = Failure("open", path);
-    return LockedOpen::Failed;
-  }
+namespace {
+
+// Takes the file's lock; then, and only then, no other replacement of it can be under way, so the
+// temporary files that cut-short ones left are removed.
+LockedOpen Lock(LockedDataFile& file, std::string& error) {
   switch (LockWholeFile(file.handle.fd)) {
     case FileLock::Taken:
-      break;
+      RemoveLeftoverReplacements(file.path.c_str());
+      return LockedOpen::Opened;
     case FileLock::InUse:
       CloseFile(file.handle);
       return LockedOpen::InUse;
     case FileLock::Failed:
-      CloseFile(file.handle);
-      error = "cannot lock " + path + " (its file system takes no locks)";
-      return LockedOpen::Failed;
+      break;
   }
+  CloseFile(file.handle);
+  error = "cannot lock " + file.path + " (its file system takes no locks)";
+  return LockedOpen::Failed;
+}
+
+enum class OpenAs { Existing, CreatedWhenMissing };
+
+LockedOpen OpenAndLock(const std::string& path, OpenAs how, LockedDataFile& file, std::string& error) {
+  file.path = path;
+  ProbeIo();
+  if (how == OpenAs::Existing) {
+    OpenFile(file.handle, path.c_str());
+  } else {
+    OpenOrCreateFile(file.handle, path.c_str());
+  }
+  if (!file.handle.is_open) {
+    error = Failure(how == OpenAs::Existing ? "open" : "create", path);
+    return LockedOpen::Failed;
+  }
+  return Lock(file, error);
+}
+
+}  // namespace
+
+LockedOpen OpenLockedDataFile(const std::string& path, LockedDataFile& file, std::string& error) {
+  const LockedOpen locked = OpenAndLock(path, OpenAs::Existing, file, error);
+  if (locked != LockedOpen::Opened) return locked;
   const int64_t size_bytes = FileSizeBytes(file.handle);
   const auto wanted = static_cast<size_t>(std::min<int64_t>(size_bytes, kLargestReadBytes));
   std::vector<uint8_t> bytes(wanted - wanted % kRecordSizeBytes);
@@ -106,6 +136,18 @@ LockedOpen OpenLockedDataFile(const std::string& path, LockedDataFile& file, std
   return LockedOpen::Opened;
 }
 
+LockedOpen CreateLockedDataFile(const std::string& path, LockedDataFile& file, std::string& error) {
+  const LockedOpen locked = OpenAndLock(path, OpenAs::CreatedWhenMissing, file, error);
+  if (locked != LockedOpen::Opened) return locked;
+  if (FileSizeBytes(file.handle) != 0 || PendingIoStatus() != 0) {
+    CloseFile(file.handle);
+    ProbeIo();
+    error = path + " was made by another program while the inputs were read; nothing was imported, try again";
+    return LockedOpen::Failed;
+  }
+  return LockedOpen::Opened;
+}
+
 bool SaveAndClose(LockedDataFile& file, std::string& error) {
   ProbeIo();
   FileReplacement replacement;
@@ -115,9 +157,12 @@ bool SaveAndClose(LockedDataFile& file, std::string& error) {
     EncodeRecord(ContactAt(ContactTable, j), record);
     WriteReplacement(replacement, record, kRecordSizeBytes);
   }
-  FinishReplacement(replacement, file.handle);
-  const bool saved = PendingIoStatus() == 0;
-  if (!saved) error = Failure("write", file.path) + "; it is as it was";
+  const ReplacementReport report = FinishReplacement(replacement, file.handle);
+  const bool saved = !ReplacementFailed(report);
+  if (!saved) {
+    error = "cannot write " + file.path + ": " + ReplacementCauseText(report) + "; " +
+            WhatTheFileHolds(report.result);
+  }
   if (file.handle.is_open) CloseFile(file.handle);
   ProbeIo();
   return saved;

@@ -24,9 +24,13 @@ struct LockedDataFile {
 
 enum class LockedOpen { Opened, InUse, Failed };
 
-// Opens the file (creating it empty when missing), takes its lock and loads it as Peoplex does.
-// InUse when Peoplex or another converter holds it; Failed with `error` set otherwise.
+// Opens the existing file, takes its lock, removes the leftovers of cut-short saves and loads it as
+// Peoplex does. InUse when Peoplex or another converter holds it; Failed with `error` set
+// otherwise.
 LockedOpen OpenLockedDataFile(const std::string& path, LockedDataFile& file, std::string& error);
+// For a file that was missing when the import began: creates it and takes its lock, leaving the
+// table alone. Failed when it now holds anything (another program made it meanwhile).
+LockedOpen CreateLockedDataFile(const std::string& path, LockedDataFile& file, std::string& error);
 
 // Writes positions 1..Count back in table order through the safe replacement, then closes the
 // file. False with `error` set when it failed; the old contents are then kept.

@@ -20,40 +20,42 @@ std::string Plural(int count, const char* one, const char* many) {
 
 }  // namespace
 
+void ImportPerson(const std::string& source_name, const Person& person, ImportReport& report) {
+  ++report.read;
+  const MappedContact mapped = MapPerson(person);
+  const std::string where = source_name + ":" + std::to_string(person.line) + ": ";
+  if (mapped.empty) {
+    ++report.empty;
+    report.lines.Add(where + "no name, city, address or telephone, not added");
+    return;
+  }
+  const std::string who = "\"" + Utf8FromPage(mapped.contact.Name.View()) + "\"";
+  std::string outcome;
+  if (EqualsOneInTheTable(mapped.contact)) {
+    ++report.duplicates;
+    outcome = "already in the directory, not added";
+  } else if (Count >= kMaxContacts) {
+    ++report.left_out;
+    outcome = "not added, the directory holds 300 contacts";
+  } else {
+    Count = static_cast<int16_t>(Count + 1);
+    PutContact(ContactTable, Count, mapped.contact);
+    ++report.added;
+  }
+  if (!outcome.empty()) {
+    report.lines.Add(where + who + ": " + outcome);
+    return;
+  }
+  if (mapped.changes.empty()) return;
+  std::string line = where + who + ": " + mapped.changes[0];
+  for (size_t i = 1; i < mapped.changes.size(); ++i) line += "; " + mapped.changes[i];
+  report.lines.Add(line);
+}
+
 ImportReport ImportPeople(const std::vector<ImportSource>& sources) {
   ImportReport report;
   for (const ImportSource& source : sources) {
-    for (const Person& person : source.people) {
-      ++report.read;
-      const MappedContact mapped = MapPerson(person);
-      const std::string where = source.name + ":" + std::to_string(person.line) + ": ";
-      const std::string who = "\"" + Utf8FromPage(mapped.contact.Name.View()) + "\"";
-      if (mapped.empty) {
-        ++report.empty;
-        report.lines.push_back(where + "no name, city, address or telephone, not added");
-        continue;
-      }
-      std::string outcome;
-      if (EqualsOneInTheTable(mapped.contact)) {
-        ++report.duplicates;
-        outcome = "already in the directory, not added";
-      } else if (Count >= kMaxContacts) {
-        ++report.left_out;
-        outcome = "not added, the directory holds 300 contacts";
-      } else {
-        Count = static_cast<int16_t>(Count + 1);
-        PutContact(ContactTable, Count, mapped.contact);
-        ++report.added;
-      }
-      if (!outcome.empty()) {
-        report.lines.push_back(where + who + ": " + outcome);
-        continue;
-      }
-      if (mapped.changes.empty()) continue;
-      std::string line = where + who + ": " + mapped.changes[0];
-      for (size_t i = 1; i < mapped.changes.size(); ++i) line += "; " + mapped.changes[i];
-      report.lines.push_back(line);
-    }
+    for (const Person& person : source.people) ImportPerson(source.name, person, report);
   }
   return report;
 }

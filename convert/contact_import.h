@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "convert/person.h"
+#include "convert/report_lines.h"
 
 struct ImportSource {
   std::string name;  // as the report shows it: the file name, or "-" for standard input
@@ -19,10 +20,14 @@ struct ImportReport {
   int duplicates = 0;
   int left_out = 0;                // the table was full
   int empty = 0;                   // nothing of the four fields to take
-  std::vector<std::string> lines;  // one per contact that was changed or not added
+  ReportLines lines;               // one per contact that was changed or not added
 };
 
 ImportReport ImportPeople(const std::vector<ImportSource>& sources);
+
+// The same, one person at a time as a reader hands them over, so that no input is ever held
+// decoded: the table must be loaded first.
+void ImportPerson(const std::string& source_name, const Person& person, ImportReport& report);
 
 // "Read 5 contacts: 3 added, 1 duplicate, 1 left out (the directory holds 300)."
 std::string SummaryLine(const ImportReport& report);

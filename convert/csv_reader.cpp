@@ -5,6 +5,7 @@
 #include "convert/csv_reader.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 
 #include "convert/text_encoding.h"
@@ -163,6 +164,15 @@ Person PersonFromRow(const std::vector<Column>& columns, const CsvRow& row) {
 
 CsvRows SplitCsv(std::string_view text) {
   CsvRows result;
+  if (!SplitCsv(text, [&result](CsvRow& row) { result.rows.push_back(std::move(row)); }, result.error_line,
+                result.error)) {
+    result.rows.clear();
+  }
+  return result;
+}
+
+bool SplitCsv(std::string_view text, const std::function<void(CsvRow&)>& take, int& error_line,
+              std::string& error) {
   CsvRow row;
   row.line = 1;
   std::string field;
@@ -178,15 +188,14 @@ CsvRows SplitCsv(std::string_view text) {
   auto end_row = [&] {
     end_field();
     const bool blank = row.fields.size() == 1 && row.fields[0].empty();
-    if (!blank) result.rows.push_back(std::move(row));
+    if (!blank) take(row);
     row = CsvRow{};
     row.line = line;
   };
-  auto fail = [&result](int at_line, const char* message) {
-    result.rows.clear();
-    result.error_line = at_line;
-    result.error = message;
-    return result;
+  auto fail = [&](int at_line, const char* message) {
+    error_line = at_line;
+    error = message;
+    return false;
   };
   for (size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
@@ -222,43 +231,58 @@ CsvRows SplitCsv(std::string_view text) {
   }
   if (quoted) return fail(quote_line, "the quoted field that begins here has no closing quote");
   if (!row.fields.empty() || !field.empty() || after_quote) end_row();
-  return result;
+  return true;
 }
 
 ReadResult ReadCsv(std::string_view bytes, std::string_view header) {
   ReadResult result;
-  const std::string text = DecodeToUtf8(WithoutByteOrderMark(bytes));
-  CsvRows split = SplitCsv(text);
-  if (!split.error.empty()) {
-    result.error_line = split.error_line;
-    result.error = split.error;
-    return result;
-  }
-  std::vector<std::string> header_fields;
-  size_t first_data_row = 0;
-  int header_line = 1;
-  if (!header.empty()) {
-    const CsvRows given = SplitCsv(header);
-    if (!given.rows.empty()) header_fields = given.rows[0].fields;
-  } else if (!split.rows.empty()) {
-    header_fields = split.rows[0].fields;
-    header_line = split.rows[0].line;
-    first_data_row = 1;
+  ReadResult read = ReadCsv(bytes, header, [&result](Person& person) { result.people.push_back(std::move(person)); });
+  if (!read.error.empty()) return read;
+  return result;
+}
+
+ReadResult ReadCsv(std::string_view bytes, std::string_view header, const PersonSink& take) {
+  ReadResult result;
+  // Valid UTF-8 is read where it lies; only other text is decoded into a copy.
+  std::string_view text = WithoutByteOrderMark(bytes);
+  std::string decoded;
+  if (!IsValidUtf8(text)) {
+    decoded = DecodeToUtf8(text);
+    text = decoded;
   }
   std::vector<Column> columns;
+  bool header_seen = false;
   bool any_known = false;
-  for (const std::string& name : header_fields) {
-    columns.push_back(ColumnFor(name));
-    any_known = any_known || columns.back().role != Role::Skip;
+  int header_line = 0;
+  auto take_header = [&](const std::vector<std::string>& names, int line) {
+    header_seen = true;
+    header_line = line;
+    for (const std::string& name : names) {
+      columns.push_back(ColumnFor(name));
+      any_known = any_known || columns.back().role != Role::Skip;
+    }
+  };
+  if (!header.empty()) {
+    const CsvRows given = SplitCsv(header);
+    take_header(given.rows.empty() ? std::vector<std::string>() : given.rows[0].fields, 0);
   }
-  if (split.rows.empty() && header.empty()) return result;
-  if (!any_known) {
-    result.error_line = header.empty() ? header_line : 0;
+  Person person;
+  const bool split = SplitCsv(
+      text,
+      [&](CsvRow& row) {
+        if (!header_seen) {
+          take_header(row.fields, row.line);
+        } else if (any_known) {
+          person = PersonFromRow(columns, row);
+          take(person);
+        }
+      },
+      result.error_line, result.error);
+  if (!split) return result;
+  if (header_seen && !any_known) {
+    result.error_line = header_line;
     result.error =
         "no column of the header is one this program knows (a file without a header needs --header)";
-    return result;
   }
-  for (size_t r = first_data_row; r < split.rows.size(); ++r)
-    result.people.push_back(PersonFromRow(columns, split.rows[r]));
   return result;
 }

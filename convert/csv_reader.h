@@ -4,6 +4,7 @@
 // Outlook's. Other columns are skipped. A text that is not valid UTF-8 is read as Windows-1252.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,9 @@
 // `header`, when not empty, is the header row of a file that has none; the file's first row is
 // then data.
 ReadResult ReadCsv(std::string_view bytes, std::string_view header = {});
+// The same, handing each person to `take` as its row ends instead of gathering them. The header
+// is checked before any person is taken; on a later error the people taken are of no use.
+ReadResult ReadCsv(std::string_view bytes, std::string_view header, const PersonSink& take);
 
 // The rows of a CSV text (already UTF-8), each with the line it begins on. Blank lines are no rows.
 struct CsvRow {
@@ -25,3 +29,6 @@ struct CsvRows {
   std::string error;
 };
 CsvRows SplitCsv(std::string_view text);
+// The same, row by row: false with the error set when the text is damaged.
+bool SplitCsv(std::string_view text, const std::function<void(CsvRow&)>& take, int& error_line,
+              std::string& error);

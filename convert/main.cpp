@@ -2,11 +2,11 @@
 // takes them out again, and keeps the file in step with a vCard folder. The command line, the
 // reading of the inputs and the report; the rules live in the modules it calls. It never opens a
 // window.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iostream>
-#include <iterator>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,9 +17,12 @@
 #include "convert/contact_mapping.h"
 #include "convert/csv_reader.h"
 #include "convert/data_folder.h"
+#include "convert/input_file.h"
+#include "convert/standard_files.h"
 #include "convert/sync.h"
 #include "convert/sync_table.h"
 #include "convert/vcard_reader.h"
+#include "convert/whole_file_write.h"
 #include "store/contact_table.h"
 
 namespace {
@@ -74,7 +77,7 @@ constexpr const char kHelp[] =
     "An import or sync is refused while Peoplex or another import or sync has the file open.\n"
     "\n"
     "Exit status: 0 done; 1 the data file could not be used or the output not written;\n"
-    "2 wrong usage; 3 an input is damaged or unreadable (nothing written);\n"
+    "2 wrong usage; 3 an input is damaged or unreadable, or memory ran out (nothing written);\n"
     "4 done, but contacts were left out because the directory holds 300;\n"
     "5 (sync) the folder could not be read or written (run the sync again to finish it).\n";
 
@@ -89,6 +92,10 @@ struct Options {
   bool dry_run = false;
   std::vector<std::string> inputs;
 };
+
+std::string InUseMessage(const std::string& data_file) {
+  return data_file + " is in use by Peoplex or another import; close Peoplex and try again";
+}
 
 int Fail(int status, const std::string& message) {
   std::cerr << "peoplex-convert: " << message << "\n";
@@ -178,17 +185,6 @@ std::string ParseArguments(int argc, char** argv, Options& options) {
   return {};
 }
 
-bool ReadInput(const std::string& name, std::string& bytes) {
-  if (name == "-") {
-    bytes.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-    return !std::cin.bad();
-  }
-  std::ifstream in(name, std::ios::binary);
-  if (!in) return false;
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
-}
-
 std::string PaddedPageText(std::string_view page_text, size_t width) {
   std::string text = Utf8FromPage(page_text);
   if (page_text.size() < width) text.append(width - page_text.size(), ' ');
@@ -212,57 +208,106 @@ std::string ContactCount(int count) {
   return std::to_string(count) + (count == 1 ? " contact" : " contacts");
 }
 
-int Import(const Options& options) {
-  std::vector<ImportSource> sources;
+// The report is checked once, at the end: a standard output that takes no report (closed, a full
+// disk) makes the run a failure, although what it reported was done.
+int EndOfReport(int status, const char* what_was_done) {
+  const bool flushed = std::fflush(stdout) == 0;
+  const int error_number = errno;
+  if (WasClosedAtStart(StandardFile::Output))
+    return Fail(kDataFileUnusable,
+                std::string("standard output is closed, the report is lost; ") + what_was_done);
+  if (!flushed || std::ferror(stdout)) {
+    return Fail(kDataFileUnusable, std::string("cannot write the report to standard output: ") +
+                                       (flushed ? "a write failed" : std::strerror(error_number)) + "; " +
+                                       what_was_done);
+  }
+  return status;
+}
+
+// Reads every input and imports each person as it is read, against the table already loaded.
+// False with `error` set when an input is damaged or cannot be read.
+bool ReadAndImport(const Options& options, ImportReport& report, std::string& error) {
+  std::string bytes;
   for (const std::string& name : options.inputs) {
-    std::string bytes;
-    if (!ReadInput(name, bytes))
-      return Fail(kInputUnreadable, "cannot read " + name + ": " + std::strerror(errno));
+    if (!ReadInputFile(name, bytes, error)) return false;
     Format format = options.format;
     if (format == Format::Unknown) format = FormatOfFileName(name);
     if (format == Format::Unknown) format = LooksLikeVcard(bytes) ? Format::Vcard : Format::Csv;
-    ReadResult read = format == Format::Vcard ? ReadVcards(bytes) : ReadCsv(bytes, options.header);
+    const PersonSink take = [&](Person& person) { ImportPerson(name, person, report); };
+    const ReadResult read =
+        format == Format::Vcard ? ReadVcards(bytes, take) : ReadCsv(bytes, options.header, take);
     if (!read.error.empty()) {
       const std::string where = read.error_line > 0 ? name + ":" + std::to_string(read.error_line) : name;
-      return Fail(kInputUnreadable, where + ": " + read.error + "; nothing was imported");
+      error = where + ": " + read.error;
+      return false;
     }
-    sources.push_back({name, std::move(read.people)});
   }
+  return true;
+}
+
+int Import(const Options& options) {
   std::string error;
   LockedDataFile file;
-  if (options.dry_run) {
+  // The table is loaded (and an existing file locked) before the inputs are read, so that each
+  // person read is settled at once and none is held; a missing file is made only once every input
+  // was read whole.
+  const bool create_later = !options.dry_run && !PathExists(options.data_file.c_str());
+  if (options.dry_run || create_later) {
     if (!ReadDataFile(options.data_file, TableOrder::AsPeoplexLoads, error))
       return Fail(kDataFileUnusable, error);
   } else {
-    if (!MakeFolderFor(options.data_file, error)) return Fail(kDataFileUnusable, error);
     switch (OpenLockedDataFile(options.data_file, file, error)) {
       case LockedOpen::Opened:
         break;
       case LockedOpen::InUse:
-        return Fail(
-            kDataFileUnusable,
-            options.data_file + " is in use by Peoplex or another import; close Peoplex and try again");
+        return Fail(kDataFileUnusable, InUseMessage(options.data_file));
       case LockedOpen::Failed:
         return Fail(kDataFileUnusable, error);
     }
   }
-  const ImportReport report = ImportPeople(sources);
-  for (const std::string& line : report.lines) std::printf("%s\n", line.c_str());
+  ImportReport report;
+  bool read = false;
+  try {
+    read = ReadAndImport(options, report, error);
+  } catch (const std::bad_alloc&) {
+    error = "out of memory while reading the inputs";
+  }
+  if (!read) {
+    CloseUnchanged(file);
+    return Fail(kInputUnreadable, error + "; nothing was imported");
+  }
+  if (create_later) {
+    if (!MakeFolderFor(options.data_file, error)) return Fail(kDataFileUnusable, error);
+    switch (CreateLockedDataFile(options.data_file, file, error)) {
+      case LockedOpen::Opened:
+        break;
+      case LockedOpen::InUse:
+        return Fail(kDataFileUnusable, InUseMessage(options.data_file));
+      case LockedOpen::Failed:
+        return Fail(kDataFileUnusable, error);
+    }
+  }
+  if (!report.lines.WriteTo(stdout)) {
+    CloseUnchanged(file);
+    return Fail(kDataFileUnusable, std::string("cannot keep the report in a temporary file: ") +
+                                       std::strerror(errno) + "; nothing was imported");
+  }
   std::printf("%s\n", SummaryLine(report).c_str());
+  const int status = report.left_out > 0 ? kDirectoryFull : kDone;
   if (options.dry_run) {
     std::printf("Dry run, nothing written. %s would hold %s:\n", options.data_file.c_str(),
                 ContactCount(Count).c_str());
     PrintTable();
-  } else {
-    if (report.added == 0) {
-      CloseUnchanged(file);
-    } else if (!SaveAndClose(file, error)) {
-      std::fflush(stdout);
-      return Fail(kDataFileUnusable, error);
-    }
-    std::printf("%s now holds %s.\n", options.data_file.c_str(), ContactCount(Count).c_str());
+    return EndOfReport(status, "nothing was written");
   }
-  return report.left_out > 0 ? kDirectoryFull : kDone;
+  if (report.added == 0) {
+    CloseUnchanged(file);
+  } else if (!SaveAndClose(file, error)) {
+    std::fflush(stdout);
+    return Fail(kDataFileUnusable, error);
+  }
+  std::printf("%s now holds %s.\n", options.data_file.c_str(), ContactCount(Count).c_str());
+  return EndOfReport(status, "the data file was written");
 }
 
 // One card a file, each written whole; cards already in the folder under other names stay.
@@ -271,7 +316,7 @@ int ExportVdir(const std::string& folder, const std::vector<std::string>& uids) 
   if (!MakeVdir(folder, error)) return Fail(kDataFileUnusable, error);
   const std::vector<ContactFields> contacts = TableContacts();
   for (size_t i = 0; i < contacts.size(); ++i) {
-    if (!WriteFileWhole(folder + "/" + uids[i] + ".vcf", NewCard(contacts[i], uids[i]), error))
+    if (!WriteWholeFile(folder + "/" + uids[i] + ".vcf", NewCard(contacts[i], uids[i]), error))
       return Fail(kDataFileUnusable, error);
   }
   return kDone;
@@ -296,12 +341,14 @@ int Sync(const Options& options) {
       return Fail(kFolderUnusable, run.error);
   }
   std::printf("%s\n", SyncSummary(run.plan).c_str());
-  return run.outcome == SyncOutcome::LeftOut ? kDirectoryFull : kDone;
+  return EndOfReport(run.outcome == SyncOutcome::LeftOut ? kDirectoryFull : kDone, "the sync was done");
 }
 
 int Export(const Options& options) {
   if (!PathExists(options.data_file.c_str()))
     return Fail(kDataFileUnusable, "there is no data file " + options.data_file);
+  if (options.out != "-" && SameFile(options.out, options.data_file))
+    return Fail(kDataFileUnusable, options.out + " is the data file itself; nothing was written");
   std::string error;
   if (!ReadDataFile(options.data_file, TableOrder::AsInTheFile, error)) return Fail(kDataFileUnusable, error);
   Format format = options.format;
@@ -310,20 +357,17 @@ int Export(const Options& options) {
   if (format == Format::Vdir) return ExportVdir(options.out, uids);
   const std::string text = format == Format::Csv ? CsvFromTable() : VcardFromTable(uids);
   if (options.out == "-") {
-    std::cout << text << std::flush;
-    if (!std::cout) return Fail(kDataFileUnusable, "cannot write to standard output");
-    return kDone;
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    return EndOfReport(kDone, "the export is incomplete");
   }
-  std::ofstream out(options.out, std::ios::binary | std::ios::trunc);
-  out << text;
-  out.close();
-  if (!out) return Fail(kDataFileUnusable, "cannot write " + options.out);
+  if (!WriteWholeFile(options.out, text, error)) return Fail(kDataFileUnusable, error);
   return kDone;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  ReserveStandardFiles();
   Options options;
   const std::string error = ParseArguments(argc, argv, options);
   if (!error.empty()) {
@@ -343,6 +387,10 @@ int main(int argc, char** argv) {
     return Fail(kDataFileUnusable,
                 "no data file: set HOME or PEOPLEX_DIR, or name one with --into or --from");
   }
-  if (options.command == "sync") return Sync(options);
-  return options.command == "import" ? Import(options) : Export(options);
+  try {
+    if (options.command == "sync") return Sync(options);
+    return options.command == "import" ? Import(options) : Export(options);
+  } catch (const std::bad_alloc&) {
+    return Fail(kInputUnreadable, "out of memory");
+  }
 }

@@ -3,6 +3,7 @@
 // readers fill it; the mapping to the four fields decides what is kept.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,3 +40,6 @@ struct ReadResult {
   std::string error;   // empty when the input was read whole
   int error_line = 0;  // the line the error is on; 0 when it is on no line of the file
 };
+
+// Where a reader hands each person as soon as it is read; the reader may reuse it afterwards.
+using PersonSink = std::function<void(Person&)>;

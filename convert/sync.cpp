@@ -22,6 +22,8 @@
 #include "convert/contact_mapping.h"
 #include "convert/data_folder.h"
 #include "convert/sync_table.h"
+#include "convert/whole_file_write.h"
+#include "platform/files/file_replacement.h"
 #include "platform/files/system_calls.h"
 #include "store/contact_table.h"
 
@@ -352,8 +354,11 @@ SyncRun RunSync(const std::string& data_file, const std::string& folder) {
   // A sync that brings nothing leaves a missing data file missing, so that Peoplex still greets
   // a first start as one.
   const bool data_file_existed = PathExists(data_file.c_str());
+  if (!data_file_existed) SetTableContacts({});
   LockedDataFile file;
-  switch (OpenLockedDataFile(data_file, file, run.error)) {
+  const LockedOpen opened = data_file_existed ? OpenLockedDataFile(data_file, file, run.error)
+                                             : CreateLockedDataFile(data_file, file, run.error);
+  switch (opened) {
     case LockedOpen::Opened:
       break;
     case LockedOpen::InUse:
@@ -361,8 +366,8 @@ SyncRun RunSync(const std::string& data_file, const std::string& folder) {
     case LockedOpen::Failed:
       return fail(SyncOutcome::DataFileUnusable, run.error);
   }
-  RemoveLeftoverWrites(FolderOf(data_file));
   const std::string state_path = SyncStatePath(data_file);
+  RemoveLeftoverReplacements(state_path.c_str());
   SyncState state;
   std::vector<VdirFile> files;
   if (!ReadSyncState(state_path, state, run.error)) {
@@ -379,7 +384,7 @@ SyncRun RunSync(const std::string& data_file, const std::string& folder) {
   for (const CardWrite& write : run.plan.card_writes) {
     const std::string path = std::string(absolute) + "/" + write.file;
     const bool written =
-        write.bytes.empty() ? RemoveFile(path, run.error) : WriteFileWhole(path, write.bytes, run.error);
+        write.bytes.empty() ? RemoveFile(path, run.error) : WriteWholeFile(path, write.bytes, run.error);
     if (!written) {
       CloseUnchanged(file);
       return fail(SyncOutcome::FolderUnusable, run.error + "; run the sync again to finish it");
@@ -399,7 +404,7 @@ SyncRun RunSync(const std::string& data_file, const std::string& folder) {
   const bool state_empty =
       std::all_of(state.begin(), state.end(), [](const auto& s) { return s.second.empty(); });
   if (new_text != old_text && (state_exists || !state_empty)) {
-    if (!WriteFileWhole(state_path, new_text, run.error))
+    if (!WriteWholeFile(state_path, new_text, run.error))
       return fail(SyncOutcome::DataFileUnusable, run.error);
   }
   if (run.plan.left_out > 0) run.outcome = SyncOutcome::LeftOut;

@@ -28,55 +28,72 @@ struct Property {
   std::string value;  // raw bytes, still escaped
 };
 
-std::vector<std::string_view> PhysicalLines(std::string_view text, std::vector<int>& numbers) {
-  std::vector<std::string_view> lines;
-  int number = 1;
-  size_t start = 0;
-  for (size_t i = 0; i <= text.size(); ++i) {
-    if (i == text.size() || text[i] == '\n' || text[i] == '\r') {
-      if (i < text.size() || start < text.size()) {
-        lines.push_back(text.substr(start, i - start));
-        numbers.push_back(number);
-      }
-      if (i < text.size() && text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-      start = i + 1;
-      ++number;
-    }
-  }
-  return lines;
-}
+// Physical lines to logical lines, one at a time, with one physical line of look-ahead. A
+// logical line keeps what it knows of itself (where its first colon is, whether its head names
+// quoted-printable), so that each continuation costs its own length and no more, however many
+// there are.
+class LogicalLines {
+ public:
+  explicit LogicalLines(std::string_view text) : text_(text) { has_next_ = NextPhysical(next_, next_number_); }
 
-// The part before the first colon names the encoding; a quoted-printable value ending in "=" goes
-// on in the next physical line.
-bool EndsInSoftBreak(const std::string& line) {
-  if (line.empty() || line.back() != '=') return false;
-  const size_t colon = line.find(':');
-  if (colon == std::string::npos) return false;
-  return AsciiLower(std::string_view(line).substr(0, colon)).find("quoted-printable") != std::string::npos;
-}
-
-std::vector<LogicalLine> LogicalLines(std::string_view text) {
-  std::vector<int> numbers;
-  const std::vector<std::string_view> physical = PhysicalLines(text, numbers);
-  std::vector<LogicalLine> logical;
-  for (size_t i = 0; i < physical.size(); ++i) {
-    LogicalLine line{numbers[i], std::string(physical[i])};
-    while (i + 1 < physical.size()) {
-      const std::string_view next = physical[i + 1];
+  bool Next(LogicalLine& line) {
+    if (!has_next_) return false;
+    line.line = next_number_;
+    line.text.assign(next_);
+    colon_ = std::string::npos;
+    searched_ = 0;
+    quoted_printable_ = false;
+    for (;;) {
+      has_next_ = NextPhysical(next_, next_number_);
+      if (!has_next_) break;
       if (EndsInSoftBreak(line.text)) {
         line.text.pop_back();
-        line.text += next;
-      } else if (!next.empty() && (next[0] == ' ' || next[0] == '\t')) {
-        line.text += next.substr(1);
+        line.text += next_;
+      } else if (!next_.empty() && (next_[0] == ' ' || next_[0] == '\t')) {
+        line.text += next_.substr(1);
       } else {
         break;
       }
-      ++i;
     }
-    logical.push_back(std::move(line));
+    return true;
   }
-  return logical;
-}
+
+ private:
+  bool NextPhysical(std::string_view& line, int& number) {
+    if (at_ >= text_.size()) return false;
+    const size_t end = text_.find_first_of("\r\n", at_);
+    const size_t stop = end == std::string_view::npos ? text_.size() : end;
+    line = text_.substr(at_, stop - at_);
+    number = number_++;
+    at_ = stop;
+    if (at_ < text_.size() && text_[at_] == '\r' && at_ + 1 < text_.size() && text_[at_ + 1] == '\n') ++at_;
+    if (at_ < text_.size()) ++at_;
+    return true;
+  }
+
+  // The part before the first colon names the encoding; a quoted-printable value ending in "="
+  // goes on in the next physical line. The colon is looked for only in what was added since.
+  bool EndsInSoftBreak(const std::string& line) {
+    if (colon_ == std::string::npos) {
+      colon_ = line.find(':', searched_);
+      searched_ = line.size();
+      if (colon_ == std::string::npos) return false;
+      quoted_printable_ =
+          AsciiLower(std::string_view(line).substr(0, colon_)).find("quoted-printable") != std::string::npos;
+    }
+    return quoted_printable_ && !line.empty() && line.back() == '=';
+  }
+
+  std::string_view text_;
+  size_t at_ = 0;
+  int number_ = 1;
+  std::string_view next_;
+  int next_number_ = 0;
+  bool has_next_ = false;
+  size_t colon_ = std::string::npos;
+  size_t searched_ = 0;
+  bool quoted_printable_ = false;
+};
 
 std::string Unquoted(std::string_view value) {
   if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
@@ -241,6 +258,13 @@ bool LooksLikeVcard(std::string_view bytes) {
 
 ReadResult ReadVcards(std::string_view bytes) {
   ReadResult result;
+  ReadResult read = ReadVcards(bytes, [&result](Person& person) { result.people.push_back(std::move(person)); });
+  if (!read.error.empty()) return read;
+  return result;
+}
+
+ReadResult ReadVcards(std::string_view bytes, const PersonSink& take) {
+  ReadResult result;
   bool in_card = false;
   bool skipping_base64 = false;
   Person person;
@@ -251,7 +275,9 @@ ReadResult ReadVcards(std::string_view bytes) {
     result.error = std::move(message);
     return result;
   };
-  for (const LogicalLine& line : LogicalLines(WithoutByteOrderMark(bytes))) {
+  LogicalLines lines(WithoutByteOrderMark(bytes));
+  LogicalLine line;
+  while (lines.Next(line)) {
     if (IsBlank(line.text)) {
       skipping_base64 = false;
       continue;
@@ -273,7 +299,7 @@ ReadResult ReadVcards(std::string_view bytes) {
     } else if (property.name == "end") {
       if (!in_card) return fail(line.line, "END:VCARD without BEGIN:VCARD");
       in_card = false;
-      result.people.push_back(std::move(person));
+      take(person);
     } else if (!in_card) {
       return fail(line.line, "text outside BEGIN:VCARD ... END:VCARD");
     } else if (IsBase64(property)) {

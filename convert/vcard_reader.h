@@ -9,6 +9,9 @@
 #include "convert/person.h"
 
 ReadResult ReadVcards(std::string_view bytes);
+// The same, handing each person to `take` as its card ends instead of gathering them: the people
+// are never all held at once. On an error the people already taken are of no use.
+ReadResult ReadVcards(std::string_view bytes, const PersonSink& take);
 
 // True when the text (after a byte-order mark and blank lines) begins with BEGIN:VCARD.
 bool LooksLikeVcard(std::string_view bytes);

@@ -1,6 +1,7 @@
-// The vdir on the file system, through the platform's gate for system calls: each card written as
-// vdirsyncer writes its own (a temporary file and a rename in the folder), so that vdirsyncer,
-// which notices a change by the file's inode and time, always sees a rewritten card as changed.
+// The vdir on the file system, through the platform's gate for system calls. Cards are written
+// by WriteWholeFile, as vdirsyncer writes its own (a temporary file and a rename in the folder),
+// so that vdirsyncer, which notices a change by the file's inode and time, always sees a
+// rewritten card as changed.
 #include "convert/vdir.h"
 
 #include <dirent.h>
@@ -18,7 +19,14 @@
 
 namespace {
 
-constexpr const char kTemporaryPrefix[] = ".peoplex-write-";
+// What a write through WriteWholeFile that was cut short leaves: ".NAME.XXXXXX".
+bool IsLeftoverWrite(const char* name, const char* of_names_ending) {
+  const size_t length = std::strlen(name);
+  const size_t ending = std::strlen(of_names_ending);
+  constexpr size_t kRandomPart = 7;  // ".XXXXXX"
+  return name[0] == '.' && length > 1 + ending + kRandomPart && name[length - kRandomPart] == '.' &&
+         std::strncmp(name + length - kRandomPart - ending, of_names_ending, ending) == 0;
+}
 
 std::string SystemError(const std::string& what) { return what + ": " + std::strerror(errno); }
 
@@ -33,16 +41,6 @@ bool FlushFolder(const std::string& folder) {
   const bool flushed = SysFsync(fd) == 0;
   SysClose(fd);
   return flushed;
-}
-
-bool WriteAll(int fd, const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t written = SysWrite(fd, bytes.data() + done, bytes.size() - done);
-    if (written <= 0) return false;
-    done += static_cast<size_t>(written);
-  }
-  return true;
 }
 
 }  // namespace
@@ -69,7 +67,7 @@ bool ReadVdir(const std::string& folder, std::vector<VdirFile>& files, std::stri
       const dirent64* entry = reinterpret_cast<const dirent64*>(entries + at);
       at += entry->d_reclen;
       const std::string name = entry->d_name;
-      if (name.rfind(kTemporaryPrefix, 0) == 0) {
+      if (IsLeftoverWrite(entry->d_name, ".vcf")) {
         SysUnlinkAt(folder_fd, entry->d_name);
       } else if (name[0] != '.' && EndsWith(name, ".vcf")) {
         names.push_back(name);
@@ -102,22 +100,6 @@ bool ReadVdir(const std::string& folder, std::vector<VdirFile>& files, std::stri
   return true;
 }
 
-void RemoveLeftoverWrites(const std::string& folder) {
-  const int folder_fd = SysOpen(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-  if (folder_fd < 0) return;
-  alignas(dirent64) char entries[4096];
-  ssize_t got = 0;
-  while ((got = SysListFolder(folder_fd, entries, sizeof entries)) > 0) {
-    for (ssize_t at = 0; at < got;) {
-      const dirent64* entry = reinterpret_cast<const dirent64*>(entries + at);
-      at += entry->d_reclen;
-      if (std::strncmp(entry->d_name, kTemporaryPrefix, sizeof kTemporaryPrefix - 1) == 0)
-        SysUnlinkAt(folder_fd, entry->d_name);
-    }
-  }
-  SysClose(folder_fd);
-}
-
 bool MakeVdir(const std::string& folder, std::string& error) {
   if (SysMakeFolder(folder.c_str(), 0700) != 0 && errno != EEXIST) {
     error = SystemError("cannot make the folder " + folder);
@@ -126,36 +108,6 @@ bool MakeVdir(const std::string& folder, std::string& error) {
   struct stat info;
   if (SysStat(folder.c_str(), &info, true) != 0 || !S_ISDIR(info.st_mode)) {
     error = folder + " is not a folder";
-    return false;
-  }
-  return true;
-}
-
-bool WriteFileWhole(const std::string& path, const std::string& bytes, std::string& error) {
-  const std::string folder = FolderOf(path);
-  std::string temporary = folder + "/" + kTemporaryPrefix + "XXXXXX";
-  const int fd = SysMakeTemp(temporary.data());
-  if (fd < 0) {
-    error = SystemError("cannot write in " + folder);
-    return false;
-  }
-  struct stat old_info;
-  if (SysStat(path.c_str(), &old_info, true) == 0) SysFchmod(fd, old_info.st_mode & 07777);
-  const bool written = WriteAll(fd, bytes) && SysFsync(fd) == 0;
-  const int write_errno = errno;
-  if (SysClose(fd) != 0 || !written) {
-    errno = written ? errno : write_errno;
-    error = SystemError("cannot write " + path);
-    SysUnlink(temporary.c_str());
-    return false;
-  }
-  if (SysRename(temporary.c_str(), path.c_str()) != 0) {
-    error = SystemError("cannot write " + path);
-    SysUnlink(temporary.c_str());
-    return false;
-  }
-  if (!FlushFolder(folder)) {
-    error = SystemError("cannot flush the folder " + folder);
     return false;
   }
   return true;

@@ -2,7 +2,6 @@
 // into the table. It does not sort and does not save, except through the removal of a duplicate.
 #include "screens/add_screen.h"
 
-#include "platform/display/graphics.h"
 #include "platform/input/console.h"
 #include "store/contact_table.h"
 #include "store/data_file.h"

@@ -5,7 +5,6 @@
 
 #include <string_view>
 
-#include "platform/display/graphics.h"
 #include "platform/input/console.h"
 #include "store/contact_table.h"
 #include "store/data_file.h"

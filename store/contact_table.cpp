@@ -42,12 +42,14 @@ Contact ContactAt(const ContactColumns& table, int position) {
   return {table.Names[position], table.Cities[position], table.Addresses[position], table.Tels[position]};
 }
 
+// Each field goes whole into a column of its own N, so a plain copy is the assignment: a few moves
+// of a fixed size instead of a loop over the characters.
 void PutContact(ContactColumns& table, int position, const Contact& contact) {
   assert(IsSlot(position) && "contact positions run from 1 to 300");
-  table.Names[position].Assign(contact.Name);
-  table.Cities[position].Assign(contact.City);
-  table.Addresses[position].Assign(contact.Address);
-  table.Tels[position].Assign(contact.Tel);
+  table.Names[position] = contact.Name;
+  table.Cities[position] = contact.City;
+  table.Addresses[position] = contact.Address;
+  table.Tels[position] = contact.Tel;
 }
 
 void CopyContact(const ContactColumns& from, int from_position, ContactColumns& to, int to_position) {

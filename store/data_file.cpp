@@ -113,6 +113,24 @@ int32_t DataFileRecordCount() {
   return records > INT32_MAX ? INT32_MAX : static_cast<int32_t>(records);
 }
 
+void TellDataFileShape() {
+  const int64_t size_bytes = FileSizeBytes(DataFile);
+  char path[kPathBytes];
+  PathInCurrentFolder(kDataFileName, path, sizeof path);
+  const int64_t records = size_bytes / kRecordSizeBytes;
+  if (records > kMaxContacts) {
+    TellUser("%s holds %lld records, more than the %d Peoplex can keep; nothing has been changed", path,
+             static_cast<long long>(records), kMaxContacts);
+    return;
+  }
+  const int64_t tail_bytes = size_bytes % kRecordSizeBytes;
+  if (tail_bytes != 0) {
+    TellUser("%s ends with %lld bytes past its last whole record; they are left out, and the next save "
+             "drops them",
+             path, static_cast<long long>(tail_bytes));
+  }
+}
+
 void LoadContacts(int32_t records) {
   assert(records >= 0 && records <= kMaxContacts && "refuse a file of more than 300 records before loading");
   Count = static_cast<int16_t>(records);

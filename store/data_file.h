@@ -22,6 +22,9 @@ bool DataFileExists();
 void CreateDataFile();
 // Number of whole records in the open file; sets IoStatus (103 when not open).
 int32_t DataFileRecordCount();
+// Tells the user, at start, when the open file holds more records than the table takes, or bytes
+// past its last whole record (which are not loaded, and which the next save drops).
+void TellDataFileShape();
 // Loads `records` records (at most 300) into positions 1..records, last record first, with one
 // checked read of the file. Sets Count.
 void LoadContacts(int32_t records);

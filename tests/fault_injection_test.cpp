@@ -47,6 +47,7 @@ struct Session {
   std::string out;
   std::string err;
   std::string data_file;
+  std::string printer;
   int calls = 0;
   std::vector<SystemCall> kinds;
   std::vector<std::string> leftovers;
@@ -122,6 +123,7 @@ Session RunSession(const InjectedFault& fault, SavePath path) {
   fs::remove(folder.Path() + ".out");
   fs::remove(folder.Path() + ".err");
   session.data_file = FileText("peoplex.dat");
+  session.printer = FileText("printer.txt");
   for (const std::string& name : FolderEntries(".")) {
     if (name[0] == '.') session.leftovers.push_back(name);
   }
@@ -198,6 +200,49 @@ void CheckEveryCallFailing(SavePath path) {
   const std::set<SystemCall> distinct(clean.kinds.begin(), clean.kinds.end());
   std::printf("%d system calls of %zu distinct kinds in the session (%s), %d injected failures\n",
               clean.calls, distinct.size(), kinds.c_str(), injected);
+}
+
+// The old file's close after the rename fails: the new file is in place and nothing was lost, so
+// the session goes on as if it had not, and its printout still goes out.
+TEST(FaultInjection, AFailedCloseOfTheReplacedFileIsNoFailure) {
+  const Session clean = RunSession({}, SavePath::Rename);
+  ASSERT_EQ(clean.exit_status, 0) << clean.out << clean.err;
+  const auto rename = std::find(clean.kinds.begin(), clean.kinds.end(), SystemCall::Rename);
+  const auto close = std::find(rename, clean.kinds.end(), SystemCall::Close);
+  ASSERT_NE(close, clean.kinds.end());
+  const int nth = static_cast<int>(close - clean.kinds.begin()) + 1;
+  for (const int error_number : {EIO, ENOSPC, EDQUOT}) {
+    SCOPED_TRACE(std::strerror(error_number));
+    const Session run = RunSession({nth, error_number, FaultMode::Once}, SavePath::Rename);
+    EXPECT_EQ(run.exit_status, 0) << run.out << run.err;
+    EXPECT_EQ(run.data_file, clean.data_file);
+    EXPECT_EQ(run.printer, clean.printer);
+    EXPECT_EQ(run.err, "");
+  }
+}
+
+// A power cut right after a rename keeps the new contents only if they were flushed before it, and
+// the rename itself only once the folder is flushed after it: in every save of a session, a flush
+// comes between the new file's last write and the rename, and another one after the rename.
+TEST(FaultInjection, EverySaveFlushesTheNewFileBeforeTheRenameAndTheFolderAfter) {
+  const Session clean = RunSession({}, SavePath::Rename);
+  ASSERT_EQ(clean.exit_status, 0) << clean.out << clean.err;
+  const std::vector<SystemCall>& kinds = clean.kinds;
+  int renames = 0;
+  for (size_t at = 0; at < kinds.size(); ++at) {
+    if (kinds[at] != SystemCall::Rename) continue;
+    ++renames;
+    const auto before = std::make_reverse_iterator(kinds.begin() + static_cast<long>(at));
+    const auto last_write = std::find(before, kinds.rend(), SystemCall::Write);
+    ASSERT_NE(last_write, kinds.rend()) << "a rename with nothing written before it";
+    EXPECT_NE(std::find(before, last_write, SystemCall::Sync), last_write)
+        << "rename " << renames << " without a flush of the new file after its last write";
+    const auto after = kinds.begin() + static_cast<long>(at) + 1;
+    const auto next_write = std::find(after, kinds.end(), SystemCall::Write);
+    EXPECT_NE(std::find(after, next_write, SystemCall::Sync), next_write)
+        << "rename " << renames << " without a flush of the folder after it";
+  }
+  EXPECT_GT(renames, 0);
 }
 
 // The calls each save path, the lock, the leftover sweep and the printer make: every one of them

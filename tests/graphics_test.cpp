@@ -358,7 +358,7 @@ TEST_F(Graphics, BytesWithoutAGlyphAdvanceLikeASpace) {
   for (const FontId font : {FontId::Triplex, FontId::Small}) {
     InkOfText({font, 4, Horizontal::Left, Vertical::Bottom, 100, 200, "H H"});
     const Framebuffer with_space = Screen();
-    for (const char* gap : {"H\x01H", "H\x7fH", "H\xb0H", "H\xe0H", "H\xffH"}) {
+    for (const char* gap : {"H\x01H", "H\x7fH", "H\xb0H", "H\xdbH", "H\xffH"}) {
       InkOfText({font, 4, Horizontal::Left, Vertical::Bottom, 100, 200, gap});
       EXPECT_TRUE(Screen().pixels == with_space.pixels) << static_cast<int>(font) << " " << gap;
     }

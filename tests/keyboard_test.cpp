@@ -31,7 +31,7 @@ TEST_F(Keyboard, EachKeyComesBackAsItsBytesAndIsTraced) {
   };
   const Case cases[] = {
       {"a", {'a'}},         {"\r", {13}},       {"{Enter}", {13}}, {"{{", {'{'}},
-      {"\xe9", {0xe9}},     {"{Ctrl-C}", {3}},  {"{F1}", {0, 59}}, {"{F12}", {0, 134}},
+      {"\x82", {0x82}},     {"{Ctrl-C}", {3}},  {"{F1}", {0, 59}}, {"{F12}", {0, 134}},
       {"{Alt-M}", {0, 50}}, {"{Del}", {0, 83}}, {"\n", {10}},
   };
   for (const Case& c : cases) {

@@ -248,6 +248,11 @@ def main(source):
                 saved = os.path.join(repository, "build", "dist", "peoplex.dat")
                 check(os.path.isfile(saved) and records(saved) == ["Novak Jan"],
                       "the headless example, run twice, did not leave one contact Novak Jan")
+            if text.startswith("./dev.sh web build"):
+                site = os.path.join(repository, "build-web", "site")
+                for name in ("index.html", "peoplex.wasm", "peoplex-convert.wasm", "service-worker.js",
+                             "manifest.webmanifest", "EGAVGA.BGI"):
+                    check(os.path.isfile(os.path.join(site, name)), f"./dev.sh web build made no build-web/site/{name}")
             if text.startswith("./dev.sh package"):
                 packages = list(pathlib.Path(repository, "build").glob("peoplex_2.0.0-1_*.deb"))
                 check(len(packages) == 1, "./dev.sh package made no build/peoplex_2.0.0-1_ARCH.deb")

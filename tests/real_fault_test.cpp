@@ -194,3 +194,97 @@ TEST(RealFault, AFailedSaveAfterADeletionStaysPendingUntilSomethingTakesIt) {
 }
 
 }  // namespace
+
+// The program started with some of its standard descriptors closed. None of its own files may take
+// their place: the signal pipe as standard input made it wait for ever on itself, and a start
+// failure's line on a closed standard error went into the printer file.
+TEST(RealFault, ClosedStandardDescriptorsAreNeverTheProgramsOwnFiles) {
+  const std::string scripts = MakeScratchFolder("closed-descriptors");
+  ASSERT_FALSE(scripts.empty());
+  struct Case {
+    const char* closed;  // in the shell's words
+    std::vector<std::string> missing_files;
+    std::string keys;
+    int exit_status;
+    std::string data_file;
+  };
+  const std::string old_file = Record(kAna);
+  const std::string saved = Record(kAna) + Record(kBor);
+  const Case cases[] = {
+      // A standard input that is closed is at its end at once: Ctrl-Break at the main menu.
+      {"0<&-", {}, "", 255, old_file},
+      {"0<&- 1>&- 2>&-", {"LITT.CHR"}, "", 255, old_file},
+      {"1>&- 2>&-", {"LITT.CHR"}, kAddBor + "9y", 0, saved},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.closed);
+    const std::string script = scripts + "/peoplex-" + std::to_string(&c - cases);
+    const std::string text =
+        std::string("#!/bin/sh\nexec ") + c.closed + " " + PEOPLEX_DIST_DIR + "/peoplex\n";
+    PutFileBytes(script, {text.begin(), text.end()});
+    chmod(script.c_str(), 0755);
+    RunOptions options;
+    options.program_path = script;
+    options.data_file = old_file;
+    options.missing_files = c.missing_files;
+    options.keys = c.keys;
+    options.timeout_s = 10;
+    const RunResult run = RunPeoplex(options);
+    EXPECT_FALSE(run.timed_out);
+    EXPECT_EQ(run.exit_status, c.exit_status) << run.out << run.err;
+    EXPECT_EQ(run.data_file, c.data_file);
+    EXPECT_EQ(run.printer, "") << "the printer got what was not meant for it";
+  }
+  fs::remove_all(scripts);
+}
+
+// Too few descriptors, at every limit from where nothing can be opened to where all is well: a
+// file that is there is never called missing, a failure says "Too many open files" with code 4,
+// and a save that cannot make its new file ends with code 4, the old file kept.
+TEST(RealFault, TooFewDescriptorsAreToldAsSuchNeverAsAMissingFile) {
+  const std::string scripts = MakeScratchFolder("descriptor-limits");
+  ASSERT_FALSE(scripts.empty());
+  const std::string old_file = Record(kAna);
+  bool driver_refused = false;
+  bool save_refused = false;
+  bool all_well = false;
+  for (int limit = 4; limit <= 16 && !all_well; ++limit) {
+    SCOPED_TRACE("ulimit -n " + std::to_string(limit));
+    const std::string script = scripts + "/peoplex-" + std::to_string(limit);
+    const std::string text = "#!/bin/sh\nulimit -n " + std::to_string(limit) + "\nexec " + PEOPLEX_DIST_DIR +
+                             "/peoplex\n";
+    PutFileBytes(script, {text.begin(), text.end()});
+    chmod(script.c_str(), 0755);
+    RunOptions options;
+    options.program_path = script;
+    options.data_file = old_file;
+    options.keys = kAddBor + "9y";
+    const RunResult run = RunPeoplex(options);
+    // Too few for the system's loader to open the program's libraries: the program never ran.
+    if (run.exit_status == 127 && run.err.find("error while loading shared libraries") != std::string::npos)
+      continue;
+    EXPECT_EQ(run.err.find("is missing"), std::string::npos) << run.err;
+    if (run.exit_status == 0) {
+      all_well = run.err.empty();
+      EXPECT_EQ(run.data_file, Record(kAna) + Record(kBor));
+      continue;
+    }
+    EXPECT_NE(run.err.find("Too many open files (code 4)"), std::string::npos) << run.err;
+    EXPECT_EQ(run.data_file, old_file);
+    if (run.exit_status == 1) {
+      driver_refused = true;
+      EXPECT_NE(run.err.find("cannot start graphics: the display driver"), std::string::npos) << run.err;
+    } else {
+      save_refused = true;
+      EXPECT_EQ(run.exit_status, 4) << run.out << run.err;
+      EXPECT_EQ(ReportedCode(run), 4) << run.out;
+      EXPECT_NE(run.err.find("peoplex.dat not saved: Too many open files; the previous file is kept"),
+                std::string::npos)
+          << run.err;
+    }
+  }
+  EXPECT_TRUE(driver_refused);
+  EXPECT_TRUE(save_refused);
+  EXPECT_TRUE(all_well);
+  fs::remove_all(scripts);
+}

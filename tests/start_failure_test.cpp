@@ -2,11 +2,13 @@
 // one line on standard error, beside the program's own lines on standard output, which stay as
 // they are, as does the exit status.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <regex>
 #include <string>
 
 #include "tests/support/program_run.h"
+#include "tests/support/sample_session.h"
 
 namespace {
 
@@ -128,6 +130,41 @@ TEST(StartFailure, EachCauseIsNamedOnStandardErrorAndNothingElseChanges) {
                      "regex:" + kRuntimeErrorReport,
                      {"peoplex: runtime error 162: general failure (the printer LPT1, bound to "
                       "{folder}/printer.txt)\n"}});
+  }
+  const std::string kTooManyOut =
+      "Peoplex v2.0 - 'peoplex.dat' holds more than 300 persons, nothing has been changed !\r\n";
+  {
+    RunOptions options = Headless("\r");
+    options.data_file = ManyRecords(301);
+    cases.push_back({"more than 300 records",
+                     options,
+                     1,
+                     kTooManyOut,
+                     {"peoplex: {folder}/peoplex.dat holds 301 records, more than the 300 Peoplex can keep; "
+                      "nothing has been changed\n"}});
+  }
+  {
+    RunOptions options = Headless("\r");
+    options.data_file = "";
+    options.prepare = [](const std::string& folder) {
+      ASSERT_EQ(truncate((folder + "/peoplex.dat").c_str(), 64L << 20), 0);
+    };
+    cases.push_back({"a file of 64 MiB",
+                     options,
+                     1,
+                     kTooManyOut,
+                     {"peoplex: {folder}/peoplex.dat holds 645277 records, more than the 300 Peoplex can "
+                      "keep; nothing has been changed\n"}});
+  }
+  {
+    RunOptions options = Headless("9y");
+    options.data_file = ManyRecords(10) + std::string(50, 'x');
+    cases.push_back({"bytes past the last whole record: the start goes on",
+                     options,
+                     0,
+                     "Peoplex v2.0 - goodbye !\r\n",
+                     {"peoplex: {folder}/peoplex.dat ends with 50 bytes past its last whole record; they are "
+                      "left out, and the next save drops them\n"}});
   }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.cause);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -108,11 +109,14 @@ TEST_P(StrokeFontBuilt, AccentedLettersAreTheBaseLetterWithAMark) {
     SCOPED_TRACE(testing::Message() << "byte " << static_cast<int>(letter.byte));
     EXPECT_EQ(glyph.advance_units, base.advance_units);
     ASSERT_GT(glyph.point_count, base.point_count);
-    // The base letter's strokes come first, unchanged.
+    // The base letter's strokes come first, unchanged; a capital's only made shorter, so that
+    // its mark fits a table row.
+    const bool capital = std::isupper(static_cast<unsigned char>(letter.base));
     for (uint32_t i = 0; i < base.point_count; ++i) {
       const StrokePoint a = font.points[glyph.first_point + i];
       const StrokePoint b = font.points[base.first_point + i];
-      ASSERT_TRUE(a.x == b.x && a.y == b.y) << "point " << i;
+      ASSERT_TRUE(a.x == b.x && (capital || a.y == b.y)) << "point " << i;
+      ASSERT_TRUE(!capital || a.y >= b.y) << "point " << i;
     }
     if (letter.mark_below) {
       EXPECT_GT(RowsOf(font, letter.byte).bottom, 0);
@@ -158,7 +162,7 @@ TEST_P(StrokeFontBuilt, AccentedLettersAreTheBaseLetterWithAMark) {
 TEST_P(StrokeFontBuilt, BytesWithoutAGlyphAreEmptyWithASpacesAdvance) {
   StrokeFont& font = Font();
   ASSERT_EQ(Decode(DistFont(GetParam()), font), StrokeFontResult::Valid);
-  for (const int byte : {0, 1, 13, 31, 127, 145, 146, 176, 219, 225, 255}) {
+  for (const int byte : {0, 1, 13, 31, 127, 176, 196, 219, 255}) {
     EXPECT_EQ(font.glyphs[byte].point_count, 0) << byte;
     EXPECT_EQ(font.glyphs[byte].advance_units, font.glyphs[' '].advance_units) << byte;
   }

@@ -14,7 +14,7 @@ FLOORS = [
     ["platform/display"],
     ["platform/input"],
     ["platform/printer"],
-    ["platform/window", "platform/print_queue"],
+    ["platform/window", "platform/print_queue", "platform/web"],
     ["store"],
     ["ui"],
     ["screens", "print"],

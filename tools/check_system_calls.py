@@ -28,6 +28,8 @@ ALLOWED = {
     # loader finds the program's own folder.
     "platform/program/trace.cpp": {"open", "write"},
     "platform/program/module_loader.cpp": {"readlink"},
+    # Not a call: the definition of the one call a page's C library lacks, for the gate to call.
+    "platform/web/space_reservation.cpp": {"fallocate"},
 }
 # The two run-time modules are shared objects of their own over SDL and the print service; the
 # window waits on its own events.

@@ -12,6 +12,7 @@
 
 #include "convert/contact_file.h"
 #include "convert/contact_mapping.h"
+#include "convert/text_encoding.h"
 #include "convert/vcard_card.h"
 #include "store/contact_table.h"
 #include "tests/support/child_process.h"
@@ -134,6 +135,13 @@ std::vector<std::vector<std::string>> OurContacts() {
   // Box drawing makes the ADR line longer than 75 octets, so that it is folded.
   contacts.push_back(
       {"Ibáñez Señor Ñandú", "Málaga", "Calle Ñ ░▒▓ ╔═╗ äöüÄÖÜß ÿ ═════════", "+34 952 00 00"});
+  // ADR lines long enough for two continuation lines: one of 181 octets whose folds are both due
+  // inside a character, one of 159 octets whose second fold falls in escaped text.
+  contacts.push_back({"Wide ════════════════════════", "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒",
+                      "═══════════════════════════════════", "1"});
+  contacts.push_back({"Escaped", ";;;;;;;;;;;;;;;;;;;;;;", "═══════════════════════════════════", ""});
+  // The 75th octet of the ADR line is the middle one of a character's three.
+  contacts.push_back({"Narrow", "", "x══════════════════════════════════", ""});
   return contacts;
 }
 
@@ -194,6 +202,15 @@ TEST(AddressBookPeers, VobjectReadsOurVcardExportFieldForField) {
                 contact[1] + "\t" + contact[3] + "\n";
   }
   EXPECT_EQ(vobject.out, expected) << exported.out;
+  // Every physical line holds at most 75 octets and whole characters only.
+  for (size_t start = 0; start < exported.out.size();) {
+    const size_t end = exported.out.find("\r\n", start);
+    ASSERT_NE(end, std::string::npos);
+    const std::string line = exported.out.substr(start, end - start);
+    EXPECT_LE(line.size(), 75u) << line;
+    EXPECT_TRUE(IsValidUtf8(line)) << "cut inside a character: " << line;
+    start = end + 2;
+  }
 }
 
 }  // namespace

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "convert/contact_mapping.h"
+#include "convert/text_encoding.h"
 #include "convert/vcard_card.h"
 #include "convert/vcard_reader.h"
 #include "store/contact_table.h"
@@ -35,30 +37,56 @@ Contact Make(std::string_view name, std::string_view city = "", std::string_view
   return contact;
 }
 
+std::string Repeated(std::string_view text, int times) {
+  std::string repeated;
+  for (int i = 0; i < times; ++i) repeated += text;
+  return repeated;
+}
+
+bool IsUtf8Follower(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
 TEST(ContactExport, LongLinesFoldAt75OctetsAndNeverInsideACharacter) {
-  const std::string line = "ADR:;;" + std::string(60, 'a') + std::string(30, '\xE2') + ";x;;;";
-  std::string multibyte_line = "ADR:;;" + std::string(69, 'a');
-  for (int i = 0; i < 20; ++i) multibyte_line += "ř";
-  for (const std::string& text : {line, multibyte_line}) {
-    const std::string folded = FoldedLine(text);
-    size_t start = 0;
-    std::string unfolded;
-    while (start < folded.size()) {
+  struct Case {
+    const char* what;
+    std::string line;
+    size_t physical_lines;
+  };
+  const Case cases[] = {
+      {"lone lead bytes are no characters to keep whole", "ADR:;;" + std::string(60, 'a') + std::string(30, '\xE2') + ";x;;;", 2},
+      {"the 75th octet ends a character", "ADR:;;" + std::string(69, 'a') + Repeated("ř", 20), 2},
+      {"the 75th octet is the middle of three", "ADR:;;x" + Repeated("═", 34) + ";;;", 2},
+      {"the 75th octet is the second of two", "FN:" + std::string(71, 'a') + Repeated("ř", 10), 2},
+      {"two continuation lines of plain text", "ADR:;;" + std::string(200, 'a'), 3},
+      {"two continuation lines, each cut inside a character",
+       "ADR:;;" + Repeated("═", 35) + ";" + Repeated("▒", 22) + ";;;", 3},
+      {"exactly 75 octets stay one line", "TEL:" + std::string(71, '1'), 1},
+      {"76 octets make a continuation", "TEL:" + std::string(72, '1'), 2},
+  };
+  for (const Case& c : cases) {
+    const std::string folded = FoldedLine(c.line);
+    std::vector<std::string> physical;
+    for (size_t start = 0; start < folded.size();) {
       const size_t end = folded.find("\r\n", start);
-      ASSERT_NE(end, std::string::npos);
-      EXPECT_LE(end - start, 75u);
-      const std::string piece = folded.substr(start, end - start);
-      unfolded += start == 0 ? piece : piece.substr(1);
-      if (start > 0) {
-        EXPECT_EQ(piece[0], ' ');
-      }
+      ASSERT_NE(end, std::string::npos) << c.what;
+      physical.push_back(folded.substr(start, end - start));
       start = end + 2;
-      if (start < folded.size() && text == multibyte_line) {
-        EXPECT_NE(static_cast<unsigned char>(folded[start + 1]) & 0xC0, 0x80u)
-            << "a line starts inside a character";
-      }
     }
-    EXPECT_EQ(unfolded, text);
+    ASSERT_EQ(physical.size(), c.physical_lines) << c.what << ": " << folded;
+    std::string unfolded;
+    for (size_t i = 0; i < physical.size(); ++i) {
+      const std::string& piece = physical[i];
+      EXPECT_LE(piece.size(), 75u) << c.what << ", line " << i + 1 << " has " << piece.size() << " octets";
+      const std::string text = i == 0 ? piece : piece.substr(1);
+      if (i > 0) {
+        EXPECT_EQ(piece[0], ' ') << c.what;
+        EXPECT_FALSE(!text.empty() && IsUtf8Follower(text[0])) << c.what << ": line " << i + 1 << " starts inside a character";
+      }
+      if (IsValidUtf8(c.line)) {
+        EXPECT_TRUE(IsValidUtf8(text)) << c.what << ": line " << i + 1 << " is cut inside a character";
+      }
+      unfolded += text;
+    }
+    EXPECT_EQ(unfolded, c.line) << c.what;
   }
 }
 

@@ -3,12 +3,15 @@
 // folder, the round trip, the command line and the libraries it maps.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <utility>
@@ -26,9 +29,10 @@ namespace {
 
 using Environment = std::vector<std::pair<std::string, std::string>>;
 
-// Runs the built converter with a clean data-folder environment plus `environment`.
+// Runs the built converter with a clean data-folder environment plus `environment`; `prepare`
+// runs in the child just before it (to close a descriptor, set a limit).
 ChildRun Convert(const std::vector<std::string>& args, const std::string& input = {},
-                 const Environment& environment = {}) {
+                 const Environment& environment = {}, const std::function<void()>& prepare = {}) {
   return RunInChild(
       [&] {
         std::vector<char*> argv;
@@ -41,6 +45,7 @@ ChildRun Convert(const std::vector<std::string>& args, const std::string& input 
         unsetenv("XDG_DATA_HOME");
         setenv("HOME", "/nonexistent-home", 1);
         for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
+        if (prepare) prepare();
         execv(program.c_str(), argv.data());
         _exit(127);
       },
@@ -206,7 +211,8 @@ TEST(ConvertCommand, DamagedInputNamesFileAndLineAndWritesNothing) {
   const Case cases[] = {
       {Fixture("damaged-card-without-end.vcf"), Fixture("damaged-card-without-end.vcf") + ":5: "},
       {Fixture("damaged-quote-never-closed.csv"), Fixture("damaged-quote-never-closed.csv") + ":3: "},
-      {"missing.vcf", "cannot read missing.vcf"},
+      {"missing.vcf", "cannot read missing.vcf: No such file or directory; nothing was imported"},
+      {".", "cannot read .: Is a directory; nothing was imported"},
   };
   for (const Case& c : cases) {
     const ChildRun run = Convert({"import", "--into", "peoplex.dat", Fixture("duplicates.vcf"), c.file});
@@ -341,6 +347,181 @@ TEST(ConvertCommand, TheConverterMapsNoWindowLibrary) {
   for (const char* window_library : {"SDL", "libX11", "libxcb", "libGL", "libwayland"}) {
     EXPECT_FALSE(Contains(libraries, window_library)) << libraries;
   }
+}
+
+// What the converter does when its standard files are closed or full: a closed input is no input,
+// a report nobody can read is a failure at the end, and no data or report ever lands on a
+// descriptor that was meant for something else.
+TEST(ConvertCommand, ClosedOrFullStandardFilesAreSaidAndTheStatusTellsIt) {
+  const auto close_fds = [](std::vector<int> fds) {
+    return [fds] {
+      for (const int fd : fds) close(fd);
+    };
+  };
+  const auto full_output = [] { dup2(open("/dev/full", O_WRONLY), STDOUT_FILENO); };
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::function<void()> prepare;
+    int exit_status;
+    std::string err;   // the whole of standard error; "" also when it is closed
+    size_t records;    // in peoplex.dat afterwards, when it exists
+    bool data_file;    // whether peoplex.dat exists afterwards
+  };
+  const std::string cards = Fixture("duplicates.vcf");
+  const Case cases[] = {
+      {"standard input closed", {"import", "--into", "peoplex.dat", "-"}, close_fds({0}), 3,
+       "peoplex-convert: cannot read standard input: it is closed; nothing was imported\n", 0, false},
+      {"standard output closed", {"import", "--into", "peoplex.dat", cards}, close_fds({1}), 1,
+       "peoplex-convert: standard output is closed, the report is lost; the data file was written\n", 2, true},
+      {"standard output full", {"import", "--into", "peoplex.dat", cards}, full_output, 1,
+       "peoplex-convert: cannot write the report to standard output: No space left on device; the data file "
+       "was written\n",
+       2, true},
+      {"dry run, output full", {"import", "-n", "--into", "peoplex.dat", cards}, full_output, 1,
+       "peoplex-convert: cannot write the report to standard output: No space left on device; nothing was "
+       "written\n",
+       0, false},
+      {"all three closed", {"import", "--into", "peoplex.dat", cards}, close_fds({0, 1, 2}), 1, "", 2, true},
+      {"export, output full", {"export", "--from", cards}, full_output, 1, "", 0, false},
+      {"export, output closed", {"export", "--from", cards}, close_fds({1}), 1, "", 0, false},
+  };
+  for (const Case& c : cases) {
+    ScratchFolder folder;
+    const ChildRun run = Convert(c.args, {}, {}, c.prepare);
+    EXPECT_EQ(run.exit_status, c.exit_status) << c.what << ": " << run.err;
+    if (!c.err.empty()) {
+      EXPECT_EQ(run.err, c.err) << c.what;
+    }
+    EXPECT_EQ(PathExists("peoplex.dat"), c.data_file) << c.what;
+    // Nothing but whole records: no report and no message went into the data file.
+    if (c.data_file) {
+      EXPECT_EQ(FileBytes("peoplex.dat").size(), c.records * kRecordSizeBytes) << c.what;
+    }
+  }
+}
+
+TEST(ConvertCommand, ExportRefusesAnOutputThatIsTheDataFileItself) {
+  ScratchFolder folder;
+  WriteDataFile("peoplex.dat", {{"Novak Ana", "Ljubljana", "", ""}});
+  const std::vector<uint8_t> before = FileBytes("peoplex.dat");
+  ASSERT_EQ(symlink("peoplex.dat", "link.vcf"), 0);
+  ASSERT_EQ(link("peoplex.dat", "hard.vcf"), 0);
+  ASSERT_EQ(mkdir("sub", 0700), 0);
+  const int holder = open("peoplex.dat", O_RDWR | O_CLOEXEC);
+  ASSERT_EQ(LockWholeFile(holder), FileLock::Taken) << "as while Peoplex holds it";
+  for (const char* out : {"peoplex.dat", "./peoplex.dat", "sub/../peoplex.dat", "link.vcf", "hard.vcf"}) {
+    const ChildRun run = Convert({"export", "--from", "peoplex.dat", "--out", out});
+    EXPECT_EQ(run.exit_status, 1) << out;
+    EXPECT_EQ(run.err, std::string("peoplex-convert: ") + out + " is the data file itself; nothing was written\n");
+    EXPECT_EQ(FileBytes("peoplex.dat"), before) << out;
+  }
+  close(holder);
+}
+
+// A real file-size limit makes the write of the new export fail half-way.
+TEST(ConvertCommand, AFailedExportLeavesTheEarlierFileWholeAndASuccessKeepsItsModeAndLink) {
+  ScratchFolder folder;
+  std::vector<Row> rows;
+  for (int i = 0; i < 40; ++i) rows.push_back({"Person " + std::to_string(1000 + i), "City", "Street 1", "123"});
+  WriteDataFile("peoplex.dat", rows);
+  const std::string earlier = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Earlier\r\nEND:VCARD\r\n";
+  std::ofstream("earlier.vcf") << earlier;
+  chmod("earlier.vcf", 0640);
+  ASSERT_EQ(symlink("earlier.vcf", "link.vcf"), 0);
+  const auto size_limit = [] {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit = {4096, 4096};
+    setrlimit(RLIMIT_FSIZE, &limit);
+  };
+  for (const char* out : {"earlier.vcf", "link.vcf"}) {
+    const ChildRun failed = Convert({"export", "--from", "peoplex.dat", "--out", out}, {}, {}, size_limit);
+    EXPECT_EQ(failed.exit_status, 1) << out;
+    EXPECT_EQ(failed.err, std::string("peoplex-convert: cannot write ") + out + ": File too large; it is as it was\n");
+    EXPECT_EQ(TextOf("earlier.vcf"), earlier) << out;
+    EXPECT_EQ(FolderEntries("."), (std::vector<std::string>{"earlier.vcf", "link.vcf", "peoplex.dat"})) << out;
+  }
+  const ChildRun fresh = Convert({"export", "--from", "peoplex.dat", "--out", "new.vcf"}, {}, {}, size_limit);
+  EXPECT_EQ(fresh.err, "peoplex-convert: cannot write new.vcf: File too large; nothing was written\n");
+  EXPECT_FALSE(PathExists("new.vcf"));
+  // Without the limit: the link stays a link, the file keeps its mode, a new file gets the umask's.
+  EXPECT_EQ(Convert({"export", "--from", "peoplex.dat", "--out", "link.vcf"}).exit_status, 0);
+  EXPECT_EQ(Convert({"export", "--from", "peoplex.dat", "--out", "new.vcf"}, {}, {}, [] { umask(027); }).exit_status,
+            0);
+  struct stat info;
+  ASSERT_EQ(lstat("link.vcf", &info), 0);
+  EXPECT_TRUE(S_ISLNK(info.st_mode));
+  ASSERT_EQ(stat("earlier.vcf", &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0640u);
+  ASSERT_EQ(stat("new.vcf", &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0640u);
+  EXPECT_EQ(TextOf("earlier.vcf"), TextOf("new.vcf"));
+  EXPECT_EQ(TextOf("earlier.vcf"), Convert({"export", "--from", "peoplex.dat"}).out);
+}
+
+TEST(ConvertCommand, AnImportRemovesTheLeftoversOfCutShortSavesOnlyUnderTheLock) {
+  ScratchFolder folder;
+  WriteDataFile("peoplex.dat", {{"Old", "", "", ""}});
+  const std::vector<std::string> leftovers = {".peoplex.dat.a1B2c3", ".peoplex.dat.XXXXXX"};
+  const std::vector<std::string> kept = {".peoplex.dat.toolong", ".peoplex.dat.abc", ".other.dat.a1B2c3",
+                                         "peoplex.dat.a1B2c3"};
+  for (const std::string& name : leftovers) std::ofstream(name) << "cut";
+  for (const std::string& name : kept) std::ofstream(name) << "not ours";
+  ASSERT_EQ(mkdir(".peoplex.dat.folder", 0700), 0);
+  const int holder = open("peoplex.dat", O_RDWR | O_CLOEXEC);
+  ASSERT_EQ(LockWholeFile(holder), FileLock::Taken);
+  EXPECT_EQ(Convert({"import", "--into", "peoplex.dat", Fixture("duplicates.vcf")}).exit_status, 1);
+  for (const std::string& name : leftovers) EXPECT_TRUE(PathExists(name.c_str())) << "removed without the lock";
+  close(holder);
+  EXPECT_EQ(Convert({"import", "--into", "peoplex.dat", Fixture("duplicates.vcf")}).exit_status, 0);
+  for (const std::string& name : leftovers) EXPECT_FALSE(PathExists(name.c_str())) << name;
+  for (const std::string& name : kept) EXPECT_TRUE(PathExists(name.c_str())) << name;
+  EXPECT_TRUE(PathExists(".peoplex.dat.folder"));
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kUnderAddressSanitizer = true;
+#else
+constexpr bool kUnderAddressSanitizer = false;
+#endif
+
+// Every row is settled as it is read and only its report line is kept (on disk): 300,000 rows of
+// one contact (9 MB) fit in an address space of 64 MiB, which held them all decoded before.
+TEST(ConvertCommand, ManyRowsAreSettledAsTheyAreReadNotHeld) {
+  if (kUnderAddressSanitizer) GTEST_SKIP() << "the address sanitizer needs more address space than the limit";
+  ScratchFolder folder;
+  constexpr int kRows = 300000;
+  {
+    std::ofstream csv("same.csv", std::ios::binary);
+    csv << "Name,City,Address,Tel\r\n";
+    for (int i = 0; i < kRows; ++i) csv << "Same Person,Town,Street 1,123\r\n";
+  }
+  const auto memory_limit = [] {
+    const rlimit limit = {64L << 20, 64L << 20};
+    setrlimit(RLIMIT_AS, &limit);
+  };
+  const ChildRun run = Convert({"import", "--into", "peoplex.dat", "same.csv"}, {}, {}, memory_limit);
+  EXPECT_EQ(run.exit_status, 0) << run.err;
+  EXPECT_TRUE(Contains(run.out, "same.csv:300001: \"Same Person\": already in the directory, not added\n"));
+  EXPECT_TRUE(Contains(run.out, "Read 300000 contacts: 1 added, 299999 already there.\n")) << run.out.substr(0, 200);
+  EXPECT_EQ(RecordsOf("peoplex.dat").size(), 1u);
+}
+
+// A sparse file of 2 GiB takes no room on the disk, but more memory than the limit allows.
+TEST(ConvertCommand, RunningOutOfMemoryIsAMessageAndStatus3) {
+  if (kUnderAddressSanitizer) GTEST_SKIP() << "the address sanitizer needs more address space than the limit";
+  ScratchFolder folder;
+  const int big = open("big.csv", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_EQ(ftruncate(big, 2L << 30), 0);
+  close(big);
+  const auto memory_limit = [] {
+    const rlimit limit = {256L << 20, 256L << 20};
+    setrlimit(RLIMIT_AS, &limit);
+  };
+  const ChildRun run = Convert({"import", "--into", "peoplex.dat", "big.csv"}, {}, {}, memory_limit);
+  EXPECT_EQ(run.exit_status, 3) << run.err;
+  EXPECT_EQ(run.err, "peoplex-convert: out of memory while reading the inputs; nothing was imported\n");
+  EXPECT_FALSE(PathExists("peoplex.dat"));
 }
 
 }  // namespace

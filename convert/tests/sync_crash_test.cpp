@@ -111,8 +111,10 @@ TEST(SyncCrash, ASyncKilledAnywhereAndRunAgainEndsAsOneWholeSync) {
     SCOPED_TRACE("kill " + std::to_string(kill));
     RestoreSetup();
     xtest::BackgroundProcess sync;
-    ASSERT_TRUE(sync.Start({.argv = {PEOPLEX_CONVERT, "sync", "--from", "work/peoplex.dat", "work/cards"},
-                            .environment = environment}));
+    xtest::ProcessLaunch launch;
+    launch.argv = {PEOPLEX_CONVERT, "sync", "--from", "work/peoplex.dat", "work/cards"};
+    launch.environment = environment;
+    ASSERT_TRUE(sync.Start(launch));
     std::this_thread::sleep_for(std::chrono::microseconds(delay_us(random)));
     if (sync.Running()) ++killed_midway;
     sync.Kill();
@@ -122,10 +124,9 @@ TEST(SyncCrash, ASyncKilledAnywhereAndRunAgainEndsAsOneWholeSync) {
     EXPECT_EQ(end.rows, expected.rows);
     EXPECT_EQ(end.cards, expected.cards);
     EXPECT_EQ(end.state, expected.state);
-    for (const std::string& folder : {"work", "work/cards"}) {
+    for (const char* folder : {"work", "work/cards"}) {
       for (const std::string& name : FolderEntries(folder))
-        EXPECT_EQ(name.rfind(".peoplex-write-", 0), std::string::npos)
-            << folder << "/" << name << " left behind";
+        EXPECT_TRUE(name[0] != '.' || name == ".peoplex.sync") << folder << "/" << name << " left behind";
     }
     if (HasFailure()) break;
   }

@@ -80,10 +80,11 @@ class SyncPeers : public testing::Test {
     mkdir("outbox", 0700);
     std::vector<std::string> environment = xtest::BaseEnvironment();
     environment.push_back("HOME=" + here);
-    ASSERT_TRUE(server_.Start({.argv = {"radicale", "--config", here + "/radicale.conf"},
-                               .environment = environment,
-                               .err_path = here + "/radicale.log"}))
-        << server_.Failure();
+    xtest::ProcessLaunch launch;
+    launch.argv = {"radicale", "--config", here + "/radicale.conf"};
+    launch.environment = environment;
+    launch.err_path = here + "/radicale.log";
+    ASSERT_TRUE(server_.Start(launch)) << server_.Failure();
     const auto start = std::chrono::steady_clock::now();
     while (!Answers(port)) {
       ASSERT_TRUE(server_.Running()) << TextOf("radicale.log");

@@ -99,6 +99,11 @@ TEST(VcardReader, ValuesKeepTheirCharsetEscapesAndSpaces) {
       {"fn:lower-case names", "lower-case names"},
       {"item7.FN:grouped", "grouped"},
       {"FN:semi;colon", "semi;colon"},
+      // Each logical line finds its own colon, also one that only a continuation brings, and
+      // decides on soft line breaks from its own head alone.
+      {"F\n N;ENCODING=QUOTED-\n PRINTABLE:Jo=\ns=C3=A9", "José"},
+      {"FN:Jo=\n s=", "Jo=s="},
+      {"FN;ENCODING=QUOTED-PRINTABLE:a=\nb=\nc", "abc"},
   };
   for (const Case& c : cases) {
     const ReadResult read =

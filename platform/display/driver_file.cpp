@@ -40,6 +40,7 @@ DriverFileResult ReadDriverFile(const char* path) {
   size_t size_bytes = 0;
   switch (ReadWholeFile(path, buffer, sizeof buffer, size_bytes)) {
     case WholeFileRead::Missing: return DriverFileResult::Missing;
+    case WholeFileRead::NotOpened: return DriverFileResult::NotOpened;
     case WholeFileRead::Unreadable: return DriverFileResult::Unreadable;
     case WholeFileRead::Read: break;
   }

@@ -15,7 +15,8 @@ constexpr int kDriverFileBytes = 16 + 3 * kColourCount;
 
 enum class DriverFileResult {
   Valid,
-  Missing,     // the file cannot be opened
+  Missing,     // there is no such file
+  NotOpened,   // it cannot be opened (too many open files, no permission): LastFileFailure() says why
   Unreadable,  // reading it failed
   Truncated,   // shorter than kDriverFileBytes
   Oversized,   // longer than kDriverFileBytes

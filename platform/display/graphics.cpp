@@ -15,6 +15,7 @@
 #include "platform/display/driver_file.h"
 #include "platform/display/framebuffer.h"
 #include "platform/display/stroke_font.h"
+#include "platform/files/file.h"
 #include "platform/program/program.h"
 #include "platform/program/trace.h"
 
@@ -268,6 +269,13 @@ const char* DriverFileProblem(DriverFileResult result) {
   }
 }
 
+// "cannot be opened: Too many open files (code 4)": a file that is there but could not be opened,
+// with the system's reason and the code it gives, which no other folder would mend.
+const char* OpenFailureText(char* out, size_t out_size) {
+  std::snprintf(out, out_size, "cannot be opened: %s (code %d)", LastFileFailure(), LastFileFailureCode());
+  return out;
+}
+
 // The stroked font in force, or nullptr when the bitmap font is.
 const StrokeFont* FontInForce() {
   GraphicsState& state = State();
@@ -282,6 +290,15 @@ int InitGraph() {
   GraphicsState& state = State();
   if (!state.started) {
     const DriverFileResult driver_result = ReadDriverFile(kDriverFileName);
+    if (driver_result == DriverFileResult::NotOpened) {
+      char path[kPathBytes];
+      char failure[160];
+      TellUser("cannot start graphics: the display driver %s %s",
+               PathInCurrentFolder(kDriverFileName, path, sizeof path),
+               OpenFailureText(failure, sizeof failure));
+      Trace("init %d", kInitDriverInvalid);
+      return kInitDriverInvalid;
+    }
     if (driver_result != DriverFileResult::Valid) {
       char path[kPathBytes];
       TellUser(
@@ -364,9 +381,12 @@ void SelectFont(FontId font, int size) {
     loaded.state = result == StrokeFontResult::Valid ? FontFile::Valid : FontFile::Refused;
     if (result != StrokeFontResult::Valid) {
       char path[kPathBytes];
+      char failure[160];
       TellUser("the font %s %s; the built-in 8 x 8 font stands in",
                PathInCurrentFolder(name, path, sizeof path),
-               result == StrokeFontResult::Missing ? "is missing" : "is damaged");
+               result == StrokeFontResult::Missing     ? "is missing"
+               : result == StrokeFontResult::NotOpened ? OpenFailureText(failure, sizeof failure)
+                                                       : "is damaged");
     }
   }
 }

@@ -102,6 +102,7 @@ StrokeFontResult ReadStrokeFontFile(const char* path, StrokeFont& font) {
   size_t size_bytes = 0;
   switch (ReadWholeFile(path, buffer, sizeof buffer, size_bytes)) {
     case WholeFileRead::Missing: return StrokeFontResult::Missing;
+    case WholeFileRead::NotOpened: return StrokeFontResult::NotOpened;
     case WholeFileRead::Unreadable: return StrokeFontResult::Unreadable;
     case WholeFileRead::Read: break;
   }

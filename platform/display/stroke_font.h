@@ -63,7 +63,8 @@ struct StrokeFont {
 
 enum class StrokeFontResult {
   Valid,
-  Missing,     // the file cannot be opened
+  Missing,     // there is no such file
+  NotOpened,   // it cannot be opened (too many open files, no permission): LastFileFailure() says why
   Unreadable,  // reading it failed
   Truncated,   // shorter than its header and tables say
   Oversized,   // longer than its tables say, or over kStrokeFontMaxBytes

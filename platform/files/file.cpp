@@ -20,10 +20,17 @@ constexpr mode_t kAnyWriteBit = S_IWUSR | S_IWGRP | S_IWOTH;
 
 // The system's reason for the last failure, for the line that tells the user.
 const char* LastFailure = "";
+int LastFailureCode = 0;
+
+void NoteFailure(int error_number) {
+  LastFailure = std::strerror(error_number);
+  LastFailureCode = IoCodeFromErrno(error_number, IoOperation::Open);
+}
 
 void Fail(IoOperation operation) {
-  LastFailure = std::strerror(errno);
-  SetIoStatus(IoCodeFromErrno(errno, operation));
+  const int error_number = errno;
+  NoteFailure(error_number);
+  SetIoStatus(IoCodeFromErrno(error_number, operation));
 }
 
 // Refuses anything but a regular file that someone may write, and makes the descriptor blocking
@@ -102,6 +109,18 @@ bool SyncFile(int fd) { return SysFsync(fd) == 0; }
 
 const char* LastFileFailure() { return LastFailure; }
 
+int LastFileFailureCode() { return LastFailureCode; }
+
+void ReserveStandardDescriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    struct stat info;
+    if (SysFstat(fd, &info) == 0 || errno != EBADF) continue;
+    // The lowest free descriptor is the one just found closed.
+    const int opened = SysOpen("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
+    if (opened >= 0 && opened != fd) SysClose(opened);
+  }
+}
+
 void OpenFile(FileHandle& file, const char* path) { OpenWithFlags(file, path, 0, IoOperation::Open); }
 
 void CreateFile(FileHandle& file, const char* path) {
@@ -178,13 +197,15 @@ WholeFileRead ReadWholeFile(const char* path, uint8_t* buffer, size_t capacity, 
   size_bytes = 0;
   const int fd = SysOpen(path, O_RDONLY | O_CLOEXEC, 0);
   if (fd < 0) {
-    LastFailure = std::strerror(errno);
-    return WholeFileRead::Missing;
+    const int error_number = errno;
+    NoteFailure(error_number);
+    return error_number == ENOENT || error_number == ENOTDIR ? WholeFileRead::Missing
+                                                             : WholeFileRead::NotOpened;
   }
   while (size_bytes < capacity) {
     const ssize_t n = SysRead(fd, buffer + size_bytes, capacity - size_bytes);
     if (n < 0) {
-      LastFailure = std::strerror(errno);
+      NoteFailure(errno);
       SysClose(fd);
       return WholeFileRead::Unreadable;
     }

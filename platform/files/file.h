@@ -47,16 +47,23 @@ bool ReadFileAt(FileHandle& file, int64_t offset_bytes, uint8_t* bytes, int size
 // Writes `size_bytes` at the current offset; a short write is code 101. True when all went out.
 bool WriteRecord(FileHandle& file, const uint8_t* bytes, int size_bytes);
 // The system's reason for the last failed open, create, read, write or close ("Permission denied",
-// "not a regular file"), in words for the user.
+// "not a regular file"), in words for the user, and the code it gives an open.
 const char* LastFileFailure();
+int LastFileFailureCode();
 // Closes the file; code 103 when it is not open.
 void CloseFile(FileHandle& file);
 // Flushes a descriptor's contents to the disk. False on failure, with errno set; IoStatus is left
 // alone.
 bool SyncFile(int fd);
 
+// Opens /dev/null on each of the descriptors 0, 1 and 2 that is closed, so that no file the program
+// opens later becomes its standard input, output or error. Call it before anything opens a file.
+void ReserveStandardDescriptors();
+
 // Reads at most `capacity` bytes of the file at `path` into `buffer` and sets `size_bytes` to how
 // many came. Leaves IoStatus alone: the driver and font loaders, which use it, have their own
 // fallbacks. Ask for one byte more than the largest valid file to tell an oversized one.
-enum class WholeFileRead { Read, Missing, Unreadable };
+// Missing is only a file that is not there; NotOpened one that could not be opened for another
+// reason (too many open files, no memory, no permission), which LastFileFailure names.
+enum class WholeFileRead { Read, Missing, NotOpened, Unreadable };
 WholeFileRead ReadWholeFile(const char* path, uint8_t* buffer, size_t capacity, size_t& size_bytes);

@@ -116,8 +116,13 @@ ReplacementReport FailedSystem(ReplacementResult result, int error_number, IoOpe
 }
 
 // The new file cannot be made: the old file stays closed, and so the record writes that follow a
-// failed create would all have failed with 103.
+// failed create would all have failed with 103. A lack of descriptors is told as itself instead
+// (code 4, the old file still open): that is the cause the user can do something about.
 ReplacementReport FailedToCreate(FileHandle& current, int code, ReplacementCause cause, int error_number) {
+  if (code == kIoTooManyOpenFiles) {
+    SetIoStatus(code);
+    return Failed(ReplacementResult::FailedOldKept, cause, error_number);
+  }
   if (current.is_open) CloseFile(current);
   SetIoStatus(Pending.size_bytes > 0 ? kIoFileNotOpen : code);
   return Failed(ReplacementResult::FailedOldKept, cause, error_number);
@@ -247,7 +252,8 @@ ReplacementReport Commit(FileHandle& current, FileHandle& temp, const char* temp
     SysUnlink(temp_path);
     return Failed(ReplacementResult::FailedOldKept, ReplacementCause::SystemError, error_number);
   }
-  if (current.is_open) CloseFile(current);
+  // The old file is gone from its name: a failing close of it loses nothing, so it sets no code.
+  if (current.is_open) SysClose(current.fd);
   current = OpenHandle(temp.fd, info);
   int error_number = 0;
   if (!SyncFolderOf(target, error_number)) {

@@ -238,8 +238,9 @@ int SysUnlinkAt(int folder_fd, const char* name) {
 
 ssize_t SysListFolder(int folder_fd, void* buffer, size_t capacity) {
   for (int tries = 0;; ++tries) {
-    const ssize_t n =
-        Enter(SystemCall::ListFolder) == Gate::Fail ? -1 : getdents64(folder_fd, buffer, capacity);
+    const ssize_t n = Enter(SystemCall::ListFolder) == Gate::Fail
+                          ? -1
+                          : getdents64(folder_fd, static_cast<dirent64*>(buffer), capacity);
     if (n >= 0 || !Interrupted(tries)) return n;
   }
 }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "platform/printer/print_queue_module.h"
 
@@ -74,6 +75,7 @@ void LookUp(const char* name, const char* instance, PrintQueueFacts* facts) {
     return;
   }
   ippDelete(answer);
+  facts->answered = 1;
   state.dest = cupsGetNamedDest(state.connection, name, instance);
   if (state.dest == nullptr) {
     DropJob();
@@ -105,14 +107,26 @@ PrintQueueOutcome OutcomeOf(ipp_status_t status) {
   }
 }
 
-PrintQueueOutcome StartJob(const char* title) {
+PrintQueueOutcome StartJob(const char* title, int* job_id) {
   QueueState& state = State();
+  *job_id = 0;
   if (state.dest == nullptr || state.connection == nullptr) return kQueueNotReady;
   CopyText(state.job_queue, sizeof state.job_queue, state.dest->name);
   // The queue's own options (an instance's settings among them) go with the job, as the system's
-  // print command sends them.
-  state.job_id =
-      cupsCreateJob(state.connection, state.job_queue, title, state.dest->num_options, state.dest->options);
+  // print command sends them. A text queue's pages get margins, so that the text does not touch
+  // the paper's edge (a PDF queue has none of its own), unless the queue's settings say otherwise.
+  cups_option_t* options = nullptr;
+  int option_count = 0;
+  for (int i = 0; i < state.dest->num_options; ++i)
+    option_count = cupsAddOption(state.dest->options[i].name, state.dest->options[i].value, option_count, &options);
+  if (!state.raw) {
+    for (const char* margin : {"page-left", "page-right", "page-top", "page-bottom"}) {
+      if (cupsGetOption(margin, option_count, options) == nullptr)
+        option_count = cupsAddOption(margin, kMarginPoints, option_count, &options);
+    }
+  }
+  state.job_id = cupsCreateJob(state.connection, state.job_queue, title, option_count, options);
+  cupsFreeOptions(option_count, options);
   if (state.job_id == 0) {
     const PrintQueueOutcome outcome = OutcomeOf(cupsLastError());
     DropJob();
@@ -125,6 +139,7 @@ PrintQueueOutcome StartJob(const char* title) {
     return kQueueFailed;
   }
   state.job_open = true;
+  *job_id = state.job_id;
   return kQueueDone;
 }
 

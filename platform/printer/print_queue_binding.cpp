@@ -54,6 +54,11 @@ bool IsAnyOf(std::string_view reason, std::initializer_list<std::string_view> ro
 
 constexpr int kPrinterStateStopped = 5;
 
+void CopyWords(QueueRefusal& refusal, const char* why, const char* hint) {
+  std::snprintf(refusal.why, sizeof refusal.why, "%s", why);
+  std::snprintf(refusal.hint, sizeof refusal.hint, "%s", hint);
+}
+
 }  // namespace
 
 int QueueReadinessCode(const PrintQueueFacts& facts) {
@@ -81,25 +86,93 @@ int QueueReadinessCode(const PrintQueueFacts& facts) {
   return 0;
 }
 
-int StartQueueJob(const char* name, const char* instance, const char* title, PrintQueueFacts& facts) {
+namespace {
+
+// What a queue in this state has against a printout, in words: the first of its troubles in the
+// order QueueReadinessCode weighs them.
+void DescribeQueueState(const PrintQueueFacts& facts, QueueRefusal& refusal) {
+  const char* trouble = nullptr;
+  std::string_view named;
+  std::string_view reasons(facts.reasons);
+  int rank = 0;
+  while (!reasons.empty()) {
+    const auto [reason, rest] = SplitAtFirst(reasons, ',');
+    reasons = rest;
+    if (IsAnyOf(reason, {"media-empty", "media-needed"})) {
+      trouble = "is out of paper";
+      rank = 3;
+      named = reason;
+    } else if (rank < 2 && IsAnyOf(reason, {"offline", "shutdown", "connecting-to-device", "timed-out",
+                                             "door-open", "cover-open"})) {
+      trouble = "reports it is not ready";
+      rank = 2;
+      named = reason;
+    } else if (rank < 1 && reason.ends_with("-error")) {
+      trouble = "reports a fault";
+      rank = 1;
+      named = reason;
+    }
+  }
+  if (trouble != nullptr) {
+    std::snprintf(refusal.why, sizeof refusal.why, "queue \"%s\" %s (%.*s)", facts.name, trouble,
+                  static_cast<int>(named.size()), named.data());
+    std::snprintf(refusal.hint, sizeof refusal.hint, "lpstat -l -p %s shows its alerts", facts.name);
+  } else if (facts.state == kPrinterStateStopped) {
+    std::snprintf(refusal.why, sizeof refusal.why, "queue \"%s\" is stopped", facts.name);
+    std::snprintf(refusal.hint, sizeof refusal.hint, "cupsenable %s starts it", facts.name);
+  } else {
+    std::snprintf(refusal.why, sizeof refusal.why, "queue \"%s\" does not accept jobs", facts.name);
+    std::snprintf(refusal.hint, sizeof refusal.hint, "cupsaccept %s opens it", facts.name);
+  }
+}
+
+void DescribeMissingQueue(const char* name, const PrintQueueFacts& facts, QueueRefusal& refusal) {
+  if (facts.answered == 0) {
+    CopyWords(refusal, "no print service answers", "set PEOPLEX_LPT1 to a file or a queue");
+  } else if (name == nullptr) {
+    CopyWords(refusal, "the print service has no default queue", "lpoptions -d NAME sets one");
+  } else {
+    std::snprintf(refusal.why, sizeof refusal.why, "the print service has no queue \"%s\"", name);
+    std::snprintf(refusal.hint, sizeof refusal.hint, "lpstat -p lists the queues");
+  }
+}
+
+}  // namespace
+
+int StartQueueJob(const char* name, const char* instance, const char* title, PrintQueueFacts& facts,
+                  int& job_id, QueueRefusal& refusal) {
   facts = {};
+  job_id = 0;
+  refusal.why[0] = '\0';
+  refusal.hint[0] = '\0';
   std::snprintf(facts.name, sizeof facts.name, "%s", name != nullptr ? name : "");
   const PrintQueueModule* module = Module();
-  if (module == nullptr) return kIoNotReady;
+  if (module == nullptr) {
+    std::snprintf(refusal.why, sizeof refusal.why, "%s cannot be loaded", kPrintQueueModuleFileName);
+    std::snprintf(refusal.hint, sizeof refusal.hint, "set PEOPLEX_LPT1 to a file or a device");
+    return kIoNotReady;
+  }
   module->LookUp(name, instance, &facts);
   const int code = QueueReadinessCode(facts);
   if (code != 0) {
+    if (facts.found == 0) {
+      DescribeMissingQueue(name, facts, refusal);
+    } else {
+      DescribeQueueState(facts, refusal);
+    }
     module->FinishJob();
     return code;
   }
-  switch (module->StartJob(title)) {
+  switch (module->StartJob(title, &job_id)) {
     case kQueueDone:
       return 0;
     case kQueueNotReady:
+      std::snprintf(refusal.why, sizeof refusal.why, "queue \"%s\" turned the job away for now", facts.name);
       return kIoNotReady;
     case kQueueFailed:
       break;
   }
+  std::snprintf(refusal.why, sizeof refusal.why, "queue \"%s\" refused the job", facts.name);
   return kIoGeneralFailure;
 }
 

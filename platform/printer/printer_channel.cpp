@@ -1,7 +1,8 @@
 // The printer channel "LPT1" bound to a host path (/dev/lp0, or whatever PEOPLEX_LPT1 names) or to a
 // print queue. On a path each write goes straight to the file descriptor and either gets through or
-// sets IoStatus; nothing is buffered, retried or reported to the user here, and no write waits
-// longer than ten seconds. On a queue each printout is one job, fed write by write.
+// sets IoStatus; nothing is buffered or retried, and no write waits longer than ten seconds. On a
+// queue each printout is one job, fed write by write. The screens say only "not ready"; stderr gets
+// a line saying what was tried and why for every refusal, and where each finished printout went.
 #include "platform/printer/printer_channel.h"
 
 #include <fcntl.h>
@@ -46,6 +47,7 @@ constexpr std::string_view kJobNamePrefix = "Peoplex v2.0 - ";
 // Every byte of code page 437 is at most three bytes of UTF-8.
 constexpr int kUtf8PerCp437Bytes = 3;
 constexpr int kJobNameBytes = 16 + kUtf8PerCp437Bytes * 255 + 1;
+constexpr int kSettingBytes = 512;
 
 enum class Binding { Path, Queue };
 
@@ -58,6 +60,16 @@ struct PrinterState {
   char job_name[kJobNameBytes] = "Peoplex v2.0";
   bool job_open = false;
   bool job_raw = false;
+  int job_id = 0;
+  char job_queue[kQueueNameBytes] = {};
+  // What LPT1 is bound to, as PEOPLEX_LPT1 says it ("cups:" when it defaulted to the queue), and
+  // for a path why its open at start-up failed.
+  char setting[kSettingBytes] = {};
+  int open_error = 0;
+  // The printout in progress: its readiness test not yet made, and what it has sent to a path.
+  bool awaiting_readiness = true;
+  long long printout_bytes = 0;
+  bool printout_refused = false;
 };
 
 PrinterState& State() {
@@ -84,6 +96,7 @@ void BindQueue(std::string_view queue, std::string_view setting) {
   const auto [queue_name, instance] = SplitAtFirst(queue, '/');
   CopyText(state.queue_name, sizeof state.queue_name, queue_name);
   CopyText(state.queue_instance, sizeof state.queue_instance, instance);
+  CopyText(state.setting, sizeof state.setting, setting);
   char name[300];
   if (state.queue_name[0] == '\0') {
     CopyText(name, sizeof name, "the printer LPT1, bound to the default print queue");
@@ -149,23 +162,61 @@ int WriteAll(int fd, const char* bytes, int count) {
   return 0;
 }
 
+const char* DeviceTrouble(int code) {
+  switch (code) {
+    case kIoNotReady:
+      return "not ready";
+    case kIoOutOfPaper:
+      return "out of paper";
+    case kIoWriteFault:
+      return "write fault";
+    default:
+      return "refused the bytes";
+  }
+}
+
+// The stderr line of a refusal: the readiness test's is "not ready", any later one stops the
+// printout. `why` says what was found.
+void TellRefusal(const char* why) {
+  PrinterState& state = State();
+  state.printout_refused = true;
+  if (state.awaiting_readiness) {
+    TellUser("printer not ready: %s", why);
+  } else {
+    TellUser("printer stopped in the middle of a printout: %s", why);
+  }
+}
+
 void Refuse(int code) {
   Trace("printer refused %d", code);
   SetIoStatus(code, IoSource::Printer);
+}
+
+void RefuseDeviceWrite(int code, int error_number) {
+  char why[kSettingBytes + 160];
+  std::snprintf(why, sizeof why, "%s: %s (%s)", State().setting, DeviceTrouble(code), std::strerror(error_number));
+  TellRefusal(why);
+  Refuse(code);
 }
 
 // The readiness test on a queue: looked up afresh, and a job started when it is ready.
 bool StartJob() {
   PrinterState& state = State();
   PrintQueueFacts facts;
-  const int code =
-      StartQueueJob(state.queue_name[0] != '\0' ? state.queue_name : nullptr,
-                    state.queue_instance[0] != '\0' ? state.queue_instance : nullptr, state.job_name, facts);
+  QueueRefusal refusal;
+  const int code = StartQueueJob(state.queue_name[0] != '\0' ? state.queue_name : nullptr,
+                                 state.queue_instance[0] != '\0' ? state.queue_instance : nullptr, state.job_name,
+                                 facts, state.job_id, refusal);
   TraceWithText(facts.name, "printer queue");
   if (code != 0) {
+    char why[sizeof refusal.why + sizeof refusal.hint + kSettingBytes + 8];
+    std::snprintf(why, sizeof why, "%s (%s)%s%s", refusal.why, state.setting, refusal.hint[0] != '\0' ? "; " : "",
+                  refusal.hint);
+    TellRefusal(why);
     Refuse(code);
     return false;
   }
+  CopyText(state.job_queue, sizeof state.job_queue, facts.name);
   state.job_open = true;
   state.job_raw = facts.raw != 0;
   return true;
@@ -189,6 +240,10 @@ void SendToQueue(const char* bytes, int count) {
     const int code = WriteQueueJob(out, out_count);
     if (code != 0) {
       state.job_open = false;
+      char why[kQueueNameBytes + kSettingBytes + 80];
+      std::snprintf(why, sizeof why, "the print service did not take a line of job %d on queue \"%s\" (%s)",
+                    state.job_id, state.job_queue, state.setting);
+      TellRefusal(why);
       Refuse(code);
       return;
     }
@@ -196,27 +251,42 @@ void SendToQueue(const char* bytes, int count) {
   TraceWithText({bytes, static_cast<size_t>(count)}, "printer write");
 }
 
+void SendToPath(const char* bytes, int count) {
+  PrinterState& state = State();
+  if (state.fd < 0) {
+    Trace("printer not open");
+    char why[kSettingBytes + 160];
+    std::snprintf(why, sizeof why, "%s could not be opened when Peoplex started (%s)", state.setting,
+                  std::strerror(state.open_error));
+    TellRefusal(why);
+    SetIoStatus(kIoChannelNotOpen, IoSource::Printer);
+    return;
+  }
+  const int error_number = WriteAll(state.fd, bytes, count);
+  if (error_number == 0) {
+    TraceWithText({bytes, static_cast<size_t>(count)}, "printer write");
+    state.printout_bytes += count;
+    return;
+  }
+  RefuseDeviceWrite(IoCodeFromErrno(error_number, IoOperation::DeviceWrite), error_number);
+}
+
 void Send(const char* bytes, int count) {
   if (PendingIoStatus() != 0) {
     Trace("printer skipped %d bytes", count);
+    if (State().awaiting_readiness) {
+      TellUser("printer not ready: an earlier refusal is still pending (%s); the next printout tries again",
+               State().setting);
+      State().awaiting_readiness = false;
+    }
     return;
   }
   if (State().binding == Binding::Queue) {
     SendToQueue(bytes, count);
-    return;
+  } else {
+    SendToPath(bytes, count);
   }
-  const int fd = State().fd;
-  if (fd < 0) {
-    Trace("printer not open");
-    SetIoStatus(kIoChannelNotOpen, IoSource::Printer);
-    return;
-  }
-  const int error_number = WriteAll(fd, bytes, count);
-  if (error_number == 0) {
-    TraceWithText({bytes, static_cast<size_t>(count)}, "printer write");
-    return;
-  }
-  Refuse(IoCodeFromErrno(error_number, IoOperation::DeviceWrite));
+  State().awaiting_readiness = false;
 }
 
 }  // namespace
@@ -243,6 +313,13 @@ void OpenPrinterChannel() {
     return;
   }
   const char* path = given ? value : kDefaultPrinterPath;
+  // The lines on stderr name the file in full, wherever the user reads them.
+  if (path[0] == '/') {
+    CopyText(state.setting, sizeof state.setting, path);
+  } else {
+    PathInCurrentFolder(path, state.setting, sizeof state.setting);
+  }
+  state.open_error = 0;
   char name[300];
   std::snprintf(name, sizeof name, "the printer LPT1, bound to %s", path);
   NameIoSource(IoSource::Printer, name);
@@ -251,7 +328,8 @@ void OpenPrinterChannel() {
   // hold up start-up, and a write must be able to give up after its time is over.
   const int fd = SysOpen(path, O_WRONLY | create | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0644);
   if (fd < 0) {
-    const int code = IoCodeFromErrno(errno, IoOperation::Create);
+    state.open_error = errno;
+    const int code = IoCodeFromErrno(state.open_error, IoOperation::Create);
     TraceWithText(path, "printer open failed %d", code);
     SetIoStatus(code);
     return;
@@ -286,8 +364,26 @@ void NamePrinterJob(std::string_view printout) {
 
 void FinishPrinterJob() {
   PrinterState& state = State();
+  state.awaiting_readiness = true;
+  if (state.binding == Binding::Path) {
+    if (state.printout_bytes > 0 && !state.printout_refused)
+      TellUser("printout of %lld bytes written to %s", state.printout_bytes, state.setting);
+    state.printout_bytes = 0;
+    state.printout_refused = false;
+    return;
+  }
   if (!state.job_open) return;
   state.job_open = false;
   const int code = FinishQueueJob();
-  if (code != 0) Refuse(code);
+  if (code != 0) {
+    char why[kQueueNameBytes + kSettingBytes + 80];
+    std::snprintf(why, sizeof why, "the print service did not take job %d on queue \"%s\" whole (%s)",
+                  state.job_id, state.job_queue, state.setting);
+    state.awaiting_readiness = false;
+    TellRefusal(why);
+    state.awaiting_readiness = true;
+    Refuse(code);
+    return;
+  }
+  TellUser("printout sent to print queue \"%s\" as job %d", state.job_queue, state.job_id);
 }

@@ -72,7 +72,7 @@ int IoCodeFromErrno(int error_number, IoOperation operation) {
       return 3;
     case EMFILE:
     case ENFILE:
-      return 4;
+      return kIoTooManyOpenFiles;
     // A directory in the file's place cannot be opened as a file: access denied, as for a
     // read-only file.
     case EACCES:
@@ -109,7 +109,7 @@ const char* IoCodeMeaning(int code) {
       return "file not found";
     case 3:
       return "path not found";
-    case 4:
+    case kIoTooManyOpenFiles:
       return "too many open files";
     case kIoAccessDenied:
       return "access denied";

@@ -28,6 +28,7 @@ struct SourceLocation {
 
 // A file that may not be opened or replaced: read-only, not a regular file, or another file than
 // the one opened.
+constexpr int kIoTooManyOpenFiles = 4;
 constexpr int kIoAccessDenied = 5;
 constexpr int kIoRecordNotRead = 100;
 constexpr int kIoRecordNotWritten = 101;

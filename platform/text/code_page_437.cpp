@@ -161,6 +161,45 @@ uint8_t Cp437Transliterated(uint32_t code_point) {
   return static_cast<uint8_t>(found->letter);
 }
 
+uint8_t Cp437KeyOfTypedCharacter(uint32_t code_point) {
+  if (code_point < 32 || code_point == 127) return 0;
+  return Cp437Transliterated(code_point);
+}
+
+int WellFormedUtf8Length(const uint8_t* bytes, int length, uint32_t* code_point) {
+  if (length <= 0) return -1;
+  const uint8_t lead = bytes[0];
+  int size = 0;
+  // The range the second byte must fall in keeps out overlong forms, surrogates and code points
+  // past U+10FFFF (RFC 3629).
+  uint8_t second_low = 0x80;
+  uint8_t second_high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    size = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    size = 3;
+    if (lead == 0xE0) second_low = 0xA0;
+    if (lead == 0xED) second_high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    size = 4;
+    if (lead == 0xF0) second_low = 0x90;
+    if (lead == 0xF4) second_high = 0x8F;
+  } else {
+    return 0;
+  }
+  uint32_t value = lead & (0x7F >> size);
+  for (int index = 1; index < size; ++index) {
+    if (index >= length) return -1;
+    const uint8_t follower = bytes[index];
+    const uint8_t low = index == 1 ? second_low : 0x80;
+    const uint8_t high = index == 1 ? second_high : 0xBF;
+    if (follower < low || follower > high) return 0;
+    value = (value << 6) | (follower & 0x3F);
+  }
+  *code_point = value;
+  return size;
+}
+
 uint32_t NextUtf8CodePoint(const char* text, int size_bytes, int* at) {
   const auto lead = static_cast<uint8_t>(text[*at]);
   int length = 0;

@@ -23,6 +23,15 @@ constexpr uint8_t kCp437Unknown = '?';
 // or space, from one fixed table; else kCp437Unknown. Control characters give kCp437Unknown too.
 uint8_t Cp437Transliterated(uint32_t code_point);
 
+// The key a typed character gives, in the window and in a key script alike: Cp437Transliterated,
+// or 0 for a control character, which is no key.
+uint8_t Cp437KeyOfTypedCharacter(uint32_t code_point);
+
+// The length of the well-formed UTF-8 character (shortest form, no surrogate, at most U+10FFFF) at
+// the start of `bytes`, with its code point in *code_point; 0 when the bytes are not one; -1 when
+// the `length` bytes there are the start of one but it is cut short.
+int WellFormedUtf8Length(const uint8_t* bytes, int length, uint32_t* code_point);
+
 // Decodes the UTF-8 character at text[*at] and moves *at past it. A malformed or cut sequence gives
 // kReplacementCodePoint and skips one byte, so decoding always moves on.
 uint32_t NextUtf8CodePoint(const char* text, int size_bytes, int* at);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "platform/text/code_page_437.h"
 #include "platform/text/key_codes.h"
 
 namespace {
@@ -83,6 +84,17 @@ NotationKey ParseNotationKey(const uint8_t* input, int length, bool input_comple
   NotationKey key;
   if (length <= 0) {
     key.step = input_complete ? NotationStep::End : NotationStep::NeedMore;
+    return key;
+  }
+  if (input[0] >= 0x80) {
+    // A well-formed UTF-8 character is the letter it encodes, as typed in the window; any other
+    // byte of the upper half is the code page's character, as scripts wrote it before.
+    uint32_t code_point = 0;
+    const int utf8_bytes = WellFormedUtf8Length(input, length, &code_point);
+    if (utf8_bytes < 0 && !input_complete) return key;  // NeedMore
+    const uint8_t typed = utf8_bytes > 0 ? Cp437KeyOfTypedCharacter(code_point) : 0;
+    SetKey(key, CharacterKey(typed != 0 ? typed : input[0]));
+    key.consumed_bytes = typed != 0 ? utf8_bytes : 1;
     return key;
   }
   if (input[0] != '{') {

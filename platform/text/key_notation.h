@@ -2,8 +2,10 @@
 // time. It reads no files and keeps no state; the caller owns the buffer and feeds it as it grows.
 //
 // Every byte other than '{' is one key with that byte as its character: a carriage return is Enter,
-// bytes 128..255 are code page 437 characters, and a line feed is just byte 10 (which line input
-// ignores like any other control character, so a script's line breaks do not end a typed line).
+// and a line feed is just byte 10 (which line input ignores like any other control character, so a
+// script's line breaks do not end a typed line). A well-formed UTF-8 character is one key, the
+// letter it encodes as the window would type it (the code page's byte, else its base letter, else
+// '?'); every other byte of 128..255 is that code page 437 character.
 // "{{" is the key '{'. "{NAME}" is one named key: Enter, Esc, Backspace, Tab, F1..F12, Home, End,
 // PgUp, PgDn, Ins, Del, Up, Down, Left, Right, Ctrl-A..Ctrl-Z, Alt-A..Alt-Z, Break. Names are
 // case-sensitive.

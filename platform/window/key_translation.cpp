@@ -119,9 +119,8 @@ void TranslateText(const SDL_TextInputEvent& event, KeyTranslationState& state, 
   const int size_bytes = static_cast<int>(strnlen(event.text, sizeof event.text));
   int at = 0;
   while (at < size_bytes) {
-    const uint32_t code_point = NextUtf8CodePoint(event.text, size_bytes, &at);
-    if (code_point < 32 || code_point == 127) continue;
-    AddKey(out, CharacterKey(Cp437Transliterated(code_point)));
+    const uint8_t key = Cp437KeyOfTypedCharacter(NextUtf8CodePoint(event.text, size_bytes, &at));
+    if (key != 0) AddKey(out, CharacterKey(key));
   }
 }
 

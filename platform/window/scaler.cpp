@@ -84,6 +84,13 @@ void ScaleRowAnyDepth(const uint8_t* source_row, int width, const PixelTarget& t
 
 }  // namespace
 
+int ScaleThatFits(int usable_width_px, int usable_height_px, int frame_width_px, int frame_height_px) {
+  const int by_width = (usable_width_px - frame_width_px) / kScreenWidthPx;
+  const int by_height = (usable_height_px - frame_height_px) / kScreenHeightPx;
+  const int scale = by_width < by_height ? by_width : by_height;
+  return scale > 1 ? scale : 1;
+}
+
 PictureRect PictureRectangle(int window_width_px, int window_height_px) {
   PictureRect picture;
   if (window_width_px * kScreenHeightPx <= window_height_px * kScreenWidthPx) {

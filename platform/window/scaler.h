@@ -16,6 +16,11 @@ struct PictureRect {
   int height = 0;
 };
 
+// The largest whole-number scale, at least 1, at which the framebuffer's window together with its
+// frame (the title bar and borders the desktop draws around it, `frame_width_px` and
+// `frame_height_px` in all) fits the desktop's usable area (the screen less its panels).
+int ScaleThatFits(int usable_width_px, int usable_height_px, int frame_width_px, int frame_height_px);
+
 // The largest 4:3 rectangle that fits a window of this size, centred; the rest stays black.
 PictureRect PictureRectangle(int window_width_px, int window_height_px);
 

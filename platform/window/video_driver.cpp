@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/display/framebuffer.h"
+#include "platform/window/scaler.h"
 
 namespace {
 
@@ -41,6 +42,25 @@ bool StartDesktopVideo(char* failure, int failure_size) {
 int StartScale() {
   SDL_Rect usable;
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 1;
-  const int scale = std::min(usable.w / kScreenWidthPx, usable.h / kScreenHeightPx);
-  return std::max(scale, 1);
+  // A Wayland desktop reports no panels and the window's decoration is drawn around it later; the
+  // title bar of the decoration plugin is about this high.
+  constexpr int kWaylandTitleBarPx = 40;
+  const bool wayland = std::strcmp(SDL_GetCurrentVideoDriver(), "wayland") == 0;
+  return ScaleThatFits(usable.w, usable.h, 0, wayland ? kWaylandTitleBarPx : 0);
+}
+
+void FitWindowToDesktop(SDL_Window* window) {
+  // The frame's size arrives as an event once the window manager has framed the window.
+  SDL_PumpEvents();
+  int top = 0, left = 0, bottom = 0, right = 0;
+  SDL_Rect usable;
+  if (SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) != 0 ||
+      SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(window), &usable) != 0)
+    return;
+  int width = 0, height = 0;
+  SDL_GetWindowSize(window, &width, &height);
+  const int scale = ScaleThatFits(usable.w, usable.h, left + right, top + bottom);
+  if (kScreenWidthPx * scale >= width) return;
+  SDL_SetWindowSize(window, kScreenWidthPx * scale, kScreenHeightPx * scale);
+  SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
 }

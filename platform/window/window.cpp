@@ -192,6 +192,7 @@ class Window final : public DisplayBackend {
     // window by a new one, which the desktop would otherwise see come and go.
     SDL_GetWindowSurface(State.window);
     SDL_ShowWindow(State.window);
+    FitWindowToDesktop(State.window);
     WatchX11Connection(State.window);
     SDL_StartTextInput();
     State.open = true;

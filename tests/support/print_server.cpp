@@ -36,7 +36,7 @@ constexpr const char* kBackendName = "peoplex-test";
 // document on standard input (or in the file $6).
 constexpr const char* kBackend = R"SH(#!/bin/sh
 # Appends every job to the file its device URI names, and the job's title to that name with
-# ".titles". With "?report=REASON" it prints nothing and reports REASON instead, then stops the
+# ".titles" and its options to that name with ".options". With "?report=REASON" it prints nothing and reports REASON instead, then stops the
 # queue ("&stop=1") or keeps the job running as a printer that waits to come back ("&hold=1").
 if [ $# -eq 0 ]; then
   echo 'direct peoplex-test "Unknown" "Peoplex test printer"'
@@ -58,6 +58,7 @@ for pair in $query; do
   esac
 done
 printf '%s\n' "$3" >>"$output.titles"
+printf '%s\n' "$5" >>"$output.options"
 if [ -n "$report" ]; then
   echo "STATE: +$report" >&2
   [ -n "$hold" ] && exec sleep 60
@@ -301,6 +302,13 @@ bool PrintServer::AddRawQueue(const std::string& name, const DeviceBehaviour& de
 
 std::string PrintServer::Printed(const std::string& queue) const {
   return ReadText(folder_ + "/out/" + queue + ".txt");
+}
+
+std::vector<std::string> PrintServer::JobOptions(const std::string& queue) const {
+  std::vector<std::string> options;
+  std::istringstream lines(ReadText(folder_ + "/out/" + queue + ".txt.options"));
+  for (std::string line; std::getline(lines, line);) options.push_back(line);
+  return options;
 }
 
 std::vector<std::string> PrintServer::JobTitles(const std::string& queue) const {

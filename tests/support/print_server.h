@@ -49,6 +49,8 @@ class PrintServer {
   std::string Printed(const std::string& queue) const;
   // The title of every job the backend received for the queue, in order.
   std::vector<std::string> JobTitles(const std::string& queue) const;
+  // The options of every job the backend received for the queue, in order, as the backend got them.
+  std::vector<std::string> JobOptions(const std::string& queue) const;
   // The queue's printer-state-reasons as the scheduler reports them ("none" when there are none).
   std::string Reasons(const std::string& queue);
   // Waits until the scheduler has no job left that is not completed; false after `timeout_ms`.

@@ -1,0 +1,195 @@
+// The converter's own main run in a forked child with every system call of an import or an export
+// made to fail in turn through the gate: each errno a full or failing disk gives, once and from
+// then on, a signal storm and short counts. Afterwards the data file and the output are the old
+// ones or the new ones (or the message says the in-place rewrite may have cut the file), a run
+// that ends with 0 did everything, a failure is one line on standard error that says what the
+// file holds, and no temporary file is left.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/files/system_calls.h"
+#include "tests/support/background_process.h"
+#include "tests/support/scratch_folder.h"
+
+// The converter's main, built into this test under another name.
+int ConverterMain(int argc, char** argv);
+
+namespace {
+
+constexpr const char kCards[] =
+    "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Novak;Ana;;;\r\nFN:Ana Novak\r\nTEL:01 234\r\nEND:VCARD\r\n"
+    "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Kos Bor\r\nADR:;;Trg 1;Celje;;;\r\nEND:VCARD\r\n";
+constexpr const char kEarlierExport[] = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Earlier\r\nEND:VCARD\r\n";
+
+enum class Command { ImportRenamed, ImportInPlaceFromStandardInput, ExportToFile };
+
+struct Scenario {
+  const char* name;
+  Command command;
+};
+
+struct Outcome {
+  int exit_status = -1;  // -1: killed by a signal or hung
+  std::string out;
+  std::string err;
+  std::vector<uint8_t> data_file;
+  std::vector<uint8_t> output;
+  std::vector<std::string> entries;  // of the folder, afterwards
+  int calls = 0;
+};
+
+// A data file of 12 contacts, so that an in-place rewrite cut short cannot pass for either file.
+std::vector<uint8_t> OldDataFile() {
+  std::vector<uint8_t> bytes;
+  for (int i = 0; i < 12; ++i) {
+    std::vector<uint8_t> record(104, 0);
+    const std::string name = "Old Person " + std::to_string(10 + i);
+    record[0] = static_cast<uint8_t>(name.size());
+    std::copy(name.begin(), name.end(), record.begin() + 1);
+    bytes.insert(bytes.end(), record.begin(), record.end());
+  }
+  return bytes;
+}
+
+std::string TextOf(const std::string& path) {
+  const std::vector<uint8_t> bytes = FileBytes(path);
+  return {bytes.begin(), bytes.end()};
+}
+
+Outcome RunConverter(const Scenario& scenario, const InjectedFault& fault) {
+  ScratchFolder folder;
+  PutFileBytes("peoplex.dat", OldDataFile());
+  PutFileBytes("cards.vcf", {kCards, kCards + sizeof kCards - 1});
+  std::vector<std::string> args = {"peoplex-convert", "import", "--into", "peoplex.dat", "cards.vcf"};
+  xtest::ProcessLaunch wiring;
+  wiring.out_path = folder.Path() + ".out";
+  wiring.err_path = folder.Path() + ".err";
+  if (scenario.command == Command::ImportInPlaceFromStandardInput) {
+    chmod("peoplex.dat", 0666);
+    chmod(".", 0555);
+    wiring.run_as_nobody = true;
+    wiring.stdin_fd = open("cards.vcf", O_RDONLY | O_CLOEXEC);
+    args.back() = "-";
+  }
+  if (scenario.command == Command::ExportToFile) {
+    PutFileBytes("out.vcf", {kEarlierExport, kEarlierExport + sizeof kEarlierExport - 1});
+    args = {"peoplex-convert", "export", "--from", "peoplex.dat", "--out", "out.vcf"};
+  }
+  int counts[2];
+  if (pipe(counts) != 0) return {};
+  xtest::BackgroundProcess child;
+  const bool started = child.StartBody(
+      [&] {
+        close(counts[0]);
+        std::vector<char*> argv;
+        for (std::string& arg : args) argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        InjectFault(fault);
+        const int status = ConverterMain(static_cast<int>(args.size()), argv.data());
+        const int calls = SystemCallsMade();
+        ClearFault();
+        if (write(counts[1], &calls, sizeof calls) < 0) _exit(125);
+        std::fflush(nullptr);
+        _exit(status);
+      },
+      wiring);
+  if (wiring.stdin_fd >= 0) close(wiring.stdin_fd);
+  close(counts[1]);
+  EXPECT_TRUE(started) << child.Failure();
+  const std::optional<int> status = started ? child.WaitForExit(10000) : std::nullopt;
+  if (!status) child.Kill();
+  Outcome outcome;
+  outcome.exit_status = status.value_or(-1);
+  if (read(counts[0], &outcome.calls, sizeof outcome.calls) != sizeof outcome.calls) outcome.calls = 0;
+  close(counts[0]);
+  chmod(".", 0700);
+  outcome.out = TextOf(folder.Path() + ".out");
+  outcome.err = TextOf(folder.Path() + ".err");
+  unlink((folder.Path() + ".out").c_str());
+  unlink((folder.Path() + ".err").c_str());
+  outcome.data_file = FileBytes("peoplex.dat");
+  if (scenario.command == Command::ExportToFile) outcome.output = FileBytes("out.vcf");
+  outcome.entries = FolderEntries(".");
+  return outcome;
+}
+
+bool Contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
+
+int LineCount(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
+
+struct Injection {
+  int error_number;
+  FaultMode mode;
+};
+
+TEST(ConvertFault, EveryFailedCallLeavesTheOldFileOrTheNewAndSaysWhich) {
+  const Scenario scenarios[] = {
+      {"import, rename path", Command::ImportRenamed},
+      {"import from standard input, in place", Command::ImportInPlaceFromStandardInput},
+      {"export to a file", Command::ExportToFile},
+  };
+  const Injection injections[] = {
+      {EIO, FaultMode::Once},       {EIO, FaultMode::FromThenOn},    {ENOSPC, FaultMode::FromThenOn},
+      {EDQUOT, FaultMode::Once},    {EINTR, FaultMode::Once},        {EINTR, FaultMode::FromThenOn},
+      {EACCES, FaultMode::FromThenOn}, {0, FaultMode::ShortCount},
+  };
+  int runs = 0;
+  for (const Scenario& scenario : scenarios) {
+    if (scenario.command == Command::ImportInPlaceFromStandardInput && geteuid() != 0) {
+      std::printf("%s: skipped, needs root to run as a user the folder refuses\n", scenario.name);
+      continue;
+    }
+    const Outcome clean = RunConverter(scenario, {});
+    ASSERT_EQ(clean.exit_status, 0) << scenario.name << ": " << clean.err;
+    ASSERT_GT(clean.calls, 0) << scenario.name;
+    std::printf("%s: %d system calls\n", scenario.name, clean.calls);
+    const std::vector<uint8_t> old_data = OldDataFile();
+    const std::vector<uint8_t> old_output(kEarlierExport, kEarlierExport + sizeof kEarlierExport - 1);
+    if (scenario.command != Command::ExportToFile) {
+      ASSERT_NE(clean.data_file, old_data);
+    }
+    for (int n = 1; n <= clean.calls; ++n) {
+      for (const Injection& injection : injections) {
+        const Outcome run = RunConverter(scenario, {n, injection.error_number, injection.mode});
+        ++runs;
+        const std::string where = std::string(scenario.name) + ", call " + std::to_string(n) + " of " +
+                                  std::to_string(clean.calls) + ", errno " + std::to_string(injection.error_number) +
+                                  ", mode " + std::to_string(static_cast<int>(injection.mode));
+        ASSERT_NE(run.exit_status, -1) << where << ": crashed or hung";
+        EXPECT_TRUE(run.exit_status == 0 || run.exit_status == 1 || run.exit_status == 3) << where;
+        EXPECT_EQ(run.entries, clean.entries) << where << ": a temporary file is left";
+        if (run.exit_status == 0) {
+          EXPECT_EQ(run.err, "") << where;
+          EXPECT_EQ(run.data_file, clean.data_file) << where;
+          EXPECT_EQ(run.output, clean.output) << where;
+          EXPECT_EQ(run.out, clean.out) << where;
+          continue;
+        }
+        EXPECT_EQ(LineCount(run.err), 1) << where << ": " << run.err;
+        EXPECT_EQ(run.err.rfind("peoplex-convert: ", 0), 0u) << where << ": " << run.err;
+        if (Contains(run.err, "it is as it was") || Contains(run.err, "nothing was")) {
+          EXPECT_EQ(run.data_file, old_data) << where << ": " << run.err;
+          if (scenario.command == Command::ExportToFile) {
+            EXPECT_EQ(run.output, old_output) << where;
+          }
+        }
+        const bool data_whole = run.data_file == old_data || run.data_file == clean.data_file;
+        EXPECT_TRUE(data_whole || Contains(run.err, "may hold only part of the contacts"))
+            << where << ": the data file is torn and the message hides it: " << run.err;
+        if (scenario.command == Command::ExportToFile) {
+          EXPECT_TRUE(run.output == old_output || run.output == clean.output) << where << ": the output is torn";
+        }
+      }
+    }
+  }
+  std::printf("%d runs with an injected failure\n", runs);
+}
+
+}  // namespace

@@ -1,0 +1,691 @@
+"""The browser version in a real browser: the built site served on 127.0.0.1, a headless chromium
+driven through WebDriver, and every result compared with the native program run headless on the
+same keys (its screenshots, its data file, its printout), never with pictures taken by hand.
+
+Usage: browser_test.py --site DIR --dist DIR CASE. Each case starts its own web server and browser
+and tears both down. Run it under dbus-run-session, so that nothing of the browser outlives it."""
+import argparse
+import base64
+import contextlib
+import functools
+import hashlib
+import http.server
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import zlib
+
+from selenium import webdriver
+from selenium.common.exceptions import NoAlertPresentException, TimeoutException
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.keys import Keys
+from selenium.webdriver.support.ui import WebDriverWait
+
+WAIT_S = 30
+PROGRAM_FILES = ["EGAVGA.BGI", "TRIP.CHR", "LITT.CHR"]
+# Marks, in a script, a key that ends a wait taking no key ("Press ENTER to return to main menu"):
+# the key stays for the next screen, whose key wait takes it at once. The page waits at the first
+# and the native program takes its screenshot at the second, so that pair is not compared.
+NO_SHOT = "{~}"
+
+
+def record(name, city, address, tel):
+    out = b""
+    for text, size in ((name, 28), (city, 22), (address, 35), (tel, 15)):
+        data = text.encode("cp437")[:size]
+        out += bytes([len(data)]) + data + bytes(size - len(data))
+    return out
+
+
+def many_records(count):
+    return b"".join(record(f"Person {1000 + i}", "City", f"Street {1000 + i}", str(1000 + i))
+                    for i in range(count))
+
+
+TWO_NOVAKS = (record("Novak Ana", "Ljubljana", "Presernova 1", "01 234 567")
+              + record("Horvat Ivo", "Zagreb", "Ilica 5", "01 555 1234")
+              + record("Novak Ana", "Maribor", "Glavni trg 2", "02 345 678"))
+ANA = "Novak Ana\rLjubljana\rPresernova 1\r01 234 567\r"
+VCARDS = ("BEGIN:VCARD\r\nVERSION:3.0\r\nN:Dvo\u0159\u00e1k;Anton\u00edn\r\nFN:Anton\u00edn Dvo\u0159\u00e1k\r\n"
+          "TEL:+420 123\r\nADR:;;Vinohradsk\u00e1 1;Praha;;;\r\nEND:VCARD\r\n"
+          "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Zupan;Bor\r\nTEL:02 345 678\r\nEND:VCARD\r\n").encode("utf-8")
+
+# ---- Key scripts ----
+
+NAMED_KEYS = {
+    "Enter": Keys.ENTER, "Esc": Keys.ESCAPE, "Backspace": Keys.BACKSPACE, "Tab": Keys.TAB,
+    "Home": Keys.HOME, "End": Keys.END, "PgUp": Keys.PAGE_UP, "PgDn": Keys.PAGE_DOWN,
+    "Ins": Keys.INSERT, "Del": Keys.DELETE, "Up": Keys.UP, "Down": Keys.DOWN, "Left": Keys.LEFT,
+    "Right": Keys.RIGHT,
+}
+NAMED_KEYS.update({f"F{n}": getattr(Keys, f"F{n}") for n in range(1, 13)})
+
+
+def script_keys(script):
+    """The keys of a script in the key notation, with the no-screenshot mark: a list of
+    (notation, shot) where shot says whether the native program takes a screenshot before it."""
+    keys, shot, at = [], True, 0
+    while at < len(script):
+        if script.startswith(NO_SHOT, at):
+            shot, at = False, at + len(NO_SHOT)
+            continue
+        if script[at] == "{":
+            end = script.index("}", at)
+            keys.append((script[at:end + 1], shot))
+            at = end + 1
+        else:
+            keys.append((script[at], shot))
+            at += 1
+        shot = True
+    return keys
+
+
+def native_notation(script):
+    return script.replace(NO_SHOT, "")
+
+
+def send_key(driver, canvas, notation):
+    if notation == "\r":
+        canvas.send_keys(Keys.ENTER)
+    elif notation.startswith("{") and len(notation) > 1:
+        name = notation[1:-1]
+        if name == "Break":
+            ActionChains(driver).key_down(Keys.CONTROL).send_keys("c").key_up(Keys.CONTROL).perform()
+        elif name.startswith(("Ctrl-", "Alt-")):
+            modifier = Keys.CONTROL if name.startswith("Ctrl-") else Keys.ALT
+            letter = name.split("-", 1)[1].lower()
+            ActionChains(driver).key_down(modifier).send_keys(letter).key_up(modifier).perform()
+        else:
+            canvas.send_keys(NAMED_KEYS[name])
+    else:
+        canvas.send_keys(notation)
+
+
+# ---- Pictures ----
+
+def png_rgba(path):
+    """The RGBA bytes of a non-interlaced palette or RGB PNG, as the program writes them."""
+    data = open(path, "rb").read()
+    assert data[:8] == b"\x89PNG\r\n\x1a\n", path
+    at, chunks, palette, idat = 8, {}, b"", b""
+    while at < len(data):
+        length, kind = struct.unpack(">I4s", data[at:at + 8])
+        body = data[at + 8:at + 8 + length]
+        if kind == b"IHDR":
+            chunks["IHDR"] = struct.unpack(">IIBBBBB", body)
+        elif kind == b"PLTE":
+            palette = body
+        elif kind == b"IDAT":
+            idat += body
+        at += 12 + length
+    width, height, depth, colour_type, _, _, interlace = chunks["IHDR"]
+    assert interlace == 0 and colour_type in (2, 3), (path, colour_type)
+    channels = 3 if colour_type == 2 else 1
+    bits_per_pixel = depth * channels
+    stride = (width * bits_per_pixel + 7) // 8
+    step = max(1, bits_per_pixel // 8)
+    raw = zlib.decompress(idat)
+    rows, previous = [], bytearray(stride)
+    for y in range(height):
+        kind = raw[y * (stride + 1)]
+        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for x in range(stride):
+            left = line[x - step] if x >= step else 0
+            up = previous[x]
+            corner = previous[x - step] if x >= step else 0
+            if kind == 1:
+                line[x] = (line[x] + left) & 0xFF
+            elif kind == 2:
+                line[x] = (line[x] + up) & 0xFF
+            elif kind == 3:
+                line[x] = (line[x] + (left + up) // 2) & 0xFF
+            elif kind == 4:
+                p = left + up - corner
+                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
+                line[x] = (line[x] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 0xFF
+        rows.append(bytes(line))
+        previous = line
+    out = bytearray()
+    for line in rows:
+        if colour_type == 2:
+            for x in range(width):
+                out += line[x * 3:x * 3 + 3] + b"\xff"
+        else:
+            per_byte = 8 // depth
+            for x in range(width):
+                index = (line[x // per_byte] >> (8 - depth * (x % per_byte + 1))) & ((1 << depth) - 1)
+                out += palette[index * 3:index * 3 + 3] + b"\xff"
+    return bytes(out)
+
+
+def digest(rgba):
+    return hashlib.sha256(rgba).hexdigest()
+
+
+# ---- The native program ----
+
+def run_native(dist, script, start_file=None, extra_env=None, cwd=None):
+    """Runs the native program headless on `script` in a scratch folder holding `start_file` as
+    peoplex.dat. Returns (status, screenshot digests in order, exit digest, data file, printout)."""
+    folder = cwd or tempfile.mkdtemp(prefix="peoplex-native-")
+    for name in PROGRAM_FILES:
+        shutil.copy(os.path.join(dist, name), folder)
+    if start_file is not None:
+        with open(os.path.join(folder, "peoplex.dat"), "wb") as out:
+            out.write(start_file)
+    shots = os.path.join(folder, "shots")
+    os.makedirs(shots, exist_ok=True)
+    env = {"PATH": "/usr/bin:/bin", "HOME": folder, "LANG": "C", "PEOPLEX_VIDEO": "headless",
+           "PEOPLEX_SCREENSHOTS": shots, "PEOPLEX_LPT1": os.path.join(folder, "printer.txt")}
+    env.update(extra_env or {})
+    done = subprocess.run([os.path.join(dist, "peoplex")], input=native_notation(script).encode("cp437"),
+                          cwd=folder, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120)
+    names = sorted(name for name in os.listdir(shots) if name != "exit.png")
+    pictures = [digest(png_rgba(os.path.join(shots, name))) for name in names]
+    exit_picture = digest(png_rgba(os.path.join(shots, "exit.png")))
+
+    def read(name):
+        path = os.path.join(folder, name)
+        return open(path, "rb").read() if os.path.exists(path) else None
+
+    return {"status": done.returncode, "shots": pictures, "exit": exit_picture, "data": read("peoplex.dat"),
+            "printout": read("printer.txt"), "stdout": done.stdout}
+
+
+def printout_text(native_bytes):
+    """The native printout as the page offers it: code page 437 as UTF-8, every line end kept."""
+    return "".join(chr(b) if b < 128 else bytes([b]).decode("cp437") for b in native_bytes)
+
+
+# ---- The site and the browser ----
+
+class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map, ".wasm": "application/wasm",
+                      ".webmanifest": "application/manifest+json", ".js": "text/javascript"}
+
+    def log_message(self, *args):
+        pass
+
+
+class Site:
+    """The site folder served on 127.0.0.1; `port` stays the same across stop and start, since the
+    browser's storage belongs to the address."""
+
+    def __init__(self, folder):
+        self.folder = folder
+        self.server = None
+        self.port = 0
+        self.start()
+
+    def start(self):
+        handler = functools.partial(QuietHandler, directory=self.folder)
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", self.port), handler)
+        self.port = self.server.server_address[1]
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+
+    def stop(self):
+        self.server.shutdown()
+        self.server.server_close()
+
+    @property
+    def address(self):
+        return f"http://127.0.0.1:{self.port}/"
+
+
+class Browser:
+    """A headless chromium on its own profile (kept across restarts while the test runs)."""
+
+    def __init__(self, profile, downloads):
+        self.profile, self.downloads = profile, downloads
+        options = webdriver.ChromeOptions()
+        options.binary_location = "/usr/bin/chromium"
+        for argument in ("--headless=new", "--no-sandbox", "--user-data-dir=" + profile,
+                         "--window-size=1300,1100", "--disable-gpu"):
+            options.add_argument(argument)
+        self.driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+        self.driver.execute_cdp_cmd("Browser.setDownloadBehavior",
+                                    {"behavior": "allow", "downloadPath": downloads})
+
+    def quit(self):
+        self.driver.quit()
+
+
+@contextlib.contextmanager
+def browser_session(profile, downloads):
+    browser = Browser(profile, downloads)
+    try:
+        yield browser.driver
+    finally:
+        browser.quit()
+
+
+def state(driver):
+    return driver.execute_script("return document.getElementById('screen').dataset.state")
+
+
+def wait_for_state(driver, *wanted):
+    try:
+        WebDriverWait(driver, WAIT_S, poll_frequency=0.005).until(lambda d: state(d) in wanted)
+    except TimeoutException:
+        raise AssertionError(f"the page stayed {state(driver)!r}, not {wanted}; console: {console(driver)!r}")
+
+
+def console(driver):
+    return driver.execute_script("return document.getElementById('console').textContent")
+
+
+def exit_status(driver):
+    return driver.execute_script("return document.getElementById('screen').dataset.exitStatus")
+
+
+CANVAS_DIGEST = """
+const done = arguments[arguments.length - 1];
+const canvas = document.getElementById('screen');
+const pixels = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+crypto.subtle.digest('SHA-256', pixels).then(hash =>
+  done(Array.from(new Uint8Array(hash)).map(b => b.toString(16).padStart(2, '0')).join('')));
+"""
+
+
+def canvas_digest(driver):
+    return driver.execute_async_script(CANVAS_DIGEST)
+
+
+def open_page(driver, site):
+    driver.get(site.address)
+    wait_for_state(driver, "waiting", "ended")
+    return driver.find_element("id", "screen")
+
+
+def type_script(driver, script):
+    """Types the script key by key, each once the program waits. Returns the canvas digests at
+    the waiting points the native program takes screenshots at, and the final one."""
+    canvas = driver.find_element("id", "screen")
+    pictures = []
+    for notation, shot in script_keys(script):
+        wait_for_state(driver, "waiting", "ended")
+        if state(driver) == "ended":
+            raise AssertionError(f"the program ended before {notation!r}; console: {console(driver)!r}")
+        pictures.append(canvas_digest(driver) if shot else None)
+        send_key(driver, canvas, notation)
+    wait_for_state(driver, "ended")
+    return pictures, canvas_digest(driver)
+
+
+def compare_screens(native, pictures, final, what):
+    check(len(native["shots"]) == len(pictures),
+          f"{what}: {len(native['shots'])} native screenshots, {len(pictures)} waits in the page")
+    for at, (expected, got) in enumerate(zip(native["shots"], pictures)):
+        check(got is None or expected == got, f"{what}: the canvas differs from native screenshot {at + 1:04d}.png")
+    check(native["exit"] == final, f"{what}: the last canvas differs from the native exit.png")
+
+
+def check(condition, what):
+    if not condition:
+        raise AssertionError(what)
+
+
+def downloaded(folder, name, timeout_s=WAIT_S):
+    path = os.path.join(folder, name)
+    deadline = time.monotonic() + timeout_s
+    while time.monotonic() < deadline:
+        if os.path.exists(path) and not os.path.exists(path + ".crdownload"):
+            data = open(path, "rb").read()
+            os.remove(path)
+            return data
+        time.sleep(0.02)
+    raise AssertionError(f"{name} was not downloaded")
+
+
+def accept_confirmation(driver):
+    WebDriverWait(driver, WAIT_S).until(lambda d: alert_present(d))
+    driver.switch_to.alert.accept()
+
+
+def alert_present(driver):
+    try:
+        driver.switch_to.alert
+        return True
+    except NoAlertPresentException:
+        return False
+
+
+def stored_file(driver, downloads):
+    driver.find_element("id", "save-file").click()
+    return downloaded(downloads, "peoplex.dat")
+
+
+def end_program(driver):
+    """Ends a running program with Ctrl-Break, which saves nothing."""
+    if state(driver) != "ended":
+        wait_for_state(driver, "waiting")
+        send_key(driver, driver.find_element("id", "screen"), "{Break}")
+        wait_for_state(driver, "ended")
+
+
+def open_file(driver, scratch, data):
+    """Brings `data` in through "Open peoplex.dat..." and waits for the program's first key wait."""
+    end_program(driver)
+    path = os.path.join(scratch, "PEOPLEX.DAT")
+    with open(path, "wb") as out:
+        out.write(data)
+    driver.find_element("id", "open-file").send_keys(path)
+    accept_confirmation(driver)
+    wait_for_state(driver, "busy")
+    wait_for_state(driver, "waiting", "ended")
+
+
+def quit_program(driver):
+    """From the main menu: Quit and confirm."""
+    canvas = driver.find_element("id", "screen")
+    for key in "9y":
+        wait_for_state(driver, "waiting")
+        canvas.send_keys(key)
+    wait_for_state(driver, "ended")
+
+
+# ---- The cases ----
+
+# Key scripts run in the page and natively. Those with a start file begin from it (brought in by
+# Open in the page); the others from a first start, which creates the file.
+SCRIPTS = {
+    "FirstStartAddDuplicateAndSearches": (None,
+        "\r1" + ANA + "1" + ANA + "\r2Novak Ana\r" + NO_SHOT + "3Ljubljana\rPresernova 1\r" + NO_SHOT
+        + "4999\r" + NO_SHOT + "9y"),
+    "EditAndDeleteAmongEqualNames": (TWO_NOVAKS, "5Novak Ana\r02 345 678\r2Kranj\r65Novak Ana\r01 234 567\r5y9y"),
+    "ListingOf300OverPages": (many_records(300), "6" + "\r" * 20 + "9y"),
+    "PrintAllAndOne": (TWO_NOVAKS, "71\r72Horvat Ivo\r\r39y"),
+    "CtrlBreakInAField": (TWO_NOVAKS, "1Nov{Break}"),
+    "QuitAnswerNo": (TWO_NOVAKS, "9n9y"),
+    # Opened all the same, and refused by the program with its own screen and code.
+    "OpenedFileOfTooManyPersons": (many_records(301), "\r"),
+}
+
+
+def case_script(args, scratch, name):
+    start_file, script = SCRIPTS[name]
+    native = run_native(args.dist, script, start_file)
+    site = Site(args.site)
+    downloads = os.path.join(scratch, "downloads")
+    os.makedirs(downloads)
+    try:
+        with browser_session(os.path.join(scratch, "profile"), downloads) as driver:
+            open_page(driver, site)
+            if start_file is not None:
+                # The first start made an empty file; this one replaces it and starts again.
+                open_file(driver, scratch, start_file)
+            pictures, final = type_script(driver, script)
+            compare_screens(native, pictures, final, name)
+            check(exit_status(driver) == str(native["status"]),
+                  f"exit status {exit_status(driver)}, natively {native['status']}")
+            native_lines = [line.strip() for line in native["stdout"].decode("cp437").splitlines() if line.strip()]
+            page_lines = [line.strip() for line in console(driver).splitlines() if line.strip()]
+            check(page_lines == native_lines, f"the console shows {page_lines}, natively {native_lines}")
+            check(stored_file(driver, downloads) == native["data"], "the stored peoplex.dat differs from the native one")
+            if native["printout"]:
+                texts = driver.execute_script(
+                    "return Promise.all(Array.from(document.querySelectorAll('#printout a'),"
+                    " link => fetch(link.href).then(r => r.text())));")
+                check(len(texts) > 0, "no printout offered")
+                check("".join(texts) == printout_text(native["printout"]),
+                      "the printouts differ from the native one")
+    finally:
+        site.stop()
+
+
+def check_layout(driver):
+    """The screen at the largest whole scale that fits its area, pixelated, on black, with the focus."""
+    facts = driver.execute_script("""
+        const canvas = document.getElementById('screen');
+        const area = document.getElementById('screen-area');
+        return {width: canvas.width, height: canvas.height, css_width: canvas.getBoundingClientRect().width,
+                css_height: canvas.getBoundingClientRect().height, area_width: area.clientWidth,
+                area_height: area.clientHeight, rendering: getComputedStyle(canvas).imageRendering,
+                background: getComputedStyle(document.body).backgroundColor,
+                focused: document.activeElement === canvas};""")
+    scale = max(1, min(facts["area_width"] // 640, facts["area_height"] // 480))
+    check((facts["width"], facts["height"]) == (640, 480), f"the canvas is {facts['width']} x {facts['height']}")
+    check((facts["css_width"], facts["css_height"]) == (640 * scale, 480 * scale),
+          f"the screen is shown at {facts['css_width']} x {facts['css_height']}, not at scale {scale}: {facts}")
+    check(facts["rendering"] == "pixelated", f"image-rendering {facts['rendering']}")
+    check(facts["background"] == "rgb(0, 0, 0)", f"the page's background is {facts['background']}")
+    check(facts["focused"], "the screen does not have the focus")
+
+
+def case_persistence(args, scratch):
+    """A contact added; the program started again, the page reloaded, the browser restarted: each
+    time the program starts on the file as the native program left it."""
+    first = run_native(args.dist, "\r1" + ANA + "9y")
+    second = run_native(args.dist, "6\r9y", first["data"])
+    site = Site(args.site)
+    downloads = os.path.join(scratch, "downloads")
+    os.makedirs(downloads)
+    profile = os.path.join(scratch, "profile")
+    try:
+        with browser_session(profile, downloads) as driver:
+            open_page(driver, site)
+            check_layout(driver)
+            pictures, final = type_script(driver, "\r1" + ANA + "9y")
+            compare_screens(first, pictures, final, "first session")
+            restart = driver.find_element("id", "restart")
+            check(restart.is_displayed(), "no \"Start again\" once the program ended")
+            restart.click()
+            wait_for_state(driver, "waiting")
+            check(not restart.is_displayed(), "\"Start again\" still offered while the program runs")
+            pictures, final = type_script(driver, "6\r9y")
+            compare_screens(second, pictures, final, "started again")
+            driver.refresh()
+            wait_for_state(driver, "waiting")
+            pictures, final = type_script(driver, "6\r9y")
+            compare_screens(second, pictures, final, "after a reload")
+        with browser_session(profile, downloads) as driver:
+            open_page(driver, site)
+            pictures, final = type_script(driver, "6\r9y")
+            compare_screens(second, pictures, final, "after a browser restart")
+            check(stored_file(driver, downloads) == first["data"], "the stored file differs from the native one")
+    finally:
+        site.stop()
+
+
+def converter(args, *arguments):
+    return subprocess.run([os.path.join(args.dist, "peoplex-convert"), *arguments], stdout=subprocess.PIPE,
+                          stderr=subprocess.PIPE, timeout=60)
+
+
+def case_open_save_import_export(args, scratch):
+    """An old file brought in and taken out byte for byte; an import and an export as the native
+    converter makes them; the buttons wait while the program runs."""
+    old = many_records(299)
+    native_file = os.path.join(scratch, "native.dat")
+    with open(native_file, "wb") as out:
+        out.write(old)
+    cards = os.path.join(scratch, "people.vcf")
+    with open(cards, "wb") as out:
+        out.write(VCARDS)
+    check(converter(args, "import", "--into", native_file, cards).returncode == 4,
+          "the native import should leave one contact out (300 at most)")
+    imported = open(native_file, "rb").read()
+    exported = converter(args, "export", "--format", "vcard", "--from", native_file).stdout
+    site = Site(args.site)
+    downloads = os.path.join(scratch, "downloads")
+    os.makedirs(downloads)
+    try:
+        with browser_session(os.path.join(scratch, "profile"), downloads) as driver:
+            open_page(driver, site)
+            # While the program runs the buttons only say what to do first.
+            driver.find_element("id", "save-file").click()
+            check("Quit" in driver.find_element("id", "status").text, "Save a copy acted while the program ran")
+            check(state(driver) == "waiting", "the program was disturbed")
+            # Ctrl-Break ends the program without a save, which would sort the file.
+            open_file(driver, scratch, old)
+            end_program(driver)
+            check(stored_file(driver, downloads) == old, "Save a copy differs from the file opened")
+            driver.find_element("id", "import-file").send_keys(cards)
+            wait_for_state(driver, "busy")
+            wait_for_state(driver, "waiting")
+            report = driver.find_element("id", "report").text
+            check("status 4" in report, f"the import report: {report!r}")
+            end_program(driver)
+            check(stored_file(driver, downloads) == imported, "the import differs from the native converter's")
+            driver.find_element("id", "export-file").click()
+            check(downloaded(downloads, "peoplex.vcf") == exported, "the export differs from the native converter's")
+    finally:
+        site.stop()
+
+
+def case_two_tabs(args, scratch):
+    """A second tab shows the in-use screen, ends with code 5 and changes nothing."""
+    folder = tempfile.mkdtemp(prefix="peoplex-holder-", dir=scratch)
+    for name in PROGRAM_FILES:
+        shutil.copy(os.path.join(args.dist, name), folder)
+    holder_env = {"PATH": "/usr/bin:/bin", "HOME": folder, "PEOPLEX_VIDEO": "headless",
+                  "PEOPLEX_LPT1": os.path.join(folder, "holder-printer.txt")}
+    holder = subprocess.Popen([os.path.join(args.dist, "peoplex")], cwd=folder, env=holder_env,
+                              stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        holder.stdin.write(b"\r")
+        holder.stdin.flush()
+        deadline = time.monotonic() + WAIT_S
+        while not os.path.exists(os.path.join(folder, "peoplex.dat")) and time.monotonic() < deadline:
+            time.sleep(0.02)
+        time.sleep(0.2)
+        in_use = run_native(args.dist, "\r", cwd=folder)
+    finally:
+        holder.kill()
+        holder.wait()
+    check(in_use["status"] == 5, f"natively the second program ended with {in_use['status']}")
+    site = Site(args.site)
+    downloads = os.path.join(scratch, "downloads")
+    os.makedirs(downloads)
+    try:
+        with browser_session(os.path.join(scratch, "profile"), downloads) as driver:
+            open_page(driver, site)
+            first_tab = driver.current_window_handle
+            canvas = driver.find_element("id", "screen")
+            canvas.send_keys(Keys.ENTER)
+            canvas.send_keys("1")
+            wait_for_state(driver, "waiting")
+            driver.switch_to.new_window("tab")
+            driver.get(site.address)
+            wait_for_state(driver, "waiting", "ended")
+            pictures, final = type_script(driver, "\r")
+            compare_screens(in_use, pictures, final, "the second tab")
+            check(exit_status(driver) == "5", f"the second tab ended with {exit_status(driver)}")
+            driver.close()
+            driver.switch_to.window(first_tab)
+            canvas = driver.find_element("id", "screen")
+            for key in "Novak Ana\rLjubljana\rPresernova 1\r01 234 567\r":
+                wait_for_state(driver, "waiting")
+                canvas.send_keys(Keys.ENTER if key == "\r" else key)
+            quit_program(driver)
+            native = run_native(args.dist, "\r1" + ANA + "9y")
+            check(stored_file(driver, downloads) == native["data"], "the first tab's file was disturbed")
+    finally:
+        site.stop()
+
+
+def case_offline(args, scratch):
+    """After one visit the site works with its server stopped."""
+    # The first visit's start created the file, empty: the offline start loads it.
+    native = run_native(args.dist, "1" + ANA + "9y", b"")
+    site = Site(args.site)
+    downloads = os.path.join(scratch, "downloads")
+    os.makedirs(downloads)
+    stopped = False
+    try:
+        with browser_session(os.path.join(scratch, "profile"), downloads) as driver:
+            open_page(driver, site)
+            driver.execute_async_script(
+                "const done = arguments[0]; navigator.serviceWorker.ready.then(() => done(true));")
+            WebDriverWait(driver, WAIT_S).until(
+                lambda d: d.execute_script("return caches.has('peoplex-site')"))
+            # Every file in the cache before the server goes.
+            WebDriverWait(driver, WAIT_S).until(lambda d: d.execute_async_script(
+                "const done = arguments[0]; caches.open('peoplex-site').then(c => c.keys())"
+                ".then(k => done(k.length))") >= 15)
+            site.stop()
+            stopped = True
+            driver.refresh()
+            wait_for_state(driver, "waiting")
+            pictures, final = type_script(driver, "1" + ANA + "9y")
+            compare_screens(native, pictures, final, "offline")
+            check(stored_file(driver, downloads) == native["data"], "offline, the stored file differs")
+    finally:
+        if not stopped:
+            site.stop()
+
+
+def case_reload_during_save(args, scratch):
+    """The page reloaded at moments around a save: the storage holds the old file or the new one."""
+    old = many_records(250)
+    new = run_native(args.dist, "1" + ANA + "9y", old)["data"]
+    site = Site(args.site)
+    downloads = os.path.join(scratch, "downloads")
+    os.makedirs(downloads)
+    try:
+        with browser_session(os.path.join(scratch, "profile"), downloads) as driver:
+            open_page(driver, site)
+            for delay_ms in (0, 1, 2, 4, 8, 16):
+                open_file(driver, scratch, old)
+                canvas = driver.find_element("id", "screen")
+                for key in "1" + ANA + "9":
+                    wait_for_state(driver, "waiting")
+                    canvas.send_keys(Keys.ENTER if key == "\r" else key)
+                wait_for_state(driver, "waiting")
+                # "y" starts the save; the reload follows it within the same task or a few ms later.
+                driver.execute_script(
+                    "const canvas = document.getElementById('screen');"
+                    "canvas.dispatchEvent(new KeyboardEvent('keydown', {key: 'y', code: 'KeyY'}));"
+                    "setTimeout(() => location.reload(), arguments[0]);", delay_ms)
+                wait_for_state(driver, "waiting", "ended")
+                time.sleep(0.2)
+                wait_for_state(driver, "waiting", "ended")
+                # The reloaded program waits at its first key: Ctrl-Break ends it without a save.
+                end_program(driver)
+                stored = stored_file(driver, downloads)
+                check(stored in (old, new), f"after a reload {delay_ms} ms into a save the stored file is torn "
+                      f"({len(stored)} bytes)")
+    finally:
+        site.stop()
+
+
+CASES = {
+    "Persistence": case_persistence,
+    "OpenSaveImportExport": case_open_save_import_export,
+    "TwoTabs": case_two_tabs,
+    "Offline": case_offline,
+    "ReloadDuringSave": case_reload_during_save,
+}
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--site", required=True)
+    parser.add_argument("--dist", required=True)
+    parser.add_argument("--list", action="store_true")
+    parser.add_argument("case", nargs="?")
+    args = parser.parse_args()
+    names = ["Screens." + name for name in SCRIPTS] + list(CASES)
+    if args.list:
+        print("\n".join(names))
+        return 0
+    scratch = tempfile.mkdtemp(prefix="peoplex-browser-")
+    try:
+        if args.case.startswith("Screens."):
+            case_script(args, scratch, args.case.split(".", 1)[1])
+        else:
+            CASES[args.case](args, scratch)
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
+    print(f"{args.case}: passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
