@@ -15,13 +15,14 @@ cd "$(dirname "$0")"
 # what the test suite, benchmarks, fuzzing and package checks need on top.
 RUN_PACKAGES=(cmake g++ make pkg-config libsdl2-dev libx11-dev libpng-dev zlib1g-dev
               hershey-fonts-data console-setup-linux
-              libcups2-dev)
+              libcups2-dev libwayland-dev)
 TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev
                xvfb xdotool x11-utils python3 python3-xlib openbox
+               weston libdecor-0-plugin-1-cairo
                cups-daemon cups-client
                abook python3-vobject
                radicale vdirsyncer khard
-               clang-14 libclang-rt-14-dev valgrind hyperfine time
+               clang-14 libclang-rt-14-dev clang-format valgrind hyperfine time
                dpkg-dev fakeroot file lintian desktop-file-utils appstream mandoc shellcheck
                emscripten chromium chromium-driver python3-selenium dbus)
 # What the browser version's build needs on top of RUN_PACKAGES (its generators run on the host).

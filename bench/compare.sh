@@ -324,3 +324,15 @@ if [ -n "$baseline_dist" ]; then
   printf '  %-42s %8s ms\n' "X server CPU per typed key" "$server_ms"
   printf '  %-42s %8s MB\n' "peak memory" "$window_peak"
 fi
+
+# ---- The browser version, in the same run ----
+# In a headless chromium on the site the test suite built from this build (or ./dev.sh web build's).
+web_site=""
+for folder in "$build/web/site" "$build/../build-web/site"; do
+  [ -f "$folder/peoplex.wasm" ] && web_site=$folder && break
+done
+if [ -n "$web_site" ] && command -v dbus-run-session >/dev/null; then
+  dbus-run-session -- "$python" "$here/web_bench.py" "$web_site" 2> >(grep -v dbus-daemon >&2)
+else
+  echo "The page: no site built (./dev.sh web build), not measured"
+fi

@@ -110,7 +110,7 @@ void BM_SaveSystemCallsAloneOnTmpfs(benchmark::State& state) {
   static uint8_t bytes[kMaxContacts * kRecordSizeBytes];
   static uint8_t old_bytes[sizeof bytes];
   int fd = open(kDataFileName, O_RDWR | O_CLOEXEC);
-  struct flock whole{};
+  struct flock whole {};
   whole.l_type = F_WRLCK;
   whole.l_whence = SEEK_SET;
   fcntl(fd, F_OFD_SETLK, &whole);

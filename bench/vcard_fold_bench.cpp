@@ -43,7 +43,15 @@ void FoldedValue(benchmark::State& state) { ReadFoldedLine(state, Shape::FoldedV
 void SoftBreaks(benchmark::State& state) { ReadFoldedLine(state, Shape::SoftBreaks); }
 
 BENCHMARK(NoColon)->RangeMultiplier(8)->Range(1 << 11, 1 << 20)->Unit(benchmark::kMillisecond)->Complexity();
-BENCHMARK(FoldedValue)->RangeMultiplier(8)->Range(1 << 11, 1 << 20)->Unit(benchmark::kMillisecond)->Complexity();
-BENCHMARK(SoftBreaks)->RangeMultiplier(8)->Range(1 << 11, 1 << 20)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(FoldedValue)
+    ->RangeMultiplier(8)
+    ->Range(1 << 11, 1 << 20)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
+BENCHMARK(SoftBreaks)
+    ->RangeMultiplier(8)
+    ->Range(1 << 11, 1 << 20)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
 
 }  // namespace

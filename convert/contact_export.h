@@ -17,4 +17,3 @@ std::string VcardFromTable(const std::vector<std::string>& uids = {});
 
 // A header row "Name,City,Address,Tel" and one row per contact, as RFC 4180 writes them.
 std::string CsvFromTable();
-

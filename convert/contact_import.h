@@ -18,9 +18,9 @@ struct ImportReport {
   int read = 0;
   int added = 0;
   int duplicates = 0;
-  int left_out = 0;                // the table was full
-  int empty = 0;                   // nothing of the four fields to take
-  ReportLines lines;               // one per contact that was changed or not added
+  int left_out = 0;   // the table was full
+  int empty = 0;      // nothing of the four fields to take
+  ReportLines lines;  // one per contact that was changed or not added
 };
 
 ImportReport ImportPeople(const std::vector<ImportSource>& sources);

@@ -164,8 +164,9 @@ Person PersonFromRow(const std::vector<Column>& columns, const CsvRow& row) {
 
 CsvRows SplitCsv(std::string_view text) {
   CsvRows result;
-  if (!SplitCsv(text, [&result](CsvRow& row) { result.rows.push_back(std::move(row)); }, result.error_line,
-                result.error)) {
+  if (!SplitCsv(
+          text, [&result](CsvRow& row) { result.rows.push_back(std::move(row)); }, result.error_line,
+          result.error)) {
     result.rows.clear();
   }
   return result;
@@ -236,7 +237,8 @@ bool SplitCsv(std::string_view text, const std::function<void(CsvRow&)>& take, i
 
 ReadResult ReadCsv(std::string_view bytes, std::string_view header) {
   ReadResult result;
-  ReadResult read = ReadCsv(bytes, header, [&result](Person& person) { result.people.push_back(std::move(person)); });
+  ReadResult read =
+      ReadCsv(bytes, header, [&result](Person& person) { result.people.push_back(std::move(person)); });
   if (!read.error.empty()) return read;
   return result;
 }

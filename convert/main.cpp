@@ -208,16 +208,17 @@ std::string ContactCount(int count) {
   return std::to_string(count) + (count == 1 ? " contact" : " contacts");
 }
 
-// The report is checked once, at the end: a standard output that takes no report (closed, a full
-// disk) makes the run a failure, although what it reported was done.
-int EndOfReport(int status, const char* what_was_done) {
+// Standard output is checked once, at the end: one that took nothing (closed, a full disk) makes
+// the run a failure, although what it reported was done.
+int EndOfOutput(int status, const char* what, const char* what_was_done) {
   const bool flushed = std::fflush(stdout) == 0;
   const int error_number = errno;
-  if (WasClosedAtStart(StandardFile::Output))
+  if (WasClosedAtStart(StandardFile::Output)) {
     return Fail(kDataFileUnusable,
-                std::string("standard output is closed, the report is lost; ") + what_was_done);
+                std::string("standard output is closed, ") + what + " is lost; " + what_was_done);
+  }
   if (!flushed || std::ferror(stdout)) {
-    return Fail(kDataFileUnusable, std::string("cannot write the report to standard output: ") +
+    return Fail(kDataFileUnusable, std::string("cannot write ") + what + " to standard output: " +
                                        (flushed ? "a write failed" : std::strerror(error_number)) + "; " +
                                        what_was_done);
   }
@@ -298,7 +299,7 @@ int Import(const Options& options) {
     std::printf("Dry run, nothing written. %s would hold %s:\n", options.data_file.c_str(),
                 ContactCount(Count).c_str());
     PrintTable();
-    return EndOfReport(status, "nothing was written");
+    return EndOfOutput(status, "the report", "nothing was written");
   }
   if (report.added == 0) {
     CloseUnchanged(file);
@@ -307,7 +308,8 @@ int Import(const Options& options) {
     return Fail(kDataFileUnusable, error);
   }
   std::printf("%s now holds %s.\n", options.data_file.c_str(), ContactCount(Count).c_str());
-  return EndOfReport(status, "the data file was written");
+  return EndOfOutput(status, "the report",
+                     report.added > 0 ? "the data file was written" : "the data file is as it was");
 }
 
 // One card a file, each written whole; cards already in the folder under other names stay.
@@ -341,7 +343,8 @@ int Sync(const Options& options) {
       return Fail(kFolderUnusable, run.error);
   }
   std::printf("%s\n", SyncSummary(run.plan).c_str());
-  return EndOfReport(run.outcome == SyncOutcome::LeftOut ? kDirectoryFull : kDone, "the sync was done");
+  return EndOfOutput(run.outcome == SyncOutcome::LeftOut ? kDirectoryFull : kDone, "the report",
+                     "the sync was done");
 }
 
 int Export(const Options& options) {
@@ -358,7 +361,7 @@ int Export(const Options& options) {
   const std::string text = format == Format::Csv ? CsvFromTable() : VcardFromTable(uids);
   if (options.out == "-") {
     std::fwrite(text.data(), 1, text.size(), stdout);
-    return EndOfReport(kDone, "the export is incomplete");
+    return EndOfOutput(kDone, "the export", "it is incomplete");
   }
   if (!WriteWholeFile(options.out, text, error)) return Fail(kDataFileUnusable, error);
   return kDone;

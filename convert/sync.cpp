@@ -357,7 +357,7 @@ SyncRun RunSync(const std::string& data_file, const std::string& folder) {
   if (!data_file_existed) SetTableContacts({});
   LockedDataFile file;
   const LockedOpen opened = data_file_existed ? OpenLockedDataFile(data_file, file, run.error)
-                                             : CreateLockedDataFile(data_file, file, run.error);
+                                              : CreateLockedDataFile(data_file, file, run.error);
   switch (opened) {
     case LockedOpen::Opened:
       break;

@@ -34,7 +34,9 @@ struct Property {
 // there are.
 class LogicalLines {
  public:
-  explicit LogicalLines(std::string_view text) : text_(text) { has_next_ = NextPhysical(next_, next_number_); }
+  explicit LogicalLines(std::string_view text) : text_(text) {
+    has_next_ = NextPhysical(next_, next_number_);
+  }
 
   bool Next(LogicalLine& line) {
     if (!has_next_) return false;
@@ -258,7 +260,8 @@ bool LooksLikeVcard(std::string_view bytes) {
 
 ReadResult ReadVcards(std::string_view bytes) {
   ReadResult result;
-  ReadResult read = ReadVcards(bytes, [&result](Person& person) { result.people.push_back(std::move(person)); });
+  ReadResult read =
+      ReadVcards(bytes, [&result](Person& person) { result.people.push_back(std::move(person)); });
   if (!read.error.empty()) return read;
   return result;
 }

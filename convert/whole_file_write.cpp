@@ -60,10 +60,12 @@ bool WriteStraight(const std::string& path, std::string_view bytes, std::string&
   return true;
 }
 
+// The umask's, but the owner may always read and write what was made for them (a system whose
+// umask masks everything, as a browser's may, would otherwise make a file nobody can open).
 mode_t NewFileMode() {
   const mode_t mask = umask(0);
   umask(mask);
-  return 0666 & ~mask;
+  return (0666 & ~mask) | 0600;
 }
 
 }  // namespace
@@ -71,8 +73,8 @@ mode_t NewFileMode() {
 bool SameFile(const std::string& a, const std::string& b) {
   struct stat first;
   struct stat second;
-  return SysStat(a.c_str(), &first, true) == 0 && SysStat(b.c_str(), &second, true) == 0 && first.st_dev == second.st_dev &&
-         first.st_ino == second.st_ino;
+  return SysStat(a.c_str(), &first, true) == 0 && SysStat(b.c_str(), &second, true) == 0 &&
+         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
 bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string& error) {
@@ -116,8 +118,10 @@ bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string
             (exists ? "it is as it was" : "nothing was written");
     return false;
   }
+  // As for the data file: a folder that cannot be opened, or a file system that cannot flush
+  // folders, costs only the durability of the rename; the new file is in place either way.
   const int folder_fd = SysOpen(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-  if (folder_fd < 0 || !FlushAndClose(folder_fd)) {
+  if (folder_fd >= 0 && !FlushAndClose(folder_fd) && errno != EINVAL) {
     error = "cannot flush the folder of " + path + ": " + SystemReason(errno) +
             "; the new file is in place but may not survive a power loss";
     return false;

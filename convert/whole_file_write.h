@@ -8,11 +8,11 @@
 #include <string_view>
 
 // Puts `bytes` at `path`: through `.NAME.XXXXXX` beside the file a link leads to (so the link
-// stays a link), with the old file's permission bits (a new file gets 0666 less the umask), the
-// folder flushed after the rename; the hidden files that killed writes of it left are removed
-// first. Something that is not a regular file (a pipe, a terminal,
-// /dev/null) is written straight, as there is nothing to replace. False with `error` set, saying
-// what `path` holds, when anything failed; no temporary file is then left.
+// stays a link), with the old file's permission bits (a new file gets 0666 less the umask, but
+// always 0600), the folder flushed after the rename; the hidden files that killed writes of it
+// left are removed first. Something that is not a regular file (a pipe, a terminal, /dev/null) is
+// written straight, as there is nothing to replace. False with `error` set, saying what `path`
+// holds, when anything failed; no temporary file is then left.
 bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string& error);
 
 // True when both names lead (through their links) to one and the same file.

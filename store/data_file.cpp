@@ -125,9 +125,10 @@ void TellDataFileShape() {
   }
   const int64_t tail_bytes = size_bytes % kRecordSizeBytes;
   if (tail_bytes != 0) {
-    TellUser("%s ends with %lld bytes past its last whole record; they are left out, and the next save "
-             "drops them",
-             path, static_cast<long long>(tail_bytes));
+    TellUser(
+        "%s ends with %lld bytes past its last whole record; they are left out, and the next save "
+        "drops them",
+        path, static_cast<long long>(tail_bytes));
   }
 }
 

@@ -10,28 +10,10 @@
 
 namespace {
 
-std::vector<std::string> MainMenu(const std::vector<std::string>& trace) {
-  std::vector<std::string> lines = Frame(trace);
-  const char* items[] = {"1.....Add data",           "2.....Search name", "3.....Search address",
-                         "4.....Search tel. number", "5.....Edit data",   "6.....List data",
-                         "7.....Print data"};
-  int y = 150;
-  for (const char* item : items) {
-    lines.push_back(TextLine(200, y, 10, 1, 3, 0, 0, item));
-    y += 30;
-  }
-  lines.push_back(TextLine(200, 390, 10, 1, 3, 0, 0, "9.....Quit"));
-  return lines;
-}
-
-std::string Label(int x, int y, const char* text) { return TextLine(x, y, 10, 1, 1, 1, 1, text); }
-std::string Field(int row, const std::string& typed) {
-  return "readline 34 " + std::to_string(row) + " 14 " + Quoted(typed);
-}
+std::string Label(int x, int y, const char* text) { return TextLine(x, y, Centred(kDataColour, 1), text); }
 
 const std::string kDuplicateMessage =
-    TextLine(320, 200, 10, 1, 2, 1, 1, "Person with such an address already exists !");
-const std::string kReturnLine = TextLine(320, 460, 12, 1, 2, 1, 1, "Press ENTER to return to main menu !");
+    CentredLine(200, kDataColour, 2, "Person with such an address already exists !");
 
 std::string Typed(const TestContact& contact) {
   return contact.name + "\r" + contact.city + "\r" + contact.address + "\r" + contact.tel + "\r";
@@ -46,23 +28,23 @@ TEST(AddScreen, EntryFormTypesEachFieldBesideItsLabel) {
   ASSERT_EQ(run.exit_status, 0);
   std::vector<std::string> expected = Frame(run.trace);
   const std::vector<std::string> form = {
-      "textcolor 14",
+      kInputColourLine,
       Label(120, 209, "Surname & name : "),
       "cursor 34 14",
-      Field(14, kNovak.name),
+      FieldLine(14, kNovak.name),
       Label(168, 225, "  City :"),
       "cursor 34 15",
-      Field(15, kNovak.city),
+      FieldLine(15, kNovak.city),
       Label(154, 241, "  Address :"),
       "cursor 34 16",
-      Field(16, kNovak.address),
+      FieldLine(16, kNovak.address),
       Label(131, 257, "  Tel. number :"),
       "cursor 34 17",
-      Field(17, kNovak.tel),
-      "textcolor 0",
+      FieldLine(17, kNovak.tel),
+      kNoInputColourLine,
   };
   expected.insert(expected.end(), form.begin(), form.end());
-  const std::vector<std::string> menu = MainMenu(run.trace);
+  const std::vector<std::string> menu = MainMenuLines();
   expected.insert(expected.end(), menu.begin(), menu.end());
   EXPECT_EQ(LinesAfterKey(run.trace, 1), expected);
   EXPECT_EQ(DecodeDataFile(run.data_file), (std::vector<TestContact>{kNovak}));
@@ -94,9 +76,8 @@ TEST(AddScreen, IdenticalContactIsKeptOnceAndTheFileRewrittenAtOnce) {
     EXPECT_EQ(run.data_file.size(), 104 * c.file_after.size());
     EXPECT_EQ(CountTextLines(run.trace, "Person with such an address already exists !"), 1);
     const std::vector<std::string> frame = Frame(run.trace);
-    EXPECT_TRUE(ContainsInOrder(
-        run.trace, {"textcolor 0", frame[0], frame[3], kDuplicateMessage, kReturnLine, frame[0], frame[3],
-                    TextLine(200, 150, 10, 1, 3, 0, 0, "1.....Add data")}));
+    EXPECT_TRUE(ContainsInOrder(run.trace, {kNoInputColourLine, frame[0], frame[3], kDuplicateMessage,
+                                            kReturnLine, frame[0], frame[3], kMainMenuFirstLine}));
     // The message screen waits for a line; the Enter typed after the form ends it.
     EXPECT_EQ(CountLinesStartingWith(LinesFrom(run.trace, kReturnLine), "readline "), 1);
   }
@@ -130,7 +111,7 @@ TEST(AddScreen, LongNameIsStoredAsItsFirst28Characters) {
   ASSERT_EQ(typed.size(), 40u);
   const RunResult run = RunWith({}, "1" + typed + "\rKranj\rTrg 1\r5\r9y");
   EXPECT_EQ(run.exit_status, 0);
-  EXPECT_TRUE(ContainsInOrder(run.trace, {Field(14, typed)}));
+  EXPECT_TRUE(ContainsInOrder(run.trace, {FieldLine(14, typed)}));
   EXPECT_EQ(DecodeDataFile(run.data_file),
             (std::vector<TestContact>{{"Potocnik-Zupancic Ana Marija", "Kranj", "Trg 1", "5"}}));
 }
@@ -148,8 +129,8 @@ TEST(AddScreen, FullTableAppendsNothingAndLosesNothing) {
   const std::vector<std::string> frame = Frame(run.trace);
   const std::vector<std::string> screen = LinesAfterKey(run.trace, 1);
   EXPECT_TRUE(ContainsInOrder(
-      screen, {frame[0], frame[3], TextLine(320, 200, 12, 1, 2, 1, 1, "The directory is full !"), kReturnLine,
-               frame[0], frame[3], TextLine(200, 150, 10, 1, 3, 0, 0, "1.....Add data")}));
+      screen, {frame[0], frame[3], CentredLine(200, kWarningColour, 2, "The directory is full !"),
+               kReturnLine, frame[0], frame[3], kMainMenuFirstLine}));
   // One line read by the wait for Enter, and no field placed.
   const std::vector<std::string> wait = LinesFrom(run.trace, kReturnLine);
   ASSERT_GE(wait.size(), 2u);

@@ -1,3 +1,5 @@
+// The bounded texts of the contact table: assignment cuts to the field's size, order is by unsigned
+// bytes, and what stands behind the length does not count.
 #include "store/bounded_text.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// The console over the graphics screen: line editing, echo, wrapping and scrolling of the text
+// window, one screenshot before each key, and the trace of its operations.
 #include "platform/input/console.h"
 
 #include <gtest/gtest.h>
@@ -10,8 +12,8 @@
 #include "glyph_tables.h"
 #include "platform/display/framebuffer.h"
 #include "platform/display/graphics.h"
-#include "platform/program/io_status.h"
 #include "platform/input/keyboard.h"
+#include "platform/program/io_status.h"
 #include "tests/support/child_process.h"
 #include "tests/support/headless_session.h"
 #include "tests/support/program_run.h"

@@ -1,3 +1,5 @@
+// The contact table in memory: the sort by name against the selection sort it is defined as, the
+// comparison of contacts, and deletion with the save that follows.
 #include "store/contact_table.h"
 
 #include <gtest/gtest.h>
@@ -151,7 +153,7 @@ TEST(ContactTableDelete, LastFillsTheGapThenSortAndSave) {
     DeleteContact(c.position);
     EXPECT_EQ(ProbeIo(), 0) << c.what;
     EXPECT_EQ(TableRows(), c.after) << c.what;
-    EXPECT_EQ(FileBytes(kDataFileName).size(), c.after.size() * kRecordSizeBytes) << c.what;
+    EXPECT_EQ(ReadFileBytes(kDataFileName).size(), c.after.size() * kRecordSizeBytes) << c.what;
     EXPECT_EQ(FileRows(), c.after) << c.what;
     CloseDataFile();
     EXPECT_EQ(ProbeIo(), 0) << c.what;

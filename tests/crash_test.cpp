@@ -20,6 +20,7 @@
 #include "store/data_file.h"
 #include "tests/support/background_process.h"
 #include "tests/support/contact_rows.h"
+#include "tests/support/files.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {
@@ -45,17 +46,6 @@ std::vector<Row> Contacts(int count, const std::string& tag) {
 const std::vector<Row> kOld = Contacts(300, "Old");
 const std::vector<Row> kNew = Contacts(297, "New");
 
-std::vector<uint8_t> FileBytesOf(const std::vector<Row>& rows) {
-  std::vector<uint8_t> bytes;
-  for (size_t i = 0; i < rows.size(); ++i) {
-    SetPosition(1, rows[i]);
-    uint8_t record[kRecordSizeBytes];
-    EncodeRecord(ContactAt(ContactTable, 1), record);
-    bytes.insert(bytes.end(), record, record + kRecordSizeBytes);
-  }
-  return bytes;
-}
-
 // The child saves the two directories by turns until it is killed; it says once when it runs.
 [[noreturn]] void SaveForever(int ready_fd) {
   OpenDataFile();
@@ -77,11 +67,11 @@ struct Tally {
 };
 
 Tally KillDuringSaves(SavePath path, unsigned seed) {
-  const std::vector<uint8_t> old_bytes = FileBytesOf(kOld);
-  const std::vector<uint8_t> new_bytes = FileBytesOf(kNew);
+  const std::string old_bytes = DataFileOfRows(kOld);
+  const std::string new_bytes = DataFileOfRows(kNew);
   Tally tally;
   ScratchFolder folder;
-  PutFileBytes(kDataFileName, old_bytes);
+  WriteFileBytes(kDataFileName, old_bytes);
   if (path == SavePath::InPlace) {
     chmod(kDataFileName, 0666);
     chmod(".", 0555);
@@ -111,12 +101,12 @@ Tally KillDuringSaves(SavePath path, unsigned seed) {
     EXPECT_TRUE(started) << "the saving child did not start: " << child.WaitForExit(0).value_or(-1);
     if (!started) break;
     ++tally.kills;
-    const std::vector<uint8_t> bytes = FileBytes(kDataFileName);
+    const std::string bytes = ReadFileBytes(kDataFileName);
     if (bytes == old_bytes || bytes == new_bytes) {
       ++tally.old_or_new;
     } else {
       ++tally.neither;
-      PutFileBytes(kDataFileName, old_bytes);  // the next round starts from a whole file again
+      WriteFileBytes(kDataFileName, old_bytes);  // the next round starts from a whole file again
     }
     // The next start: it takes the lock, removes the killed save's temporary file, loads nothing.
     const size_t entries_before = FolderEntries(".").size();

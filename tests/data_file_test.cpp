@@ -1,3 +1,5 @@
+// The data file peoplex.dat through the store: loading, the record layout, saving safely or in
+// place, what opens and what is refused, and the codes every failure leaves pending.
 #include "store/data_file.h"
 
 #include <fcntl.h>
@@ -16,16 +18,17 @@
 
 #include "platform/program/io_status.h"
 #include "store/contact_table.h"
-#include "tests/support/contact_rows.h"
 #include "tests/support/child_process.h"
+#include "tests/support/contact_rows.h"
+#include "tests/support/files.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {
 
 constexpr uid_t kNobody = 65534;
 
-std::vector<uint8_t> Fixture(const std::string& name) {
-  return FileBytes(std::string(PEOPLEX_TEST_DATA_DIR) + "/" + name);
+std::string Fixture(const std::string& name) {
+  return ReadFileBytes(std::string(PEOPLEX_TEST_DATA_DIR) + "/" + name);
 }
 
 std::vector<Row> NumberedRows(int count) {
@@ -35,19 +38,6 @@ std::vector<Row> NumberedRows(int count) {
     rows.push_back("Person " + n + "|City " + n + "|Street " + n + "|" + n);
   }
   return rows;
-}
-
-std::vector<uint8_t> FileOf(const std::vector<Row>& rows) {
-  const std::vector<Row> kept = TableRows();
-  std::vector<uint8_t> bytes;
-  for (const Row& row : rows) {
-    SetPosition(1, row);
-    uint8_t record[kRecordSizeBytes];
-    EncodeRecord(ContactAt(ContactTable, 1), record);
-    bytes.insert(bytes.end(), record, record + kRecordSizeBytes);
-  }
-  FillTable(kept);
-  return bytes;
 }
 
 std::string Code(const char* what, int code) { return std::string(what) + "=" + std::to_string(code); }
@@ -89,7 +79,7 @@ TEST_F(DataFile, LoadsRecordsLastFirstAndIgnoresWhatIsNotAWholeRecord) {
   };
   for (const Case& c : cases) {
     const std::string what = c.fixture == nullptr ? "empty file" : c.fixture;
-    PutFileBytes(kDataFileName, c.fixture == nullptr ? std::vector<uint8_t>{} : Fixture(c.fixture));
+    WriteFileBytes(kDataFileName, c.fixture == nullptr ? "" : Fixture(c.fixture));
     OpenDataFile();
     ASSERT_EQ(ProbeIo(), 0) << what;
     const int32_t records = DataFileRecordCount();
@@ -102,14 +92,14 @@ TEST_F(DataFile, LoadsRecordsLastFirstAndIgnoresWhatIsNotAWholeRecord) {
 }
 
 TEST_F(DataFile, SaveAfterATrailingPartialRecordWritesWholeRecordsOnly) {
-  const std::vector<uint8_t> old_bytes = Fixture("trailing_partial_record.dat");
-  PutFileBytes(kDataFileName, old_bytes);
+  const std::string old_bytes = Fixture("trailing_partial_record.dat");
+  WriteFileBytes(kDataFileName, old_bytes);
   OpenDataFile();
   LoadContacts(DataFileRecordCount());
   SaveContacts();
   EXPECT_EQ(ProbeIo(), 0);
   // The fixture's record has zeros behind its texts, as the save writes them.
-  EXPECT_EQ(FileBytes(kDataFileName), std::vector<uint8_t>(old_bytes.begin(), old_bytes.begin() + 104));
+  EXPECT_EQ(ReadFileBytes(kDataFileName), old_bytes.substr(0, 104));
 }
 
 TEST_F(DataFile, RecordLayoutWithZerosBehindTheTexts) {
@@ -135,7 +125,7 @@ TEST_F(DataFile, EverySaveWritesTheTableInOrderAndLoadsBackReversed) {
     FillTable(rows);
     SaveContacts();
     EXPECT_EQ(ProbeIo(), 0) << count;
-    EXPECT_EQ(FileBytes(kDataFileName).size(), static_cast<size_t>(kRecordSizeBytes * count)) << count;
+    EXPECT_EQ(ReadFileBytes(kDataFileName).size(), static_cast<size_t>(kRecordSizeBytes * count)) << count;
     EXPECT_EQ(FileRows(), rows) << count;
     EXPECT_EQ(FolderEntries("."), std::vector<std::string>{kDataFileName}) << count;
 
@@ -162,7 +152,7 @@ TEST_F(DataFile, MissingFileIsCreatedEmptyAndStaysEmpty) {
   CloseDataFile();
   EXPECT_EQ(ProbeIo(), 0);
   EXPECT_TRUE(DataFileExists());
-  EXPECT_EQ(FileBytes(kDataFileName).size(), 0u);
+  EXPECT_EQ(ReadFileBytes(kDataFileName).size(), 0u);
 }
 
 TEST_F(DataFile, WhatExistsAndWhatOpens) {
@@ -174,13 +164,13 @@ TEST_F(DataFile, WhatExistsAndWhatOpens) {
   };
   const Case cases[] = {
       {"nothing", [] {}, false, 2},
-      {"a regular file", [] { PutFileBytes(kDataFileName, {}); }, true, 0},
+      {"a regular file", [] { WriteFileBytes(kDataFileName, ""); }, true, 0},
       {"a folder", [] { mkdir(kDataFileName, 0755); }, true, 5},
       {"a pipe", [] { mkfifo(kDataFileName, 0644); }, true, 5},
       {"a dangling link", [] { EXPECT_EQ(symlink("gone.dat", kDataFileName), 0); }, true, 2},
       {"a link to a file",
        [] {
-         PutFileBytes("real.dat", {});
+         WriteFileBytes("real.dat", "");
          EXPECT_EQ(symlink("real.dat", kDataFileName), 0);
        },
        true, 0},
@@ -213,7 +203,7 @@ TEST_F(DataFile, LoadFailureIsACheckedStop) {
       {"file not open", [] {}, 1, 103},
       {"file shrank to one and a half records",
        [] {
-         PutFileBytes(kDataFileName, Fixture("two_records_stale_tails.dat"));
+         WriteFileBytes(kDataFileName, Fixture("two_records_stale_tails.dat"));
          OpenDataFile();
          EXPECT_EQ(truncate(kDataFileName, 150), 0);
        },
@@ -233,8 +223,8 @@ TEST_F(DataFile, LoadFailureIsACheckedStop) {
 }
 
 TEST_F(DataFile, SaveFailingHalfWayKeepsTheOldFileAndLeavesTheCodePending) {
-  const std::vector<uint8_t> old_bytes = FileOf(NumberedRows(3));
-  PutFileBytes(kDataFileName, old_bytes);
+  const std::string old_bytes = DataFileOfRows(NumberedRows(3));
+  WriteFileBytes(kDataFileName, old_bytes);
   const ForkedResult child = RunForked([&old_bytes] {
     signal(SIGXFSZ, SIG_IGN);
     OpenDataFile();
@@ -245,13 +235,13 @@ TEST_F(DataFile, SaveFailingHalfWayKeepsTheOldFileAndLeavesTheCodePending) {
     setrlimit(RLIMIT_FSIZE, &small);
     SaveContacts();
     std::string report = Code("save", ProbeIo());
-    report += FileBytes(kDataFileName) == old_bytes ? " intact" : " changed";
+    report += ReadFileBytes(kDataFileName) == old_bytes ? " intact" : " changed";
     for (const std::string& name : FolderEntries(".")) report += " " + name;
     // The old file is still the open data file, so a later save can succeed.
     setrlimit(RLIMIT_FSIZE, &limit);
     SaveContacts();
     report += " " + Code("retry", ProbeIo()) + " " +
-              Code("size", static_cast<int>(FileBytes(kDataFileName).size()));
+              Code("size", static_cast<int>(ReadFileBytes(kDataFileName).size()));
     CloseDataFile();
     return report + " " + Code("close", ProbeIo());
   });
@@ -260,8 +250,8 @@ TEST_F(DataFile, SaveFailingHalfWayKeepsTheOldFileAndLeavesTheCodePending) {
 
 TEST_F(DataFile, SaveThatCannotMakeItsNewFileLeavesTheDataFileClosed) {
   // The data file was opened, then replaced by a link into a folder that does not exist.
-  const std::vector<uint8_t> old_bytes = FileOf(NumberedRows(1));
-  PutFileBytes(kDataFileName, old_bytes);
+  const std::string old_bytes = DataFileOfRows(NumberedRows(1));
+  WriteFileBytes(kDataFileName, old_bytes);
   OpenDataFile();
   ASSERT_EQ(rename(kDataFileName, "kept.dat"), 0);
   ASSERT_EQ(symlink("missing/peoplex.dat", kDataFileName), 0);
@@ -276,7 +266,7 @@ TEST_F(DataFile, SaveThatCannotMakeItsNewFileLeavesTheDataFileClosed) {
     DataFileRecordCount();
     EXPECT_EQ(ProbeIo(), 103) << c.count;
   }
-  EXPECT_EQ(FileBytes("kept.dat"), old_bytes);
+  EXPECT_EQ(ReadFileBytes("kept.dat"), old_bytes);
   EXPECT_EQ(FolderEntries("."), (std::vector<std::string>{"kept.dat", kDataFileName}));
 }
 
@@ -301,7 +291,7 @@ TEST_F(DataFile, SaveThroughALinkReplacesTheTargetAndKeepsTheLink) {
   for (const Case& c : cases) {
     ScratchFolder inner;
     mkdir("sub", 0755);
-    PutFileBytes("sub/real.dat", FileOf(NumberedRows(3)));
+    WriteFileBytes("sub/real.dat", DataFileOfRows(NumberedRows(3)));
     for (const Link& link : c.links) {
       const std::string points_to = link.absolute ? inner.Path() + "/" + link.points_to : link.points_to;
       ASSERT_EQ(symlink(points_to.c_str(), link.name.c_str()), 0) << c.what;
@@ -313,7 +303,7 @@ TEST_F(DataFile, SaveThroughALinkReplacesTheTargetAndKeepsTheLink) {
     struct stat info;
     ASSERT_EQ(lstat(kDataFileName, &info), 0) << c.what;
     EXPECT_TRUE(S_ISLNK(info.st_mode)) << c.what;
-    EXPECT_EQ(FileBytes("sub/real.dat"), FileOf(TableRows())) << c.what;
+    EXPECT_EQ(ReadFileBytes("sub/real.dat"), DataFileOfRows(TableRows())) << c.what;
     EXPECT_EQ(FolderEntries("sub"), c.sub_entries) << c.what;
     EXPECT_EQ(FolderEntries("."), (std::vector<std::string>{kDataFileName, "sub"})) << c.what;
     CloseDataFile();
@@ -322,7 +312,7 @@ TEST_F(DataFile, SaveThroughALinkReplacesTheTargetAndKeepsTheLink) {
 
 TEST_F(DataFile, SaveKeepsThePermissionBits) {
   for (const mode_t mode : {0600, 0640, 0664, 0606, 0660}) {
-    PutFileBytes(kDataFileName, {});
+    WriteFileBytes(kDataFileName, "");
     chmod(kDataFileName, mode);
     EXPECT_EQ(SaveOneContactAndLook().st_mode & 07777, mode) << std::oct << mode;
   }
@@ -345,7 +335,7 @@ TEST_F(DataFile, SaveAsRootKeepsTheOwner) {
     gid_t group;
   };
   for (const Case& c : {Case{kNobody, kNobody}, Case{0, kNobody}, Case{kNobody, 0}, Case{0, 0}}) {
-    PutFileBytes(kDataFileName, {});
+    WriteFileBytes(kDataFileName, "");
     chmod(kDataFileName, 0644);
     ASSERT_EQ(chown(kDataFileName, c.user, c.group), 0);
     const struct stat info = SaveOneContactAndLook();
@@ -376,8 +366,8 @@ TEST_F(DataFile, SaveInAFolderThatRefusesNewFiles) {
   };
   for (const Case& c : cases) {
     ScratchFolder inner;
-    const std::vector<uint8_t> old_bytes = FileOf(NumberedRows(3));
-    PutFileBytes(kDataFileName, old_bytes);
+    const std::string old_bytes = DataFileOfRows(NumberedRows(3));
+    WriteFileBytes(kDataFileName, old_bytes);
     if (c.read_only_after_open) {
       ASSERT_EQ(chown(kDataFileName, kNobody, kNobody), 0);
       chmod(kDataFileName, 0644);
@@ -403,7 +393,7 @@ TEST_F(DataFile, SaveInAFolderThatRefusesNewFiles) {
     if (child.report == "skip") GTEST_SKIP() << "cannot switch to user nobody here";
     EXPECT_EQ(child.report, c.report) << c.what;
     const std::vector<Row> expected(rows.begin(), rows.begin() + c.count);
-    EXPECT_EQ(FileBytes(kDataFileName), c.replaced ? FileOf(expected) : old_bytes) << c.what;
+    EXPECT_EQ(ReadFileBytes(kDataFileName), c.replaced ? DataFileOfRows(expected) : old_bytes) << c.what;
     chmod(".", 0700);
   }
 }
@@ -425,17 +415,17 @@ TEST_F(DataFile, SaveReplacesOnlyTheFileThatWasOpened) {
       {"a character device", [] { EXPECT_EQ(mknod("other", S_IFCHR | 0666, makedev(1, 3)), 0); }, true},
       {"another user's file",
        [] {
-         PutFileBytes("other", {7, 7, 7});
+         WriteFileBytes("other", "\7\7\7");
          EXPECT_EQ(chown("other", kNobody, kNobody), 0);
        },
        true},
-      {"a copy of the same file", [] { PutFileBytes("other", FileBytes("real.dat")); }, false},
+      {"a copy of the same file", [] { WriteFileBytes("other", ReadFileBytes("real.dat")); }, false},
   };
   for (const Case& c : cases) {
     if (c.needs_root && geteuid() != 0) continue;
     ScratchFolder inner;
-    const std::vector<uint8_t> old_bytes = FileOf(NumberedRows(2));
-    PutFileBytes("real.dat", old_bytes);
+    const std::string old_bytes = DataFileOfRows(NumberedRows(2));
+    WriteFileBytes("real.dat", old_bytes);
     ASSERT_EQ(symlink("real.dat", kDataFileName), 0);
     OpenDataFile();
     LoadContacts(DataFileRecordCount());
@@ -452,7 +442,7 @@ TEST_F(DataFile, SaveReplacesOnlyTheFileThatWasOpened) {
     ASSERT_EQ(lstat("other", &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino) << c.what;
     EXPECT_EQ(after.st_mode, before.st_mode) << c.what;
-    EXPECT_EQ(FileBytes("real.dat"), old_bytes) << c.what;
+    EXPECT_EQ(ReadFileBytes("real.dat"), old_bytes) << c.what;
     for (const std::string& name : FolderEntries(".")) EXPECT_NE(name[0], '.') << c.what;
     // Pointed back at the file it opened, the program saves again.
     unlink(kDataFileName);
@@ -465,8 +455,8 @@ TEST_F(DataFile, SaveReplacesOnlyTheFileThatWasOpened) {
 }
 
 TEST_F(DataFile, AFileThatGrantsWritingToNobodyIsRefusedEvenForRoot) {
-  const std::vector<uint8_t> old_bytes = FileOf(NumberedRows(2));
-  PutFileBytes(kDataFileName, old_bytes);
+  const std::string old_bytes = DataFileOfRows(NumberedRows(2));
+  WriteFileBytes(kDataFileName, old_bytes);
   chmod(kDataFileName, 0444);
   OpenDataFile();
   EXPECT_EQ(ProbeIo(), 5);
@@ -479,14 +469,14 @@ TEST_F(DataFile, AFileThatGrantsWritingToNobodyIsRefusedEvenForRoot) {
   FillTable(NumberedRows(3));
   SaveContacts();
   EXPECT_NE(ProbeIo(), 0);
-  EXPECT_EQ(FileBytes(kDataFileName), old_bytes);
+  EXPECT_EQ(ReadFileBytes(kDataFileName), old_bytes);
 }
 
 // A save whose bytes are already the file's changes nothing on disk, not even the file's inode or
 // its time of change, on both paths; any difference is written.
 TEST_F(DataFile, SavingTheBytesTheFileHoldsWritesNothing) {
-  const std::vector<uint8_t> bytes = FileOf(NumberedRows(3));
-  PutFileBytes(kDataFileName, bytes);
+  const std::string bytes = DataFileOfRows(NumberedRows(3));
+  WriteFileBytes(kDataFileName, bytes);
   OpenDataFile();
   LoadContacts(DataFileRecordCount());
   FillTable(NumberedRows(3));
@@ -499,8 +489,8 @@ TEST_F(DataFile, SavingTheBytesTheFileHoldsWritesNothing) {
   EXPECT_EQ(after.st_ino, before.st_ino);
   EXPECT_EQ(after.st_ctim.tv_nsec, before.st_ctim.tv_nsec);
   // Changed behind the program's back (by another tool): the table is written after all.
-  PutFileBytes("edited", FileOf(NumberedRows(2)));
-  std::vector<uint8_t> edited = bytes;
+  WriteFileBytes("edited", DataFileOfRows(NumberedRows(2)));
+  std::string edited = bytes;
   edited[1] = 'X';
   {
     FILE* file = std::fopen(kDataFileName, "r+b");
@@ -509,13 +499,13 @@ TEST_F(DataFile, SavingTheBytesTheFileHoldsWritesNothing) {
   }
   SaveContacts();
   EXPECT_EQ(ProbeIo(), 0);
-  EXPECT_EQ(FileBytes(kDataFileName), bytes);
+  EXPECT_EQ(ReadFileBytes(kDataFileName), bytes);
 }
 
 // The lock: a second open of the same file, by this process or another, is refused as in use and
 // leaves the file alone; the lock moves with each save to the new file.
 TEST_F(DataFile, ASecondOpenOfALockedFileIsInUse) {
-  PutFileBytes(kDataFileName, FileOf(NumberedRows(2)));
+  WriteFileBytes(kDataFileName, DataFileOfRows(NumberedRows(2)));
   OpenDataFile();
   ASSERT_EQ(ProbeIo(), 0);
   EXPECT_FALSE(DataFileInUse());
@@ -530,7 +520,7 @@ TEST_F(DataFile, ASecondOpenOfALockedFileIsInUse) {
       CreateDataFile();
       report += Code("create", ProbeIo()) + (DataFileInUse() ? " in use; " : " free; ");
     }
-    return report + Code("size", static_cast<int>(FileBytes(kDataFileName).size()));
+    return report + Code("size", static_cast<int>(ReadFileBytes(kDataFileName).size()));
   });
   EXPECT_EQ(child.report, "open=5 in use create=5 in use; open=5 in use create=5 in use; size=104");
   CloseDataFile();
@@ -541,10 +531,10 @@ TEST_F(DataFile, ASecondOpenOfALockedFileIsInUse) {
 // What a killed save left behind is removed at the next open, and only that: other hidden files
 // and names that merely look alike stay.
 TEST_F(DataFile, OpeningRemovesTheTemporaryFilesOfSavesCutShort) {
-  PutFileBytes(kDataFileName, FileOf(NumberedRows(1)));
+  WriteFileBytes(kDataFileName, DataFileOfRows(NumberedRows(1)));
   for (const char* name : {".peoplex.dat.a1B2c3", ".peoplex.dat.zzzzzz", ".peoplex.dat.long123",
                            ".peoplex.dat", ".other.dat.a1B2c3", "peoplex.dat.a1B2c3"})
-    PutFileBytes(name, {1});
+    WriteFileBytes(name, "\1");
   mkdir(".peoplex.dat.folder", 0755);
   OpenDataFile();
   EXPECT_EQ(ProbeIo(), 0);
@@ -559,8 +549,8 @@ TEST_F(DataFile, InPlaceSaveThatCannotHaveItsLengthChangesNothing) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to set up a folder that refuses another user";
   for (const long limit_bytes : {0L, 104L, 312L, 415L}) {
     ScratchFolder inner;
-    const std::vector<uint8_t> old_bytes = FileOf(NumberedRows(3));
-    PutFileBytes(kDataFileName, old_bytes);
+    const std::string old_bytes = DataFileOfRows(NumberedRows(3));
+    WriteFileBytes(kDataFileName, old_bytes);
     chmod(kDataFileName, 0666);
     chmod(".", 0555);
     const ForkedResult child = RunForked([limit_bytes] {
@@ -577,7 +567,7 @@ TEST_F(DataFile, InPlaceSaveThatCannotHaveItsLengthChangesNothing) {
     });
     chmod(".", 0700);
     EXPECT_EQ(child.report, "save=101 records=3") << limit_bytes;
-    EXPECT_EQ(FileBytes(kDataFileName), old_bytes) << limit_bytes;
+    EXPECT_EQ(ReadFileBytes(kDataFileName), old_bytes) << limit_bytes;
   }
 }
 

@@ -7,21 +7,16 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/display/palette.h"
+#include "tests/support/files.h"
 
 namespace {
 
-std::vector<uint8_t> ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
-std::vector<uint8_t> BuiltDriver() { return ReadBytes(PEOPLEX_DIST_DIR "/EGAVGA.BGI"); }
+std::vector<uint8_t> BuiltDriver() { return AsBytes(ReadFileBytes(PEOPLEX_DIST_DIR "/EGAVGA.BGI")); }
 
 DriverFileResult Decode(const std::vector<uint8_t>& bytes) {
   // A copy on the heap of exactly this size: nothing past the end is addressable.
@@ -85,12 +80,9 @@ TEST(DriverFile, ReadingReportsWhatIsWrongWithTheFile) {
             DriverFileResult::Truncated);
   // A large file is refused after reading one byte more than a driver has.
   const std::string big = std::filesystem::temp_directory_path() / "peoplex-oversized-driver.bgi";
-  {
-    std::vector<uint8_t> bytes = BuiltDriver();
-    bytes.resize(1 << 20, 0xAA);
-    std::ofstream(big, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  }
+  std::string bytes = ReadFileBytes(PEOPLEX_DIST_DIR "/EGAVGA.BGI");
+  bytes.resize(1 << 20, '\xAA');
+  ASSERT_TRUE(WriteFileBytes(big, bytes));
   EXPECT_EQ(ReadDriverFile(big.c_str()), DriverFileResult::Oversized);
   std::filesystem::remove(big);
 }

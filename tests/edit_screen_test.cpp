@@ -9,13 +9,6 @@
 
 namespace {
 
-RunResult RunEdit(const std::vector<TestContact>& contacts, const std::string& keys) {
-  RunOptions options;
-  options.data_file = DataFile(contacts);
-  options.keys = keys;
-  return RunPeoplex(options);
-}
-
 // Lines from the first one equal to `from` up to (not including) the first later one equal to `to`.
 std::vector<std::string> Between(const std::vector<std::string>& trace, const std::string& from,
                                  const std::string& to) {
@@ -30,28 +23,23 @@ std::vector<std::string> Between(const std::vector<std::string>& trace, const st
   return {};
 }
 
-std::string Menu(int y, const std::string& text) { return TextLine(320, y, 10, 1, 1, 1, 1, text); }
+std::string Menu(int y, const std::string& text) { return CentredLine(y, kDataColour, 1, text); }
 const std::string kChangeMenuTitle = Menu(130, "What would you like to change ?");
-const std::string kFrameTitle = TextLine(320, 15, 12, 1, 4, 1, 1, "Peoplex v2.0");
-const std::string kMainMenuFirstLine = TextLine(200, 150, 10, 1, 3, 0, 0, "1.....Add data");
-const std::string kWhichOne = TextLine(320, 300, 10, 1, 1, 1, 1, "Which one ? (tel. number)");
+const std::string kWhichOne = CentredLine(300, kDataColour, 1, "Which one ? (tel. number)");
 
 // A contact as DrawSelectedContact shows it alone under the title band.
-std::vector<std::string> SelectedRow(const TestContact& contact) {
-  return {TextLine(5, 80, 10, 2, 4, 0, 0, contact.name), TextLine(185, 80, 10, 2, 4, 0, 0, contact.city),
-          TextLine(325, 80, 10, 2, 4, 0, 0, contact.address), TextLine(530, 80, 10, 2, 4, 0, 0, contact.tel)};
-}
+std::vector<std::string> SelectedRow(const TestContact& contact) { return ContactRowFields(80, contact); }
 
 const TestContact kHorvat{"Horvat Ivo", "Maribor", "Glavni trg 2", "333"};
 const TestContact kNovakA{"Novak Ana", "Ljubljana", "Presernova 1", "111"};
 const TestContact kNovakB{"Novak Ana", "Celje", "Stanetova 9", "222"};
 
 TEST(EditScreen, OneMatchShowsTheChangeMenuUnderItsRowWithoutAskingForANumber) {
-  const RunResult run = RunEdit({kHorvat, kNovakA}, "5Novak Ana\r69y");
+  const RunResult run = RunWith({kHorvat, kNovakA}, "5Novak Ana\r69y");
   EXPECT_EQ(run.exit_status, 0);
   // The single row stays in view: no frame is drawn between it and the change menu.
   const std::vector<std::string> lines =
-      Between(run.trace, TextLine(5, 75, 10, 2, 4, 0, 0, "Novak Ana"), kChangeMenuTitle);
+      Between(run.trace, TextLine(5, 75, kRowField, "Novak Ana"), kChangeMenuTitle);
   EXPECT_EQ(CountTextLines(lines, "Peoplex v2.0"), 0);
   EXPECT_EQ(CountTextLines(run.trace, "Which one ? (tel. number)"), 0);
   EXPECT_TRUE(ContainsInOrder(run.trace, {kChangeMenuTitle, Menu(180, "1...Name"), Menu(210, "2...City"),
@@ -75,11 +63,10 @@ TEST(EditScreen, ChoosingAmongEqualNamesByNumber) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const RunResult run = RunEdit({kHorvat, kNovakA, kNovakB}, "5Novak Ana\r" + c.tel + "\r2Kranj\r69y");
+    const RunResult run = RunWith({kHorvat, kNovakA, kNovakB}, "5Novak Ana\r" + c.tel + "\r2Kranj\r69y");
     EXPECT_EQ(run.exit_status, 0);
-    std::vector<std::string> shown = {TextLine(5, 75, 10, 2, 4, 0, 0, "Novak Ana"),
-                                      TextLine(5, 90, 10, 2, 4, 0, 0, "Novak Ana"), kWhichOne,
-                                      "cursor 38 25"};
+    std::vector<std::string> shown = {TextLine(5, 75, kRowField, "Novak Ana"),
+                                      TextLine(5, 90, kRowField, "Novak Ana"), kWhichOne, "cursor 38 25"};
     for (const std::string& line : SelectedRow(c.chosen)) shown.push_back(line);
     shown.push_back(kChangeMenuTitle);
     EXPECT_TRUE(ContainsInOrder(run.trace, shown));
@@ -90,32 +77,29 @@ TEST(EditScreen, ChoosingAmongEqualNamesByNumber) {
     EXPECT_EQ(DecodeDataFile(run.data_file), after);
   }
   // Two of the name with the same number: the one at the lower position is changed.
-  const RunResult run = RunEdit({kNovakA, twin}, "5Novak Ana\r111\r2Kranj\r69y");
+  const RunResult run = RunWith({kNovakA, twin}, "5Novak Ana\r111\r2Kranj\r69y");
   TestContact changed = kNovakA;
   changed.city = "Kranj";
   EXPECT_EQ(DecodeDataFile(run.data_file), (std::vector<TestContact>{changed, twin}));
 }
 
 TEST(EditScreen, NumberMatchingNobodyChangesNothingAndReturnsToTheMainMenu) {
-  const RunResult run = RunEdit({kNovakA, kNovakB}, "5Novak Ana\r999\r\r9y");
+  const RunResult run = RunWith({kNovakA, kNovakB}, "5Novak Ana\r999\r\r9y");
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_TRUE(ContainsInOrder(
-      run.trace,
-      {kWhichOne, kFrameTitle, TextLine(320, 200, 10, 1, 2, 1, 1, "999"),
-       TextLine(320, 250, 12, 1, 2, 1, 1, "No such number !"),
-       TextLine(320, 460, 12, 1, 2, 1, 1, "Press ENTER to return to main menu !"), kMainMenuFirstLine}));
+      run.trace, {kWhichOne, kFrameTitle, CentredLine(200, kDataColour, 2, "999"),
+                  CentredLine(250, kWarningColour, 2, "No such number !"), kReturnLine, kMainMenuFirstLine}));
   EXPECT_EQ(CountTextLines(run.trace, "What would you like to change ?"), 0);
   EXPECT_EQ(KeysRead(run.trace), (std::vector<int>{'5', '9', 'y'}));
   EXPECT_EQ(DecodeDataFile(run.data_file), (std::vector<TestContact>{kNovakA, kNovakB}));
 }
 
 TEST(EditScreen, NameNotFoundLeavesTheKeyForTheMainMenu) {
-  const RunResult run = RunEdit({kNovakA}, "5novak ana\r9y");
+  const RunResult run = RunWith({kNovakA}, "5novak ana\r9y");
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_TRUE(ContainsInOrder(
-      run.trace,
-      {TextLine(320, 200, 10, 1, 3, 1, 1, "novak ana"), TextLine(320, 250, 12, 1, 3, 1, 1, "not found !"),
-       TextLine(320, 460, 12, 1, 2, 1, 1, "Press ENTER to return to main menu !"), kMainMenuFirstLine}));
+      run.trace, {CentredLine(200, kDataColour, 3, "novak ana"),
+                  CentredLine(250, kWarningColour, 3, "not found !"), kReturnLine, kMainMenuFirstLine}));
   // The "9" ended the wait without being taken there, so the main menu read it.
   EXPECT_EQ(KeysRead(run.trace), (std::vector<int>{'5', '9', 'y'}));
   EXPECT_EQ(DecodeDataFile(run.data_file), (std::vector<TestContact>{kNovakA}));
@@ -147,11 +131,11 @@ TEST(EditScreen, RetypingAFieldReplacesItInTheTableWithoutSorting) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.prompt + (" typed \"" + c.typed + "\""));
     // Quit saves the table as it stands: a renamed contact that now sorts last stays first.
-    const RunResult run = RunEdit({kNovakA, {"Potocnik Jure", "Koper", "Obala 4", "444"}},
+    const RunResult run = RunWith({kNovakA, {"Potocnik Jure", "Koper", "Obala 4", "444"}},
                                   std::string("5Novak Ana\r") + c.key + c.typed + "\r69y");
     EXPECT_EQ(run.exit_status, 0);
-    EXPECT_TRUE(ContainsInOrder(run.trace, {TextLine(320, 100, 10, 1, 1, 1, 1, c.prompt), "cursor 34 14",
-                                            "textcolor 0", kFrameTitle, kFrameTitle}));
+    EXPECT_TRUE(ContainsInOrder(run.trace, {CentredLine(100, kDataColour, 1, c.prompt), "cursor 34 14",
+                                            kNoInputColourLine, kFrameTitle, kFrameTitle}));
     EXPECT_TRUE(ContainsInOrder(run.trace, SelectedRow(c.after)));
     EXPECT_EQ(CountTextLines(run.trace, "What would you like to change ?"), 2);
     EXPECT_EQ(DecodeDataFile(run.data_file),
@@ -172,10 +156,9 @@ TEST(EditScreen, TheAnswerToTheDeleteQuestionDecidesWhereTheScreenGoes) {
     SCOPED_TRACE(std::string("answer ") + Quoted(c.answer));
     const std::string keys =
         std::string("5Novak Ana\r5") + c.answer + (c.change_menus == 2 ? "6" : "") + "9y";
-    const RunResult run = RunEdit({kHorvat, kNovakA}, keys);
+    const RunResult run = RunWith({kHorvat, kNovakA}, keys);
     EXPECT_EQ(run.exit_status, 0);
-    EXPECT_EQ(CountLinesStartingWith(run.trace, TextLine(320, 100, 10, 1, 1, 1, 1, "Are you sure ? (y/n)")),
-              1);
+    EXPECT_EQ(CountLinesStartingWith(run.trace, CentredLine(100, kDataColour, 1, "Are you sure ? (y/n)")), 1);
     EXPECT_EQ(CountTextLines(run.trace, "What would you like to change ?"), c.change_menus);
     EXPECT_EQ(CountTextLines(run.trace, "Enter NEW Surname & Firstname !"), 0);
     EXPECT_EQ(DecodeDataFile(run.data_file), (std::vector<TestContact>{kHorvat, kNovakA}));
@@ -203,7 +186,7 @@ TEST(EditScreen, ConfirmedDeletionRewritesTheFileAtOnce) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     // The run ends with Ctrl-Break, which saves nothing: the file shows the deletion's own save.
-    const RunResult run = RunEdit(c.before, c.keys);
+    const RunResult run = RunWith(c.before, c.keys);
     EXPECT_EQ(run.exit_status, 255);
     EXPECT_TRUE(run.data_file_exists);
     EXPECT_EQ(run.data_file.size(), 104 * c.after.size());
@@ -226,7 +209,7 @@ TEST(EditScreen, KeysBelowFiveBringTheChangeMenuBackAndAllOthersEndTheScreen) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("key ") + Quoted(c.key));
     const RunResult run =
-        RunEdit({kNovakA}, std::string("5Novak Ana\r") + c.key + (c.menu_again ? "6" : "") + "9y");
+        RunWith({kNovakA}, std::string("5Novak Ana\r") + c.key + (c.menu_again ? "6" : "") + "9y");
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_EQ(CountTextLines(run.trace, "What would you like to change ?"), c.menu_again ? 2 : 1);
     EXPECT_EQ(CountTextLines(LinesAfterKey(run.trace, c.menu_again ? 3 : 2), "1.....Add data"), 1);
@@ -236,7 +219,7 @@ TEST(EditScreen, KeysBelowFiveBringTheChangeMenuBackAndAllOthersEndTheScreen) {
 
 TEST(EditScreen, KeyWithoutACharacterAtTheChangeMenu) {
   // F1 arrives as 0 and 59: the 0 brings the change menu back, 59 lies above "5" and ends the screen.
-  const RunResult run = RunEdit({kNovakA}, "5Novak Ana\r{F1}9y");
+  const RunResult run = RunWith({kNovakA}, "5Novak Ana\r{F1}9y");
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_EQ(KeysRead(run.trace), (std::vector<int>{'5', 0, 59, '9', 'y'}));
   EXPECT_EQ(CountTextLines(run.trace, "What would you like to change ?"), 2);

@@ -24,6 +24,7 @@
 #include "platform/input/signals.h"
 #include "platform/program/program.h"
 #include "tests/support/background_process.h"
+#include "tests/support/files.h"
 #include "tests/support/program_run.h"
 #include "tests/support/sample_session.h"
 #include "tests/support/scratch_folder.h"
@@ -36,7 +37,7 @@ const TestContact kCvet = {"Kos Cvetka", "Celje", "Ulica 3", "03 456 789"};
 // Adds Bor, deletes Ana (a save), prints all (Enter passes the not-ready screen, or only redraws the
 // print menu), quits (a second save, of the same bytes).
 const std::string kSession = kAddBor + "5Novak Ana\r5y71\r39y";
-const std::string kOriginal = Record(kAna) + Record(kCvet);
+const std::string kOriginal = DataFileOf({kAna, kCvet});
 constexpr int kBreakExitStatus = 255;
 
 enum class SavePath { Rename, InPlace };
@@ -64,16 +65,14 @@ void ReportCalls() {
   }
 }
 
-std::string FileText(const std::string& path) { return ReadFileBytes(path); }
-
 // Runs the whole program in a forked child with the fault set, in a fresh folder.
 Session RunSession(const InjectedFault& fault, SavePath path) {
   ScratchFolder folder;
   for (const char* name : {"EGAVGA.BGI", "TRIP.CHR", "LITT.CHR"})
     fs::copy_file(fs::path(PEOPLEX_DIST_DIR) / name, fs::path(folder.Path()) / name);
-  PutFileBytes("peoplex.dat", {kOriginal.begin(), kOriginal.end()});
-  PutFileBytes("keys", {kSession.begin(), kSession.end()});
-  PutFileBytes("printer.txt", {});
+  WriteFileBytes("peoplex.dat", kOriginal);
+  WriteFileBytes("keys", kSession);
+  WriteFileBytes("printer.txt", "");
   if (path == SavePath::InPlace) {
     chmod("peoplex.dat", 0666);
     chmod("printer.txt", 0666);
@@ -118,12 +117,12 @@ Session RunSession(const InjectedFault& fault, SavePath path) {
   }
   close(counts[0]);
   chmod(".", 0700);
-  session.out = FileText(folder.Path() + ".out");
-  session.err = FileText(folder.Path() + ".err");
+  session.out = ReadFileBytes(folder.Path() + ".out");
+  session.err = ReadFileBytes(folder.Path() + ".err");
   fs::remove(folder.Path() + ".out");
   fs::remove(folder.Path() + ".err");
-  session.data_file = FileText("peoplex.dat");
-  session.printer = FileText("printer.txt");
+  session.data_file = ReadFileBytes("peoplex.dat");
+  session.printer = ReadFileBytes("printer.txt");
   for (const std::string& name : FolderEntries(".")) {
     if (name[0] == '.') session.leftovers.push_back(name);
   }

@@ -17,6 +17,7 @@
 
 #include "platform/display/framebuffer.h"
 #include "platform/display/graphics.h"
+#include "platform/display/screenshot.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {
@@ -79,7 +80,8 @@ std::string Picture(const Pixels& pixels) {
   if (pixels.empty()) return "(nothing)\n";
   int left = 1 << 20, right = -(1 << 20), top = 1 << 20, bottom = -(1 << 20);
   for (const auto& [x, y] : pixels) {
-    left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+    left = std::min(left, x), right = std::max(right, x), top = std::min(top, y),
+    bottom = std::max(bottom, y);
   }
   std::string picture;
   for (int y = top; y <= bottom; ++y) {
@@ -148,7 +150,8 @@ Pixels JoinedTo(const Pixels& pixels, std::pair<int, int> seed) {
     open.pop_back();
     for (int dy = -1; dy <= 1; ++dy)
       for (int dx = -1; dx <= 1; ++dx)
-        if (pixels.count({x + dx, y + dy}) && joined.insert({x + dx, y + dy}).second) open.push_back({x + dx, y + dy});
+        if (pixels.count({x + dx, y + dy}) && joined.insert({x + dx, y + dy}).second)
+          open.push_back({x + dx, y + dy});
   }
   return joined;
 }
@@ -161,16 +164,19 @@ TEST_P(GlyphShapes, EveryGlyphIsAShapeOfItsOwnAndNoFilledBlock) {
       const Pixels& pixels = glyphs.at(byte);
       ASSERT_FALSE(pixels.empty());
       for (const auto& [other, other_pixels] : glyphs)
-        EXPECT_TRUE(other == byte || other_pixels != pixels) << "drawn as " << Name(other) << ":\n" << Picture(pixels);
+        EXPECT_TRUE(other == byte || other_pixels != pixels) << "drawn as " << Name(other) << ":\n"
+                                                             << Picture(pixels);
       int left = 1 << 20, right = -(1 << 20), top = 1 << 20, bottom = -(1 << 20);
       for (const auto& [x, y] : pixels) {
-        left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+        left = std::min(left, x), right = std::max(right, x), top = std::min(top, y),
+        bottom = std::max(bottom, y);
       }
       // A dot may be a small solid square, as the full stop is; nothing larger may be.
       const int width = right - left + 1;
       const int height = bottom - top + 1;
       EXPECT_TRUE(pixels.size() < static_cast<size_t>(width * height) || width < 3 || height < 3)
-          << "a filled block:\n" << Picture(pixels);
+          << "a filled block:\n"
+          << Picture(pixels);
     }
   }
 }
@@ -181,15 +187,17 @@ TEST_P(GlyphShapes, AnAccentedLetterIsItsBaseLetterWithAMarkApart) {
   auto lowest = [](auto a, auto b) { return a.second < b.second; };
   for (int spaces = 0; spaces < kPenPositions; ++spaces) {
     for (const Accented& letter : kAccented) {
-      SCOPED_TRACE(testing::Message() << "byte " << static_cast<int>(letter.byte) << " after " << spaces << " spaces");
+      SCOPED_TRACE(testing::Message()
+                   << "byte " << static_cast<int>(letter.byte) << " after " << spaces << " spaces");
       const Pixels glyph = Draw(spaces, letter.byte);
       ASSERT_FALSE(glyph.empty());
       Pixels base = Draw(spaces, letter.base == 'I' ? 'i' : letter.base);
       // The i's dot is not part of the letter its marks go on.
       if (letter.base == 'I') base = JoinedTo(base, *std::max_element(base.begin(), base.end(), lowest));
       // The letter is what hangs together with the glyph's far end from the mark.
-      const Pixels body = JoinedTo(glyph, letter.mark_below ? *std::min_element(glyph.begin(), glyph.end(), lowest)
-                                                            : *std::max_element(glyph.begin(), glyph.end(), lowest));
+      const Pixels body =
+          JoinedTo(glyph, letter.mark_below ? *std::min_element(glyph.begin(), glyph.end(), lowest)
+                                            : *std::max_element(glyph.begin(), glyph.end(), lowest));
       Pixels mark;
       for (const auto& pixel : glyph)
         if (!body.count(pixel)) mark.insert(pixel);
@@ -201,12 +209,52 @@ TEST_P(GlyphShapes, AnAccentedLetterIsItsBaseLetterWithAMarkApart) {
       if (std::isupper(static_cast<unsigned char>(letter.base)) && letter.base != 'I') {
         auto width = [](const Pixels& pixels) { return pixels.rbegin()->first - pixels.begin()->first; };
         EXPECT_EQ(width(body), width(base)) << Picture(glyph) << "base:\n" << Picture(base);
-        EXPECT_EQ(body_bottom->second, std::max_element(base.begin(), base.end(), lowest)->second) << Picture(glyph);
+        EXPECT_EQ(body_bottom->second, std::max_element(base.begin(), base.end(), lowest)->second)
+            << Picture(glyph);
       } else {
-        EXPECT_EQ(body, base) << "the letter is not its base letter:\n" << Picture(glyph) << "base:\n" << Picture(base);
+        EXPECT_EQ(body, base) << "the letter is not its base letter:\n"
+                              << Picture(glyph) << "base:\n"
+                              << Picture(base);
       }
     }
   }
+}
+
+// A listing page of every glyph beyond ASCII, drawn as the list screen draws its rows (left and
+// bottom aligned, a red line under each row), once at each size of font 2 and of font 1 the screens
+// use. With PEOPLEX_SAMPLE_DIR set the picture is written there (docs/ keeps the committed one).
+TEST(GlyphShapesSample, AListingOfEveryGlyphAtEverySize) {
+  setenv("PEOPLEX_VIDEO", "headless", 1);
+  ScratchFolder folder;
+  for (const char* name : {"EGAVGA.BGI", "TRIP.CHR", "LITT.CHR"})
+    fs::copy_file(fs::path(PEOPLEX_DIST_DIR) / name, fs::path(folder.Path()) / name);
+  if (!GraphicsStarted()) ASSERT_EQ(InitGraph(), 0);
+  ClearScreen();
+  SetDrawColor(12);
+  DrawRectangle(0, 479, 639, 0);
+  std::string first_half, second_half;
+  const std::vector<int> bytes = BeyondAscii();
+  for (size_t i = 0; i < bytes.size(); ++i)
+    (i < bytes.size() / 2 ? first_half : second_half) += static_cast<char>(bytes[i]);
+  int baseline = 20;
+  for (const ScreenSize& size :
+       {ScreenSize{FontId::Small, 4}, ScreenSize{FontId::Small, 5}, ScreenSize{FontId::Triplex, 1},
+        ScreenSize{FontId::Triplex, 2}, ScreenSize{FontId::Triplex, 3}, ScreenSize{FontId::Triplex, 4}}) {
+    const int pitch = size.font == FontId::Small ? 15 + 3 * (size.size - 4) : 20 + 10 * size.size;
+    for (const std::string& row : {first_half, second_half}) {
+      SelectFont(size.font, size.size);
+      SetTextAlignment(Horizontal::Left, Vertical::Bottom);
+      SetDrawColor(10);
+      DrawText(5, baseline, row);
+      SetDrawColor(12);
+      DrawLine(0, baseline + 5, 639, baseline + 5);
+      baseline += pitch;
+    }
+  }
+  const char* sample_dir = std::getenv("PEOPLEX_SAMPLE_DIR");
+  const fs::path out = sample_dir != nullptr ? fs::path(sample_dir) : fs::path(folder.Path());
+  EXPECT_TRUE(WritePng(Screen(), (out / "every-glyph.png").c_str()));
+  CloseGraphics();
 }
 
 INSTANTIATE_TEST_SUITE_P(ScreenSizes, GlyphShapes, testing::ValuesIn(kScreenSizes),

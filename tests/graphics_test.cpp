@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -22,7 +21,9 @@
 #include "platform/display/framebuffer.h"
 #include "platform/display/palette.h"
 #include "platform/display/screenshot.h"
+#include "tests/support/files.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/screen_lines.h"
 
 namespace {
 
@@ -114,13 +115,8 @@ class DistFolder {
     fs::remove_all(folder_);
   }
   void Remove(const char* name) { fs::remove(folder_ / name); }
-  void Replace(const char* name, const std::string& bytes) {
-    std::ofstream(folder_ / name, std::ios::binary) << bytes;
-  }
-  std::string Read(const char* name) {
-    std::ifstream in(folder_ / name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  void Replace(const char* name, const std::string& bytes) { WriteFileBytes(folder_ / name, bytes); }
+  std::string Read(const char* name) { return ReadFileBytes(folder_ / name); }
   fs::path Path() const { return folder_; }
 
  private:
@@ -377,19 +373,17 @@ TEST_F(Graphics, TheTitleFitsTheTitleBand) {
 }
 
 TEST_F(Graphics, MainMenuLinesDoNotTouchEachOther) {
-  const char* lines[] = {"1.....Add data",           "2.....Search name", "3.....Search address",
-                         "4.....Search tel. number", "5.....Edit data",   "6.....List data",
-                         "7.....Print data",         "9.....Quit"};
-  const int ys[] = {150, 180, 210, 240, 270, 300, 330, 390};
   std::vector<Ink> inks;
-  for (int i = 0; i < 8; ++i) {
-    inks.push_back(InkOfText({FontId::Triplex, 3, Horizontal::Left, Vertical::Bottom, 200, ys[i], lines[i]}));
+  for (const MenuChoice& choice : kMainMenuChoices) {
+    inks.push_back(
+        InkOfText({FontId::Triplex, 3, Horizontal::Left, Vertical::Bottom, 200, choice.y, choice.text}));
     EXPECT_GE(inks.back().left, 200);
     EXPECT_LT(inks.back().right, 639);
     EXPECT_GE(inks.back().top, 61) << "below the title band's line";
   }
-  for (int i = 0; i + 1 < 8; ++i) {
-    EXPECT_LT(inks[i].bottom + 1, inks[i + 1].top) << lines[i] << " / " << lines[i + 1];
+  for (size_t i = 0; i + 1 < inks.size(); ++i) {
+    EXPECT_LT(inks[i].bottom + 1, inks[i + 1].top)
+        << kMainMenuChoices[i].text << " / " << kMainMenuChoices[i + 1].text;
   }
 }
 
@@ -574,9 +568,7 @@ TEST(GraphicsNotStarted, EveryDrawingRequestEndsTheProgramWithItsMessage) {
         },
         testing::ExitedWithCode(1), "")
         << request.name;
-    std::ifstream in(path, std::ios::binary);
-    const std::string written((std::istreambuf_iterator<char>(in)), {});
-    EXPECT_EQ(written, "BGI Error: Graphics not initialized (use InitGraph)\r\n") << request.name;
+    EXPECT_EQ(ReadFileBytes(path), "BGI Error: Graphics not initialized (use InitGraph)\r\n") << request.name;
     close(out);
     unlink(path);
   }
@@ -585,11 +577,7 @@ TEST(GraphicsNotStarted, EveryDrawingRequestEndsTheProgramWithItsMessage) {
 // ---- Trace and screenshot ----
 
 std::vector<std::string> TraceLinesFrom(size_t offset) {
-  std::ifstream in(kTracePath, std::ios::binary);
-  in.seekg(static_cast<std::streamoff>(offset));
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
+  return SplitLines(std::string_view(ReadFileBytes(kTracePath)).substr(offset));
 }
 
 size_t TraceSize() {
@@ -704,14 +692,10 @@ TEST_F(Graphics, SamplePicturesOfBothFonts) {
   const fs::path out = sample_dir != nullptr ? fs::path(sample_dir) : folder_.Path();
 
   DrawFrameForSample();
-  SetDrawColor(10);
+  SetDrawColor(kDataColour);
   SetTextAlignment(Horizontal::Left, Vertical::Bottom);
   SelectFont(FontId::Triplex, 3);
-  const char* menu[] = {"1.....Add data",           "2.....Search name", "3.....Search address",
-                        "4.....Search tel. number", "5.....Edit data",   "6.....List data",
-                        "7.....Print data"};
-  for (int i = 0; i < 7; ++i) DrawText(200, 150 + 30 * i, menu[i]);
-  DrawText(200, 390, "9.....Quit");
+  for (const MenuChoice& choice : kMainMenuChoices) DrawText(200, choice.y, choice.text);
   EXPECT_TRUE(WritePng(Screen(), (out / "fonts-triplex.png").c_str()));
 
   DrawFrameForSample();

@@ -6,12 +6,12 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
 
 #include "tests/support/background_process.h"
+#include "tests/support/files.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {
@@ -21,13 +21,6 @@ namespace fs = std::filesystem;
 bool NamesAWindowLibrary(const std::string& text) {
   return text.find("libSDL2") != std::string::npos || text.find("libX11") != std::string::npos ||
          text.find("libxcb") != std::string::npos || text.find("libwayland") != std::string::npos;
-}
-
-std::string FileText(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 TEST(HeadlessBorders, ARunningHeadlessSessionMapsNoWindowLibrary) {
@@ -51,17 +44,18 @@ TEST(HeadlessBorders, ARunningHeadlessSessionMapsNoWindowLibrary) {
   // Enter for the missing-file notice; then the program waits at the main menu with its input open.
   ASSERT_EQ(write(keys[1], "\r", 1), 1);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (FileText(folder + "/trace.txt").find("readline") == std::string::npos &&
+  while (ReadFileBytes(folder + "/trace.txt").find("readline") == std::string::npos &&
          std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  const std::string maps = FileText("/proc/" + std::to_string(program.Pid()) + "/maps");
+  const std::string maps = ReadFileBytes("/proc/" + std::to_string(program.Pid()) + "/maps");
   ASSERT_NE(maps.find("peoplex"), std::string::npos) << "the program is not running";
   EXPECT_FALSE(NamesAWindowLibrary(maps)) << maps;
   // The program's code throws nothing and asks nothing of the C++ run-time library, so it is not
   // loaded at all (a sanitizer's run-time brings it along).
-  if (maps.find("libasan") == std::string::npos)
+  if (maps.find("libasan") == std::string::npos) {
     EXPECT_EQ(maps.find("libstdc++"), std::string::npos) << maps;
+  }
   ASSERT_EQ(write(keys[1], "9y", 2), 2);
   close(keys[1]);
   EXPECT_EQ(program.WaitForExit(10000), 0);

@@ -1,3 +1,5 @@
+// The I/O rule: the runtime-error report line, probing and resetting the pending code, and the
+// codes that system errors map to.
 #include "platform/program/io_status.h"
 
 #include <gtest/gtest.h>

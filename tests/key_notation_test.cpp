@@ -1,3 +1,5 @@
+// The key notation of headless scripts: names and bytes to key bytes, errors at their offset, and
+// input that arrives in pieces.
 #include "platform/text/key_notation.h"
 
 #include <gtest/gtest.h>

@@ -18,7 +18,8 @@ std::string Keys(std::string_view script) {
   std::string keys;
   int offset = 0;
   for (;;) {
-    const NotationKey key = ParseNotationKey(Bytes(script) + offset, static_cast<int>(script.size()) - offset, true);
+    const NotationKey key =
+        ParseNotationKey(Bytes(script) + offset, static_cast<int>(script.size()) - offset, true);
     if (key.step != NotationStep::Key) return keys;
     for (int i = 0; i < key.key.count; ++i) keys.push_back(static_cast<char>(key.key.bytes[i]));
     offset += key.consumed_bytes;
@@ -33,7 +34,11 @@ TEST(KeyNotationUtf8, CharactersAreTheLettersTheWindowTypes) {
   };
   const Case cases[] = {
       {"letters the code page has", "Nov\xC3\xA1k J\xC3\xBCrgen \xC3\x9F", "Nov\xA0k J\x81rgen \xE1"},
-      {"a letter it lacks gives its base letter", "\xC5\x81\xC3\xB3" "d\xC5\xBA", "L\xA2" "dz"},
+      {"a letter it lacks gives its base letter",
+       "\xC5\x81\xC3\xB3"
+       "d\xC5\xBA",
+       "L\xA2"
+       "dz"},
       {"a character without a base letter", "\xE2\x82\xAC 5", "? 5"},
       {"a four-byte character", "\xF0\x9F\x98\x80", "?"},
       {"Greek and signs the page has", "\xCE\xB1\xC2\xB1\xC2\xBD", "\xE0\xF1\xAB"},

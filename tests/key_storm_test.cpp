@@ -61,12 +61,12 @@ std::string StormScript(unsigned seed, int keys) {
 }
 
 std::string ManyRecords(int count) {
-  std::string bytes;
+  std::vector<TestContact> people;
   for (int i = 0; i < count; ++i) {
     const std::string number = std::to_string(1000 + i);
-    bytes += Record("Person " + number, "City " + number, "Street " + number, number);
+    people.push_back({"Person " + number, "City " + number, "Street " + number, number});
   }
-  return bytes;
+  return DataFileOf(people);
 }
 
 struct StormTally {

@@ -1,3 +1,5 @@
+// The key queue: keys as bytes and in the trace, pending tests, scripts fed slowly, screenshots
+// before reads, and Ctrl-Break and quit requests, which end the process and so run in a child.
 #include "platform/input/keyboard.h"
 
 #include <gtest/gtest.h>
@@ -11,8 +13,8 @@
 #include <vector>
 
 #include "platform/input/console.h"
-#include "platform/program/program.h"
 #include "platform/input/signals.h"
+#include "platform/program/program.h"
 #include "tests/support/child_process.h"
 #include "tests/support/headless_session.h"
 #include "tests/support/program_run.h"

@@ -16,9 +16,9 @@ void Append(std::vector<std::string>& lines, const std::vector<std::string>& mor
 
 std::vector<std::string> ListRow(int k, const TestContact& contact) {
   const int y = 15 * k + 60;
-  return {TextLine(5, y, 10, 2, 4, 0, 0, contact.name), TextLine(185, y, 10, 2, 4, 0, 0, contact.address),
-          TextLine(409, y, 10, 2, 4, 0, 0, contact.city), TextLine(549, y, 10, 2, 4, 0, 0, contact.tel),
-          "line 0 " + std::to_string(y + 5) + " 639 " + std::to_string(y + 5) + " 12"};
+  return {TextLine(5, y, kRowField, contact.name), TextLine(185, y, kRowField, contact.address),
+          TextLine(409, y, kRowField, contact.city), TextLine(549, y, kRowField, contact.tel),
+          RowUnderline(y)};
 }
 
 // Stands for the line read by a wait for Enter, wherever the cursor then is.
@@ -34,28 +34,23 @@ bool LinesMatch(const std::vector<std::string>& actual, const std::vector<std::s
 }
 
 // What the listing draws for these contacts, already in name order, up to the main menu.
-std::vector<std::string> Listing(const std::vector<std::string>& frame,
-                                 const std::vector<TestContact>& sorted) {
+std::vector<std::string> Listing(const std::vector<TestContact>& sorted) {
+  const std::vector<std::string> frame = FrameLines();
   std::vector<std::string> lines = frame;
   int row = 0;
   for (const TestContact& contact : sorted) {
     Append(lines, ListRow(++row, contact));
     if (row == 26) {
       // The colour is the underline's red, which the step leaves in force.
-      lines.push_back(TextLine(320, 462, 12, 1, 1, 1, 1, "Press ENTER to continue !"));
+      lines.push_back(kListContinueLine);
       lines.push_back(kAnyReadline);
       Append(lines, frame);
       row = 0;
     }
   }
-  lines.push_back(TextLine(320, 462, 12, 1, 1, 1, 1, "Press ENTER to return to main menu !"));
+  lines.push_back(kListReturnLine);
   lines.push_back(kAnyReadline);
-  Append(lines, frame);
-  const char* items[] = {"1.....Add data",           "2.....Search name", "3.....Search address",
-                         "4.....Search tel. number", "5.....Edit data",   "6.....List data",
-                         "7.....Print data"};
-  for (int i = 0; i < 7; ++i) lines.push_back(TextLine(200, 150 + 30 * i, 10, 1, 3, 0, 0, items[i]));
-  lines.push_back(TextLine(200, 390, 10, 1, 3, 0, 0, "9.....Quit"));
+  Append(lines, MainMenuLines());
   return lines;
 }
 
@@ -87,7 +82,7 @@ TEST(ListScreen, PagesOf26RowsWithTheAddressBeforeTheCity) {
     const RunResult run = RunWith(stored, keys + "9y");
     EXPECT_EQ(run.exit_status, 0);
     const std::vector<std::string> shown = LinesAfterKey(run.trace, 1);
-    const std::vector<std::string> expected = Listing(Frame(run.trace), sorted);
+    const std::vector<std::string> expected = Listing(sorted);
     EXPECT_TRUE(LinesMatch(shown, expected)) << ::testing::PrintToString(shown) << "\nexpected\n"
                                              << ::testing::PrintToString(expected);
     EXPECT_EQ(KeysRead(run.trace), (std::vector<int>{'6', '9', 'y'}));

@@ -11,7 +11,6 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <string>
 #include <thread>
@@ -27,8 +26,6 @@ using printtest::DeviceBehaviour;
 using printtest::PrintServer;
 
 constexpr int kJobTimeoutMs = 10000;
-
-const std::string kNotReady = TextLine(320, 200, 12, 1, 3, 1, 1, "Printer is not ready !!!");
 
 // Names with code page 437 letters: u and o with diaeresis (0x81, 0x94), sharp s (0xE1).
 const TestContact kMuller{"M\x81ller J\x81rgen", "K\x94ln", "Am Flu\xE1 5", "0221 1"};
@@ -69,7 +66,7 @@ class PrintQueue : public ::testing::Test {
   RunOptions Options(const std::vector<TestContact>& contacts, const std::string& keys,
                      const std::string& lpt1) {
     RunOptions options;
-    options.data_file = DataFile(contacts);
+    options.data_file = DataFileOf(contacts);
     options.keys = keys;
     options.extra_env = server_.ClientEnvironment();
     options.extra_env.emplace_back("PEOPLEX_LPT1", lpt1);
@@ -172,7 +169,7 @@ TEST_F(PrintQueue, QueueThatCannotTakeAJobShowsNotReadyAndCreatesNoJob) {
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_EQ(CountLinesStartingWith(run.trace, "printer refused 152"), 1);
     EXPECT_EQ(CountLinesStartingWith(run.trace, "printer write"), 0);
-    EXPECT_EQ(CountLinesStartingWith(run.trace, kNotReady), 1);
+    EXPECT_EQ(CountLinesStartingWith(run.trace, kPrinterNotReadyLine), 1);
     if (!c.program_path.empty()) {
       EXPECT_NE(run.err.find("peoplex: print queues cannot be reached: "), std::string::npos) << run.err;
     }
@@ -209,7 +206,7 @@ TEST_F(PrintQueue, FaultReportedAfterAJobWasAcceptedShowsAtTheNextReadinessTest)
     const RunResult next = RunPeoplex(Options({kNovak}, "71\r39y", lpt1));
     EXPECT_EQ(next.exit_status, 0);
     EXPECT_EQ(CountLinesStartingWith(next.trace, "printer refused " + std::to_string(c.code)), 1);
-    EXPECT_EQ(CountLinesStartingWith(next.trace, kNotReady), 1);
+    EXPECT_EQ(CountLinesStartingWith(next.trace, kPrinterNotReadyLine), 1);
   }
 }
 
@@ -305,8 +302,7 @@ TEST_F(PrintQueue, PrintServiceLibraryIsLoadedOnlyToPrintToAQueue) {
     std::string maps;
     RunOptions options = Options({kNovak}, c.keys, "cups:text");
     options.signal = SignalWhen{c.trace_contains, 1, SIGTERM, [&maps](pid_t pid) {
-                                  std::ifstream file("/proc/" + std::to_string(pid) + "/maps");
-                                  maps.assign(std::istreambuf_iterator<char>(file), {});
+                                  maps = ReadFileBytes("/proc/" + std::to_string(pid) + "/maps");
                                 }};
     const RunResult run = RunPeoplex(options);
     EXPECT_EQ(run.exit_status, 0);
@@ -321,7 +317,7 @@ TEST(PrintQueueUnreachable, NoSchedulerIsNotReady) {
   for (const std::string lpt1 : {"cups:", "cups:text"}) {
     SCOPED_TRACE(lpt1);
     RunOptions options;
-    options.data_file = DataFile({kNovak});
+    options.data_file = DataFileOf({kNovak});
     options.keys = "71\r39y";
     options.extra_env = {{"PEOPLEX_LPT1", lpt1},
                          {"CUPS_SERVER", "/nonexistent/cups.sock"},
@@ -330,7 +326,7 @@ TEST(PrintQueueUnreachable, NoSchedulerIsNotReady) {
     const RunResult run = RunPeoplex(options);
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_EQ(CountLinesStartingWith(run.trace, "printer refused 152"), 1);
-    EXPECT_EQ(CountLinesStartingWith(run.trace, kNotReady), 1);
+    EXPECT_EQ(CountLinesStartingWith(run.trace, kPrinterNotReadyLine), 1);
   }
 }
 

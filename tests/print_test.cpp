@@ -9,12 +9,11 @@
 
 namespace {
 
-const std::string kNotReady = TextLine(320, 200, 12, 1, 3, 1, 1, "Printer is not ready !!!");
-const std::string kBackToPrintMenu = TextLine(320, 460, 12, 1, 2, 1, 1, "Press ENTER for print menu !");
+const std::string kBackToPrintMenu = CentredLine(460, kWarningColour, 2, "Press ENTER for print menu !");
 
 RunOptions Options(const std::vector<TestContact>& contacts, const std::string& keys) {
   RunOptions options;
-  options.data_file = DataFile(contacts);
+  options.data_file = DataFileOf(contacts);
   options.keys = keys;
   return options;
 }
@@ -37,7 +36,7 @@ TEST(PrintMenu, IsDrawnBeforeEveryKeyAndOnlyThreeLeavesIt) {
   EXPECT_EQ(CountTextLines(menu, "Peoplex v2.0"), 1);
   for (const auto& [y, text] : std::vector<std::pair<int, std::string>>{
            {180, "1.....Print all"}, {210, "2.....Print one person"}, {240, "3.....Return to main menu"}}) {
-    EXPECT_EQ(CountLinesStartingWith(menu, TextLine(320, y, 10, 1, 2, 1, 1, text)), 1) << text;
+    EXPECT_EQ(CountLinesStartingWith(menu, CentredLine(y, kDataColour, 2, text)), 1) << text;
   }
   EXPECT_EQ(CountTextLines(LinesAfterKey(run.trace, 5), "1.....Add data"), 1);
   EXPECT_EQ(run.printer, "");
@@ -73,8 +72,7 @@ TEST(PrintOnePerson, PrintsEveryContactOfTheNameAfterOneSeparator) {
   const RunResult run = RunPeoplex(Options({kHorvat, kNovakA, kNovakB}, "72Novak Ana\r39y"));
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_EQ(run.printer, Printout({kNovakA, kNovakB}));
-  EXPECT_EQ(CountLinesStartingWith(run.trace, TextLine(320, 150, 10, 1, 2, 1, 1, "Enter surname & name !")),
-            1);
+  EXPECT_EQ(CountLinesStartingWith(run.trace, CentredLine(150, kDataColour, 2, "Enter surname & name !")), 1);
   EXPECT_EQ(CountLinesStartingWith(run.trace, "cursor 34 14"), 1);
 }
 
@@ -97,8 +95,8 @@ TEST(PrintOnePerson, NameNotInTheTableSendsNothing) {
     EXPECT_EQ(run.printer, "");
     EXPECT_EQ(CountLinesStartingWith(run.trace, "printer write"), 0);
     const std::vector<std::string> shown = LinesAfterKey(run.trace, 2);
-    EXPECT_EQ(CountLinesStartingWith(shown, TextLine(320, 200, 10, 1, 2, 1, 1, c.typed)), 1);
-    EXPECT_EQ(CountLinesStartingWith(shown, TextLine(320, 250, 12, 1, 2, 1, 1, "Not found !")), 1);
+    EXPECT_EQ(CountLinesStartingWith(shown, CentredLine(200, kDataColour, 2, c.typed)), 1);
+    EXPECT_EQ(CountLinesStartingWith(shown, CentredLine(250, kWarningColour, 2, "Not found !")), 1);
     EXPECT_EQ(CountLinesStartingWith(shown, kBackToPrintMenu), 1);
     EXPECT_EQ(CountTextLines(shown, "1.....Print all"), 1);  // back at the print menu after Enter
   }
@@ -123,7 +121,7 @@ TEST(Printer, NotReadyShowsTheWarningAndSendsNothing) {
     const RunResult run = RunPeoplex(options);
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_EQ(CountLinesStartingWith(run.trace, "printer write"), 0);
-    const std::vector<std::string> warning = LinesFrom(run.trace, kNotReady);
+    const std::vector<std::string> warning = LinesFrom(run.trace, kPrinterNotReadyLine);
     EXPECT_EQ(CountLinesStartingWith(warning, kBackToPrintMenu), 1);
     EXPECT_EQ(CountTextLines(run.trace, "Printer is not ready !!!"), 1);
     // After Enter the print menu is back, and "3" leads to the main menu.

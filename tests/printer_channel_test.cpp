@@ -16,25 +16,16 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <string>
 
 #include "platform/program/io_status.h"
 #include "tests/support/child_process.h"
+#include "tests/support/files.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {
-
-std::string ReadAll(const std::string& path) {
-  std::string bytes;
-  FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return bytes;
-  char buffer[4096];
-  size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, n);
-  std::fclose(file);
-  return bytes;
-}
 
 class PrinterChannel : public ::testing::Test {
  protected:
@@ -47,8 +38,9 @@ class PrinterChannel : public ::testing::Test {
   }
   void TearDown() override {
     ProbeIo();
-    std::string command = "rm -rf '" + folder_ + "'";
-    if (std::system(command.c_str()) != 0) ADD_FAILURE() << "could not remove " << folder_;
+    std::error_code error;
+    std::filesystem::remove_all(folder_, error);
+    if (error) ADD_FAILURE() << "could not remove " << folder_ << ": " << error.message();
   }
   // Binds the channel to `path` and opens it; returns the probed result of the open.
   int Open(const std::string& path) {
@@ -61,25 +53,21 @@ class PrinterChannel : public ::testing::Test {
 
 TEST_F(PrinterChannel, CreatesOrEmptiesAFileAndHandsOverEveryWriteAtOnce) {
   const std::string path = folder_ + "/printer.txt";
-  {
-    FILE* old = std::fopen(path.c_str(), "wb");
-    std::fputs("left from yesterday", old);
-    std::fclose(old);
-  }
+  ASSERT_TRUE(WriteFileBytes(path, "left from yesterday"));
   ASSERT_EQ(Open(path), 0);
-  EXPECT_EQ(ReadAll(path), "");
+  EXPECT_EQ(ReadFileBytes(path), "");
 
   // Each write is in the file before the call returns: nothing waits in a buffer of ours.
   PrinterWriteText("Name       : ");
-  EXPECT_EQ(ReadAll(path), "Name       : ");
+  EXPECT_EQ(ReadFileBytes(path), "Name       : ");
   PrinterWriteText("Novak");
   PrinterEndLine();
-  EXPECT_EQ(ReadAll(path), "Name       : Novak\r\n");
+  EXPECT_EQ(ReadFileBytes(path), "Name       : Novak\r\n");
   PrinterEndLine("---");
-  EXPECT_EQ(ReadAll(path), "Name       : Novak\r\n---\r\n");
+  EXPECT_EQ(ReadFileBytes(path), "Name       : Novak\r\n---\r\n");
   // Bytes go out as they are: no translation of line ends or of bytes above 127.
   PrinterWriteText(std::string_view("a\nb\x81\0c", 6));
-  EXPECT_EQ(ReadAll(path), std::string("Name       : Novak\r\n---\r\na\nb\x81\0c", 31));
+  EXPECT_EQ(ReadFileBytes(path), std::string("Name       : Novak\r\n---\r\na\nb\x81\0c", 31));
   EXPECT_EQ(PendingIoStatus(), 0);
 }
 
@@ -89,7 +77,7 @@ TEST_F(PrinterChannel, EmptyLineEndIsJustCarriageReturnAndLineFeed) {
   // The readiness test's line: a view with no storage at all, then one that points at an empty text.
   PrinterEndLine(std::string_view());
   PrinterEndLine("");
-  EXPECT_EQ(ReadAll(path), "\r\n\r\n");
+  EXPECT_EQ(ReadFileBytes(path), "\r\n\r\n");
   EXPECT_EQ(PendingIoStatus(), 0);
 }
 
@@ -118,7 +106,7 @@ TEST_F(PrinterChannel, WritesAreSkippedWhileACodeIsPending) {
   SetIoStatus(kIoOutOfPaper);
   PrinterWriteText("lost");
   PrinterEndLine("lost too");
-  EXPECT_EQ(ReadAll(path), "");
+  EXPECT_EQ(ReadFileBytes(path), "");
   EXPECT_EQ(ProbeIo(), kIoOutOfPaper);
   // A closed channel is skipped in the same way: the pending code is not replaced by 105.
   Open(folder_ + "/no-such-folder/printer.txt");
@@ -151,11 +139,7 @@ TEST(PrinterChannelUnset, UsesTheParallelPortOnlyWhenItIsThere) {
           mount("tmpfs", "/dev", "tmpfs", MS_NOSUID, "mode=0755") != 0) {
         return "skip: cannot mount a private /dev";
       }
-      if (std::string(c.lp0) == "file") {
-        FILE* file = std::fopen("/dev/lp0", "wb");
-        std::fputs("left", file);
-        std::fclose(file);
-      }
+      if (std::string(c.lp0) == "file" && !WriteFileBytes("/dev/lp0", "left")) return "cannot write /dev/lp0";
       if (std::string(c.lp0) == "device" && mknod("/dev/lp0", S_IFCHR | 0660, makedev(1, 3)) != 0) {
         return "skip: cannot make a device node";
       }
@@ -168,7 +152,7 @@ TEST(PrinterChannelUnset, UsesTheParallelPortOnlyWhenItIsThere) {
       struct stat info = {};
       std::string lp0 = "absent";
       if (stat("/dev/lp0", &info) == 0)
-        lp0 = S_ISCHR(info.st_mode) ? "device" : "\"" + ReadAll("/dev/lp0") + "\"";
+        lp0 = S_ISCHR(info.st_mode) ? "device" : "\"" + ReadFileBytes("/dev/lp0") + "\"";
       return "open " + std::to_string(open_code) + ", line " + std::to_string(line_code) + ", lp0 " + lp0;
     });
     ASSERT_EQ(run.exit_status, 0);
@@ -219,7 +203,7 @@ TEST_F(PrinterChannel, RefusedWriteLeavesTheDeviceFaultCode) {
     setrlimit(RLIMIT_FSIZE, &old_limit);
     EXPECT_EQ(ProbeIo(), c.code);
     if (!c.accepted.empty()) {
-      EXPECT_EQ(ReadAll(path), c.accepted);
+      EXPECT_EQ(ReadFileBytes(path), c.accepted);
     }
   }
 }

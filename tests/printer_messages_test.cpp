@@ -36,7 +36,7 @@ std::vector<std::string> PrinterLines(const std::string& text) {
 RunOptions PrintOptions(const std::string& keys, const std::string& lpt1,
                         std::vector<std::pair<std::string, std::string>> env = {}) {
   RunOptions options;
-  options.data_file = DataFile({kNovak});
+  options.data_file = DataFileOf({kNovak});
   options.keys = keys;
   options.extra_env = std::move(env);
   options.extra_env.emplace_back("PEOPLEX_LPT1", lpt1);
@@ -65,14 +65,17 @@ TEST(PrinterMessages, EveryQueueThatIsNotReadySaysWhatWasTriedAndWhy) {
       {"cups:Office", "72Novak Ana\r\r39y",
        "peoplex: printer not ready: queue \"Office\" is stopped (cups:Office); cupsenable Office starts it"},
       {"cups:Desk", "71\r39y",
-       "peoplex: printer not ready: queue \"Desk\" does not accept jobs (cups:Desk); cupsaccept Desk opens it"},
+       "peoplex: printer not ready: queue \"Desk\" does not accept jobs (cups:Desk); cupsaccept Desk opens "
+       "it"},
       {"cups:Nosuch", "71\r39y",
        "peoplex: printer not ready: the print service has no queue \"Nosuch\" (cups:Nosuch); lpstat -p lists "
        "the queues"},
       {"cups:", "71\r39y",
-       "peoplex: printer not ready: the print service has no default queue (cups:); lpoptions -d NAME sets one"},
+       "peoplex: printer not ready: the print service has no default queue (cups:); lpoptions -d NAME sets "
+       "one"},
       {"cups:Paper", "71\r39y",
-       "peoplex: printer not ready: queue \"Paper\" is out of paper (media-empty-error) (cups:Paper); lpstat -l "
+       "peoplex: printer not ready: queue \"Paper\" is out of paper (media-empty-error) (cups:Paper); lpstat "
+       "-l "
        "-p Paper shows its alerts"},
   };
   for (const Case& c : cases) {
@@ -103,22 +106,43 @@ TEST(PrinterMessages, DevicesAndFilesSayWhatRefusedAndWhereEachPrintoutWent) {
     std::vector<std::string> lines;  // "PATH" stands for the run's printer.txt
   };
   const Case cases[] = {
-      {"two printouts to a file", "", "712Novak Ana\r39y", std::nullopt, 0,
+      {"two printouts to a file",
+       "",
+       "712Novak Ana\r39y",
+       std::nullopt,
+       0,
        {"peoplex: printout of " + one_printout + " bytes written to PATH",
         "peoplex: printout of " + one_printout + " bytes written to PATH"}},
-      {"a device that is full", "/dev/full", "71\r39y", std::nullopt, 0,
+      {"a device that is full",
+       "/dev/full",
+       "71\r39y",
+       std::nullopt,
+       0,
        {"peoplex: printer not ready: /dev/full: out of paper (No space left on device)"}},
-      {"a file that could not be opened", "/nonexistent/printer.txt", "71\r39y", std::nullopt, 0,
+      {"a file that could not be opened",
+       "/nonexistent/printer.txt",
+       "71\r39y",
+       std::nullopt,
+       0,
        {"peoplex: printer not ready: /nonexistent/printer.txt could not be opened when Peoplex started (No "
         "such file or directory)"}},
       // The data file still fits under the limit, the printout's closing separator does not:
       // "Print all" stops the program.
-      {"a file that stops growing during print all", "", "71", 150, 162,
+      {"a file that stops growing during print all",
+       "",
+       "71",
+       150,
+       162,
        {"peoplex: printer stopped in the middle of a printout: PATH: refused the bytes (File too large)"}},
       // "Print one person" drops the rest without a word; the next printout finds the refusal.
-      {"a file that stops growing during print one person", "", "72Novak Ana\r1\r39y", 150, 0,
+      {"a file that stops growing during print one person",
+       "",
+       "72Novak Ana\r1\r39y",
+       150,
+       0,
        {"peoplex: printer stopped in the middle of a printout: PATH: refused the bytes (File too large)",
-        "peoplex: printer not ready: an earlier refusal is still pending (PATH); the next printout tries again"}},
+        "peoplex: printer not ready: an earlier refusal is still pending (PATH); the next printout tries "
+        "again"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

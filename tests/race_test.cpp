@@ -123,8 +123,7 @@ TEST(Race, ASignalStormEndsInOneCleanStop) {
     ScratchFolder folder;
     for (const char* name : {"EGAVGA.BGI", "TRIP.CHR", "LITT.CHR"})
       fs::copy_file(fs::path(PEOPLEX_DIST_DIR) / name, fs::path(folder.Path()) / name);
-    const std::string ana = Record(kAna);
-    PutFileBytes("peoplex.dat", {ana.begin(), ana.end()});
+    WriteFileBytes("peoplex.dat", Record(kAna));
     int keys[2];
     ASSERT_EQ(pipe(keys), 0);
     xtest::BackgroundProcess program;
@@ -159,16 +158,13 @@ TEST(Race, ASignalStormEndsInOneCleanStop) {
 // before the printout saved, instead of waiting out the printer's limit and stopping with its code.
 TEST(Race, QuitRequestDuringAStalledPrintoutSavesAndEndsNormally) {
   int reader = -1;
-  std::string contacts;
   std::vector<TestContact> expected;
   for (int i = 0; i < 100; ++i) {
-    const TestContact contact = {"Person " + std::to_string(1000 + i), "City", "Street", std::to_string(i)};
-    contacts += Record(contact);
-    expected.push_back(contact);
+    expected.push_back({"Person " + std::to_string(1000 + i), "City", "Street", std::to_string(i)});
   }
-  expected.push_back(kBor);
   RunOptions options;
-  options.data_file = contacts;
+  options.data_file = DataFileOf(expected);
+  expected.push_back(kBor);
   options.keys = kAddBor + "71";
   options.signal = SignalWhen{"printer write", 1, SIGTERM};
   options.prepare = [&reader](const std::string& folder) {

@@ -32,6 +32,28 @@ def readme_blocks(readme):
     return blocks
 
 
+MAN_PAGES = ("packaging/peoplex.1", "convert/peoplex-convert.1")
+# The folder of the repository a page's examples run in; the others run at its top.
+DOC_FOLDERS = {"printer.md": "build/dist"}
+
+
+def man_page_examples(page):
+    """The commands of a man page's EXAMPLES section, in order: each `.Dl $ ...` line and each
+    literal block whose first line starts with "$ ", the mdoc escapes read as the text they show."""
+    section = page.split(".Sh EXAMPLES", 1)[1].split("\n.Sh ", 1)[0]
+    examples = []
+    for one_line, block in re.findall(r"^\.Dl \$ ([^\n]*)$|^\.Bd -literal[^\n]*\n(.*?)\n\.Ed", section, re.S | re.M):
+        if one_line:
+            text = one_line
+        else:
+            lines = [line.strip() for line in block.splitlines()]
+            if not lines or not lines[0].startswith("$ "):
+                continue
+            text = "\n".join(lines)[2:]
+        examples.append(text.replace("\\e", "\\").replace("\\-", "-").replace("\\&", ""))
+    return examples
+
+
 def copy_repository(source, target):
     listed = subprocess.run(["git", "-C", source, "ls-files", "-z"], capture_output=True)
     if listed.returncode != 0:
@@ -84,9 +106,19 @@ def window_shown(env):
     return result.returncode == 0 and result.stdout.strip() != b""
 
 
-def run_block(text, cwd, env, scratch):
-    """Runs one block to its end; a window it opens is closed once it shows. Returns the status."""
-    block = subprocess.Popen(["bash", "-e", "-c", text], cwd=cwd, env=env)
+def run_block(text, cwd, env, scratch, usb_stick=None):
+    """Runs one block to its end; a window it opens is closed once it shows. Returns the status.
+    With `usb_stick` (a data file's bytes) the block sees a stick at /media/usb holding it as
+    contacts/peoplex.dat: a folder of a mount namespace of its own, the machine's /media untouched."""
+    argv = ["bash", "-e", "-c", text]
+    if usb_stick is not None:
+        stick = os.path.join(scratch, "usb-stick")
+        os.makedirs(os.path.join(stick, "contacts"), exist_ok=True)
+        pathlib.Path(stick, "contacts", "peoplex.dat").write_bytes(usb_stick)
+        argv = ["unshare", "--mount", "--propagation", "private", "bash", "-e", "-c",
+                'mkdir -p /media && mount -t tmpfs tmpfs /media && mkdir /media/usb && mount --bind "$0" /media/usb '
+                '&& exec bash -e -c "$1"', stick, text]
+    block = subprocess.Popen(argv, cwd=cwd, env=env)
     deadline = time.monotonic() + BUILD_TIMEOUT_S
     while block.poll() is None:
         if time.monotonic() > deadline:
@@ -198,13 +230,22 @@ def main(source):
                "HOME": home, "LANG": "C.UTF-8", "DISPLAY": display}
         # What a user brings along for the blocks that need it: a phone's vCard file, and the data
         # file of an old machine, in the folders the README names.
-        shutil.copy(os.path.join(source, "convert", "tests", "data", "phone-2.1-quoted-printable-photo.vcf"),
+        shutil.copy(os.path.join(source, "tests", "convert", "data", "phone-2.1-quoted-printable-photo.vcf"),
                     os.path.join(home, "Contacts.vcf"))
         def field(text, size):
             return bytes([len(text)]) + text.ljust(size, b"\0")
         old = field(b"Old Peoplex", 28) + field(b"Brno", 22) + field(b"Dlouha 1", 35) + field(b"123", 15)
         os.makedirs(os.path.join(home, "Downloads"))
         pathlib.Path(home, "Downloads", "PEOPLEX.DAT").write_bytes(old)
+        # For the converter's man page: a web mail's CSV export, some cards, an abook address book.
+        shutil.copy(os.path.join(source, "tests", "convert", "data", "google-contacts.csv"),
+                    os.path.join(home, "contacts.csv"))
+        shutil.copy(os.path.join(source, "tests", "convert", "data", "webmail-3.0-groups.vcf"),
+                    os.path.join(home, "cards.vcf"))
+        os.makedirs(os.path.join(home, ".abook"))
+        pathlib.Path(home, ".abook", "addressbook").write_text(
+            "[format]\nprogram=abook\nversion=0.6.1\n\n[0]\nname=Abook Person\nemail=abook@example.org\n"
+            "address=Main Street 1\ncity=Brno\nphone=555 123\n", encoding="utf-8")
         os.makedirs(os.path.join(home, "old-contacts"))
         pathlib.Path(home, "old-contacts", "peoplex.dat").write_bytes(old)
 
@@ -214,7 +255,7 @@ def main(source):
 
         # The phone's address book on its server, with one card on it already.
         cards = CardServer(scratch)
-        cards.put("ada.vcf", pathlib.Path(source, "convert", "tests", "data",
+        cards.put("ada.vcf", pathlib.Path(source, "tests", "convert", "data",
                                           "phone-card-photo-emails-note-two-numbers.vcf").read_bytes())
         vdirsyncer_config = readme_vdirsyncer_config(readme).replace(README_SERVER_URL, cards.url)
         data_file = os.path.join(home, ".local", "share", "peoplex", "peoplex.dat")
@@ -244,7 +285,11 @@ def main(source):
                     for folder in ("build", "run"):
                         check(owners_under(os.path.join(repository, folder)) == {NOBODY},
                               f"./dev.sh run as root left {folder}/ not all the checkout owner's")
-            if "PEOPLEX_VIDEO=headless" in text:
+            if "PEOPLEX_LPT1=novak.txt" in text:
+                printed = pathlib.Path(repository, "build", "dist", "novak.txt")
+                check(printed.is_file() and "Name       : Nov\u00e1k Jan\r\n".encode("cp437") in printed.read_bytes(),
+                      "the UTF-8 script did not print the contact it added")
+            elif "PEOPLEX_VIDEO=headless" in text:
                 saved = os.path.join(repository, "build", "dist", "peoplex.dat")
                 check(os.path.isfile(saved) and records(saved) == ["Novak Jan"],
                       "the headless example, run twice, did not leave one contact Novak Jan")
@@ -286,6 +331,30 @@ def main(source):
                 names = records(data_file)
                 check("Somerville Mary" in names, "the launcher's sync at the start did not bring the new card")
                 check(len(cards.cards()) == len(names), "the launcher's sync left the server and Peoplex apart")
+        # The man page's script, word for word, run twice with the installed command in the data
+        # folder of the blocks above: it adds its contact once.
+        data_file = os.path.join(home, ".local", "share", "peoplex", "peoplex.dat")
+        for page in MAN_PAGES:
+            for text in man_page_examples(pathlib.Path(source, page).read_text(encoding="utf-8")):
+                print(f"--- ({page}) {text}", flush=True)
+                headless = "PEOPLEX_VIDEO=headless" in text
+                before = records(data_file) if os.path.isfile(data_file) else []
+                for _ in range(2 if headless else 1):
+                    status = run_block(text, home, env, scratch, usb_stick=old if "/media/usb" in text else None)
+                    check(status == 0, f"exit status {status}: {text}")
+                if headless:
+                    after = records(data_file) if os.path.isfile(data_file) else []
+                    check(after.count("Novak Jan") == 1 and len(after) == len(before) + ("Novak Jan" not in before),
+                          "the man page's script, run twice, did not add Novak Jan once")
+        # The examples of docs/, each from the folder its page says they run in.
+        for doc in sorted(pathlib.Path(source, "docs").glob("*.md")):
+            for skip_reason, text in readme_blocks(doc.read_text(encoding="utf-8")):
+                print(f"--- (docs/{doc.name}) {text}", flush=True)
+                if skip_reason:
+                    print(f"    {skip_reason}", flush=True)
+                    continue
+                status = run_block(text, os.path.join(repository, DOC_FOLDERS.get(doc.name, "")), env, scratch)
+                check(status == 0, f"exit status {status}: {text}")
     finally:
         if cards is not None:
             cards.stop()

@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -97,12 +96,10 @@ TEST(RealFault, ASmallFileSystemFillingUp) {
     SCOPED_TRACE("filled with " + std::to_string(fill_kb) + " KiB");
     const std::string data_path = mount_point.Path() + "/peoplex.dat";
     fs::remove(data_path);
-    { std::ofstream(data_path, std::ios::binary) << old_file; }
+    WriteFileBytes(data_path, old_file);
     fs::remove(mount_point.Path() + "/filler");
-    {
-      std::ofstream(mount_point.Path() + "/filler", std::ios::binary)
-          << std::string(static_cast<size_t>(fill_kb) * 1024, 'f');
-    }
+    // On a full file system the filler is cut short, which is what it is for.
+    WriteFileBytes(mount_point.Path() + "/filler", std::string(static_cast<size_t>(fill_kb) * 1024, 'f'));
     RunOptions options;
     options.keys = kAddBor + "9y";
     options.prepare = [&data_path](const std::string& folder) {
@@ -169,7 +166,7 @@ TEST(RealFault, ADataFileThatGrantsWritingToNobodyIsNotOpenedEvenByRoot) {
 // checked name prompt of a printout stops the program with it, and otherwise the checked close at
 // the end reports it.
 TEST(RealFault, AFailedSaveAfterADeletionStaysPendingUntilSomethingTakesIt) {
-  const std::string old_file = Record(kAna) + Record(kBor) + ManyRecords(1);
+  const std::string old_file = DataFileOf({kAna, kBor}) + ManyRecords(1);
   struct Case {
     const char* what;
     std::string after_deletion;
@@ -221,7 +218,7 @@ TEST(RealFault, ClosedStandardDescriptorsAreNeverTheProgramsOwnFiles) {
     const std::string script = scripts + "/peoplex-" + std::to_string(&c - cases);
     const std::string text =
         std::string("#!/bin/sh\nexec ") + c.closed + " " + PEOPLEX_DIST_DIR + "/peoplex\n";
-    PutFileBytes(script, {text.begin(), text.end()});
+    WriteFileBytes(script, text);
     chmod(script.c_str(), 0755);
     RunOptions options;
     options.program_path = script;
@@ -251,9 +248,9 @@ TEST(RealFault, TooFewDescriptorsAreToldAsSuchNeverAsAMissingFile) {
   for (int limit = 4; limit <= 16 && !all_well; ++limit) {
     SCOPED_TRACE("ulimit -n " + std::to_string(limit));
     const std::string script = scripts + "/peoplex-" + std::to_string(limit);
-    const std::string text = "#!/bin/sh\nulimit -n " + std::to_string(limit) + "\nexec " + PEOPLEX_DIST_DIR +
-                             "/peoplex\n";
-    PutFileBytes(script, {text.begin(), text.end()});
+    const std::string text =
+        "#!/bin/sh\nulimit -n " + std::to_string(limit) + "\nexec " + PEOPLEX_DIST_DIR + "/peoplex\n";
+    WriteFileBytes(script, text);
     chmod(script.c_str(), 0755);
     RunOptions options;
     options.program_path = script;

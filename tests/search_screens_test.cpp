@@ -12,10 +12,9 @@
 namespace {
 
 constexpr int kFrameLineCount = 5;
-const std::string kMoment = TextLine(320, 100, 14, 2, 5, 2, 1, "Moment...");
-const std::string kFrameTitle = TextLine(320, 15, 12, 1, 4, 1, 1, "Peoplex v2.0");
-const std::string kReturnLine = TextLine(320, 460, 12, 1, 2, 1, 1, "Press ENTER to return to main menu !");
-const std::string kMainMenuFirstLine = TextLine(200, 150, 10, 1, 3, 0, 0, "1.....Add data");
+// Drawn in the style the frame leaves behind, in the subtitle's colour.
+const std::string kMoment = TextLine(
+    kCentreXPx, 100, {kInputColour, FontId::Small, 5, Horizontal::Right, Vertical::Centre}, "Moment...");
 
 // Each result screen of the run: the lines after the frame that follows "Moment..." up to the
 // bottom line. The "Moment..." line itself must come straight after a frame.
@@ -35,9 +34,9 @@ std::vector<std::vector<std::string>> ResultScreens(const std::vector<std::strin
 
 std::vector<std::string> ResultRow(int k, const TestContact& contact) {
   const int y = 15 * k + 60;
-  return {TextLine(5, y, 10, 2, 4, 0, 0, contact.name), TextLine(185, y, 10, 2, 4, 0, 0, contact.city),
-          TextLine(325, y, 10, 2, 4, 0, 0, contact.address), TextLine(530, y, 10, 2, 4, 0, 0, contact.tel),
-          "line 0 " + std::to_string(y + 5) + " 639 " + std::to_string(y + 5) + " 12"};
+  std::vector<std::string> lines = ContactRowFields(y, contact);
+  lines.push_back(RowUnderline(y));
+  return lines;
 }
 
 std::vector<std::string> Rows(const std::vector<TestContact>& contacts) {
@@ -49,9 +48,9 @@ std::vector<std::string> Rows(const std::vector<TestContact>& contacts) {
   return lines;
 }
 
-std::string Large(int y, int colour, const std::string& text) {
-  return TextLine(320, y, colour, 1, 2, 1, 1, text);
-}
+// The not-found screens: what was looked for in the data colour, then the notice in red.
+std::string Query(int y, const std::string& text) { return CentredLine(y, kDataColour, 2, text); }
+std::string Notice(int y, const std::string& text) { return CentredLine(y, kWarningColour, 2, text); }
 
 const TestContact kNovak{"Novak", "Praha", "Dlouha 5", "111"};
 const TestContact kNovakJan{"Novak Jan", "Brno", "Dlouha 5", "222"};
@@ -68,15 +67,15 @@ TEST(SearchScreens, EachSearchAsksForItsQuery) {
   };
   const Case cases[] = {
       {"2Novak\r",
-       {"textcolor 14", TextLine(320, 100, 10, 1, 3, 1, 1, "Enter surname & name !"), "cursor 34 14",
-        "readline 34 14 14 \"Novak\"", "textcolor 0"}},
+       {kInputColourLine, CentredLine(100, kDataColour, 3, "Enter surname & name !"), "cursor 34 14",
+        FieldLine(14, "Novak"), kNoInputColourLine}},
       {"3Brno\rKratka 1\r",
-       {"textcolor 14", TextLine(168, 209, 10, 1, 1, 1, 1, "City :"), "cursor 34 14",
-        "readline 34 14 14 \"Brno\"", TextLine(154, 225, 10, 1, 1, 1, 1, "Address :"), "cursor 34 15",
-        "readline 34 15 14 \"Kratka 1\"", "textcolor 0"}},
+       {kInputColourLine, TextLine(168, 209, Centred(kDataColour, 1), "City :"), "cursor 34 14",
+        FieldLine(14, "Brno"), TextLine(154, 225, Centred(kDataColour, 1), "Address :"), "cursor 34 15",
+        FieldLine(15, "Kratka 1"), kNoInputColourLine}},
       {"4111\r",
-       {"textcolor 14", TextLine(320, 100, 10, 1, 3, 1, 1, "Enter tel. number !"), "cursor 34 14",
-        "readline 34 14 14 \"111\"", "textcolor 0"}},
+       {kInputColourLine, CentredLine(100, kDataColour, 3, "Enter tel. number !"), "cursor 34 14",
+        FieldLine(14, "111"), kNoInputColourLine}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
@@ -104,42 +103,38 @@ TEST(SearchScreens, MatchesAreExactAndShownInTableOrder) {
   const Case cases[] = {
       {"name, not the longer name it begins", kPeople, "2Novak\r", Rows({kNovak})},
       {"name, the longer one", kPeople, "2Novak Jan\r", Rows({kNovakJan})},
-      {"name in another case", kPeople, "2novak\r", {Large(200, 10, "novak"), Large(250, 12, "Not found !")}},
-      {"name, a prefix only", kPeople, "2Nov\r", {Large(200, 10, "Nov"), Large(250, 12, "Not found !")}},
-      {"name in an empty table", {}, "2Novak\r", {Large(200, 10, "Novak"), Large(250, 12, "Not found !")}},
+      {"name in another case", kPeople, "2novak\r", {Query(200, "novak"), Notice(250, "Not found !")}},
+      {"name, a prefix only", kPeople, "2Nov\r", {Query(200, "Nov"), Notice(250, "Not found !")}},
+      {"name in an empty table", {}, "2Novak\r", {Query(200, "Novak"), Notice(250, "Not found !")}},
       {"empty name query matches no named contact",
        kPeople,
        "2\r",
-       {Large(200, 10, ""), Large(250, 12, "Not found !")}},
+       {Query(200, ""), Notice(250, "Not found !")}},
       {"address, both in one city", kPeople, "3Brno\rKratka 1\r", Rows({kSvoboda, kVesela})},
       {"address of two cities, only the city asked", kPeople, "3Brno\rDlouha 5\r", Rows({kNovakJan})},
       {"address of two cities, the other one", kPeople, "3Praha\rDlouha 5\r", Rows({kNovak})},
       {"address right, city wrong",
        kPeople,
        "3Ostrava\rDlouha 5\r",
-       {Large(200, 10, "Dlouha 5"), Large(220, 10, "in"), Large(240, 10, "Ostrava"),
-        Large(270, 12, "No such address !")}},
+       {Query(200, "Dlouha 5"), Query(220, "in"), Query(240, "Ostrava"), Notice(270, "No such address !")}},
       {"city right, address wrong",
        kPeople,
        "3Praha\rKratka 1\r",
-       {Large(200, 10, "Kratka 1"), Large(220, 10, "in"), Large(240, 10, "Praha"),
-        Large(270, 12, "No such address !")}},
+       {Query(200, "Kratka 1"), Query(220, "in"), Query(240, "Praha"), Notice(270, "No such address !")}},
       {"city and address swapped",
        kPeople,
        "3Dlouha 5\rPraha\r",
-       {Large(200, 10, "Praha"), Large(220, 10, "in"), Large(240, 10, "Dlouha 5"),
-        Large(270, 12, "No such address !")}},
+       {Query(200, "Praha"), Query(220, "in"), Query(240, "Dlouha 5"), Notice(270, "No such address !")}},
       {"address in an empty table",
        {},
        "3Brno\rKratka 1\r",
-       {Large(200, 10, "Kratka 1"), Large(220, 10, "in"), Large(240, 10, "Brno"),
-        Large(270, 12, "No such address !")}},
+       {Query(200, "Kratka 1"), Query(220, "in"), Query(240, "Brno"), Notice(270, "No such address !")}},
       {"number", kPeople, "4333\r", Rows({kSvoboda})},
       {"number with a trailing space",
        kPeople,
        "4333 \r",
-       {Large(200, 10, "333 "), Large(250, 12, "No such number !")}},
-      {"number in an empty table", {}, "4333\r", {Large(200, 10, "333"), Large(250, 12, "No such number !")}},
+       {Query(200, "333 "), Notice(250, "No such number !")}},
+      {"number in an empty table", {}, "4333\r", {Query(200, "333"), Notice(250, "No such number !")}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -177,7 +172,7 @@ TEST(SearchScreens, TheKeyThatEndsTheResultScreenIsTheNextMenuChoice) {
     std::vector<std::string> then;  // in order after the result screen's bottom line
   };
   const std::string list_row =
-      TextLine(185, 75, 10, 2, 4, 0, 0, "Dlouha 5");  // the listing puts the address second
+      TextLine(185, 75, kRowField, "Dlouha 5");  // the listing puts the address second
   const Case cases[] = {
       {"Enter returns to the main menu only",
        "2Novak\r\r9y",
@@ -190,8 +185,8 @@ TEST(SearchScreens, TheKeyThatEndsTheResultScreenIsTheNextMenuChoice) {
       {"4 starts a search by number at once",
        "2Novak\r4222\r\r9y",
        {'2', '4', 13, '9', 'y'},
-       {kFrameTitle, kMainMenuFirstLine, TextLine(320, 100, 10, 1, 3, 1, 1, "Enter tel. number !"),
-        TextLine(5, 75, 10, 2, 4, 0, 0, "Novak Jan")}},
+       {kFrameTitle, kMainMenuFirstLine, CentredLine(100, kDataColour, 3, "Enter tel. number !"),
+        TextLine(5, 75, kRowField, "Novak Jan")}},
       {"a key without a character arrives as two menu keys",
        "2Novak\r{F1}9y",
        {'2', 0, 59, '9', 'y'},

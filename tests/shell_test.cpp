@@ -6,7 +6,6 @@
 
 #include <filesystem>
 #include <regex>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -15,29 +14,7 @@
 
 namespace {
 
-const std::string kSubtitle = "A directory of people, their addresses and numbers";
-const std::string kAnswerPrompt = TextLine(320, 150, 10, 1, 2, 1, 1, "Are you sure ? (y/n)");
-
-std::vector<std::string> FrameLines() {
-  return {
-      "clear",
-      "rect 0 479 639 0 12",
-      "line 0 60 639 60 12",
-      TextLine(320, 15, 12, 1, 4, 1, 1, "Peoplex v2.0"),
-      TextLine(320, 43, 14, 1, 1, 1, 1, kSubtitle),
-  };
-}
-
-std::vector<std::string> MainMenuLines() {
-  std::vector<std::string> lines = FrameLines();
-  const std::pair<int, const char*> menu[] = {
-      {150, "1.....Add data"},           {180, "2.....Search name"}, {210, "3.....Search address"},
-      {240, "4.....Search tel. number"}, {270, "5.....Edit data"},   {300, "6.....List data"},
-      {330, "7.....Print data"},         {390, "9.....Quit"},
-  };
-  for (const auto& [y, text] : menu) lines.push_back(TextLine(200, y, 10, 1, 3, 0, 0, text));
-  return lines;
-}
+const std::string kAnswerPrompt = CentredLine(150, kDataColour, 2, "Are you sure ? (y/n)");
 
 std::vector<std::string> Concat(std::vector<std::string> a, const std::vector<std::string>& b) {
   a.insert(a.end(), b.begin(), b.end());
@@ -52,13 +29,11 @@ const TestContact kCvet = {"Kos Cvetka", "Celje", "Ulica 3", "03 456 789"};
 
 // Zupan before Novak: loading reverses the file and the start-up sort restores name order, so a
 // saved copy of this file is always different from it.
-std::string UnsortedFile() { return Record(kBor) + Record(kAna); }
+std::string UnsortedFile() { return DataFileOf({kBor, kAna}); }
 
-std::set<std::string> FolderEntries(const std::string& folder) {
-  std::set<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.insert(entry.path().filename());
-  return names;
-}
+// What a run's folder holds at its end, sorted.
+const std::vector<std::string> kRunFolderEntries = {"EGAVGA.BGI",  "LITT.CHR",   "TRIP.CHR",   "peoplex.dat",
+                                                    "printer.txt", "stderr.txt", "stdout.txt", "trace.txt"};
 
 const std::regex kRuntimeErrorLine(kRuntimeErrorReport);
 
@@ -123,8 +98,8 @@ TEST(ShellQuitConfirmation, YesSavesAndEndsWithTheClosingLine) {
     options.keys = std::string("9") + answer;
     const RunResult run = RunPeoplex(options);
     EXPECT_EQ(LinesAfterKey(run.trace, 2),
-              Concat(MainMenuLines(),
-                     {"closegraph", "textcolor 14", "writeline 14 " + Quoted(kClosingLine), "halt 0"}));
+              Concat(MainMenuLines(), {"closegraph", TextColourLine(kInputColour),
+                                       WriteLineLine(kInputColour, kClosingLine), "halt 0"}));
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_EQ(run.out, kClosingLine + "\r\n");
     EXPECT_EQ(DecodeDataFile(run.data_file), (std::vector<TestContact>{kAna, kBor}));
@@ -162,9 +137,8 @@ TEST(ShellMissingDataFile, NoticeThenAnEmptyTableThenAnEmptyFile) {
   const std::vector<std::string> notice =
       Concat(Concat({"printer open " + Quoted(run.folder + "/printer.txt"), "cleartext", "init 0", "clear"},
                     FrameLines()),
-             {TextLine(320, 200, 10, 1, 2, 1, 1, "File 'peoplex.dat' not found !"),
-              TextLine(320, 230, 10, 1, 2, 1, 1, "I have created the new one"),
-              TextLine(320, 460, 12, 1, 2, 1, 1, "Press ENTER to return to main menu !")});
+             {CentredLine(200, kDataColour, 2, "File 'peoplex.dat' not found !"),
+              CentredLine(230, kDataColour, 2, "I have created the new one"), kReturnLine});
   ASSERT_GE(run.trace.size(), notice.size() + 1);
   EXPECT_EQ(std::vector<std::string>(run.trace.begin(),
                                      run.trace.begin() + static_cast<std::ptrdiff_t>(notice.size())),
@@ -243,9 +217,7 @@ TEST(ShellUnopenableDataFile, IsLeftUntouchedAndTheOpensCodeReported) {
     } else {
       EXPECT_EQ(run.data_file, UnsortedFile());
     }
-    EXPECT_EQ(FolderEntries(run.folder),
-              (std::set<std::string>{"EGAVGA.BGI", "TRIP.CHR", "LITT.CHR", "peoplex.dat", "printer.txt",
-                                     "trace.txt", "stdout.txt", "stderr.txt"}));
+    EXPECT_EQ(FolderEntries(run.folder), kRunFolderEntries);
   }
 }
 
@@ -344,9 +316,7 @@ TEST(ShellPendingSaveFailure, ReportedAtShutdownWithTheOldFileIntact) {
   EXPECT_EQ(CountLinesStartingWith(run.trace, "closegraph"), 0);
   EXPECT_EQ(CountLinesStartingWith(run.trace, "writeline"), 0);
   EXPECT_EQ(Tail(run.trace, 1), std::vector<std::string>{"halt 101"});
-  EXPECT_EQ(FolderEntries(run.folder),
-            (std::set<std::string>{"EGAVGA.BGI", "TRIP.CHR", "LITT.CHR", "peoplex.dat", "printer.txt",
-                                   "trace.txt", "stdout.txt", "stderr.txt"}));
+  EXPECT_EQ(FolderEntries(run.folder), kRunFolderEntries);
 }
 
 // A quit request from the platform (window closed, SIGTERM, SIGHUP) ends the program as a confirmed

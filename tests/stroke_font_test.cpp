@@ -9,21 +9,17 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "tests/support/files.h"
+
 namespace {
 
-std::vector<uint8_t> ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
 std::vector<uint8_t> DistFont(const char* name) {
-  return ReadBytes(std::string(PEOPLEX_DIST_DIR) + "/" + name);
+  return AsBytes(ReadFileBytes(std::string(PEOPLEX_DIST_DIR) + "/" + name));
 }
 
 StrokeFontResult Decode(const std::vector<uint8_t>& bytes, StrokeFont& font) {
@@ -255,12 +251,9 @@ TEST(StrokeFontFile, ReadingReportsMissingUnreadableAndOversizedFiles) {
   EXPECT_EQ(ReadStrokeFontFile(PEOPLEX_TEST_DATA_DIR "/font-driver-file-in-its-place.chr", Font()),
             StrokeFontResult::WrongSignature);
   const std::string big = std::filesystem::temp_directory_path() / "peoplex-oversized-font.chr";
-  {
-    std::vector<uint8_t> bytes = DistFont("TRIP.CHR");
-    bytes.resize(4 * kStrokeFontMaxBytes, 0);
-    std::ofstream(big, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  }
+  std::string bytes = ReadFileBytes(PEOPLEX_DIST_DIR "/TRIP.CHR");
+  bytes.resize(4 * kStrokeFontMaxBytes, '\0');
+  ASSERT_TRUE(WriteFileBytes(big, bytes));
   EXPECT_EQ(ReadStrokeFontFile(big.c_str(), Font()), StrokeFontResult::Oversized);
   std::filesystem::remove(big);
   EXPECT_EQ(ReadStrokeFontFile(PEOPLEX_DIST_DIR "/TRIP.CHR", Font()), StrokeFontResult::Valid);

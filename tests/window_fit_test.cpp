@@ -28,7 +28,8 @@ TEST(WindowFit, TheWindowAndItsFrameFitTheUsableArea) {
       {"a screen smaller than the picture", 600, 400, 4, 28, 1},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(ScaleThatFits(c.usable_width_px, c.usable_height_px, c.frame_width_px, c.frame_height_px), c.scale)
+    EXPECT_EQ(ScaleThatFits(c.usable_width_px, c.usable_height_px, c.frame_width_px, c.frame_height_px),
+              c.scale)
         << c.what;
 }
 

@@ -7,7 +7,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -18,13 +17,6 @@
 #include "tests/support/rgb_image.h"
 #include "tests/support/window_program.h"
 #include "tests/support/x_server.h"
-
-// Readable failure messages for the contacts found in the data file.
-static void PrintTo(const TestContact& contact, std::ostream* out) {
-  *out << "{" << ::testing::PrintToString(contact.name) << ", " << ::testing::PrintToString(contact.city)
-       << ", " << ::testing::PrintToString(contact.address) << ", " << ::testing::PrintToString(contact.tel)
-       << "}";
-}
 
 namespace {
 
@@ -396,9 +388,7 @@ TEST_F(Window, AltEnterTogglesFullscreenAndBackWithoutAKey) {
 
 // CPU time the process has used so far (user and system), in clock ticks.
 long CpuTicks(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  std::getline(in, line);
+  const std::string line = ReadFileBytes("/proc/" + std::to_string(pid) + "/stat");
   // The fields after the command name, which is in parentheses and may hold spaces.
   std::istringstream fields(line.substr(line.rfind(')') + 2));
   std::string field;
@@ -438,8 +428,7 @@ long ContextSwitches(pid_t pid) {
   long switches = 0;
   const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
   for (const auto& task : std::filesystem::directory_iterator(tasks)) {
-    std::ifstream in(task.path() / "status");
-    for (std::string line; std::getline(in, line);) {
+    for (const std::string& line : SplitLines(ReadFileBytes(task.path() / "status"))) {
       if (line.rfind("voluntary_ctxt_switches:", 0) == 0 ||
           line.rfind("nonvoluntary_ctxt_switches:", 0) == 0) {
         switches += std::stol(line.substr(line.find(':') + 1));

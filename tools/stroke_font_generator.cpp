@@ -99,7 +99,10 @@ constexpr int kHersheyRing = 127;
 // sizes are in font units but were chosen for the smallest size the screens draw (about 2.6 units
 // a pixel): each mark keeps a blank pixel row from its letter and a shape of its own there.
 std::vector<Stroke> AccentStrokes(Accent accent, int centre, int top, int bottom) {
-  auto dot = [bottom](int x) { return Stroke{{x - 1, bottom}, {x + 1, bottom}, {x + 1, bottom - 2}, {x - 1, bottom - 2}, {x - 1, bottom}}; };
+  auto dot = [bottom](int x) {
+    return Stroke{
+        {x - 1, bottom}, {x + 1, bottom}, {x + 1, bottom - 2}, {x - 1, bottom - 2}, {x - 1, bottom}};
+  };
   switch (accent) {
     case Accent::Acute:
       return {{{centre - 2, bottom}, {centre + 2, top}}};
@@ -180,8 +183,8 @@ HersheyGlyph Compose(const std::vector<HersheyGlyph>& ascii, const Composite& co
     for (Stroke& stroke : glyph.strokes) {
       for (Point& point : stroke) {
         const int depth = point.y - kBaseline;  // negative above the baseline
-        point.y = kBaseline + (depth * (kBaseline - body_top) - (kBaseline - kCapTop) / 2) /
-                                  (kBaseline - kCapTop);
+        point.y =
+            kBaseline + (depth * (kBaseline - body_top) - (kBaseline - kCapTop) / 2) / (kBaseline - kCapTop);
       }
     }
   }
@@ -254,29 +257,30 @@ void AddSymbols(std::vector<HersheyGlyph>& glyphs, const std::vector<HersheyGlyp
     for (const auto& entry : kGreek) glyphs[entry.byte] = greek[entry.latin - 32];
   }
 
-  glyphs[145] = Joined(letter('a'), letter('e'), (letter('a').right - MaxX(letter('a'))) + (MinX(letter('e')) - letter('e').left) + 1);
-  glyphs[146] = Drawn(-10, 12,
-                      {{{-9, 9}, {1, -12}, {10, -12}},
-                       {{1, -12}, {1, 9}, {10, 9}},
-                       {{1, -2}, {8, -2}},
-                       {{-6, 2}, {1, 2}}},
-                      weight);
+  glyphs[145] = Joined(letter('a'), letter('e'),
+                       (letter('a').right - MaxX(letter('a'))) + (MinX(letter('e')) - letter('e').left) + 1);
+  glyphs[146] = Drawn(
+      -10, 12,
+      {{{-9, 9}, {1, -12}, {10, -12}}, {{1, -12}, {1, 9}, {10, 9}}, {{1, -2}, {8, -2}}, {{-6, 2}, {1, 2}}},
+      weight);
   HersheyGlyph cent = letter('c');
   const int cent_x = (MinX(cent) + MaxX(cent)) / 2;
   AddStrokes(cent, {{{cent_x, -9}, {cent_x, 13}}}, weight);
   glyphs[155] = cent;
-  glyphs[156] = Drawn(-9, 9,
-                      {{{6, -9}, {5, -11}, {3, -12}, {1, -12}, {-1, -11}, {-2, -9}, {-2, 5}, {-3, 7}, {-6, 9}, {7, 9}},
-                       {{-6, -2}, {3, -2}}},
-                      weight);
+  glyphs[156] =
+      Drawn(-9, 9,
+            {{{6, -9}, {5, -11}, {3, -12}, {1, -12}, {-1, -11}, {-2, -9}, {-2, 5}, {-3, 7}, {-6, 9}, {7, 9}},
+             {{-6, -2}, {3, -2}}},
+            weight);
   HersheyGlyph yen = letter('Y');
   AddStrokes(yen, {{{-5, -1}, {5, -1}}, {{-5, 3}, {5, 3}}}, weight);
   glyphs[157] = yen;
   glyphs[158] = Joined(Scaled(letter('P'), 80, 0, 0), Scaled(letter('t'), 80, 0, 0), 2);
-  glyphs[159] = Drawn(-7, 7,
-                      {{{6, -11}, {5, -12}, {3, -12}, {1, -11}, {0, -8}, {-2, 12}, {-3, 15}, {-5, 16}, {-7, 15}},
-                       {{-3, -5}, {4, -5}}},
-                      weight);
+  glyphs[159] =
+      Drawn(-7, 7,
+            {{{6, -11}, {5, -12}, {3, -12}, {1, -11}, {0, -8}, {-2, 12}, {-3, 15}, {-5, 16}, {-7, 15}},
+             {{-3, -5}, {4, -5}}},
+            weight);
   // The ordinal indicators: a small a and o over a bar.
   for (const auto& [byte, base] : {std::pair{166, 'a'}, std::pair{167, 'o'}}) {
     HersheyGlyph ordinal = Scaled(letter(base), 70, 1, -11);
@@ -299,12 +303,27 @@ void AddSymbols(std::vector<HersheyGlyph>& glyphs, const std::vector<HersheyGlyp
   glyphs[174] = Drawn(-8, 8, {{{-1, -5}, {-6, -1}, {-1, 3}}, {{6, -5}, {1, -1}, {6, 3}}}, weight);
   glyphs[175] = Drawn(-8, 8, {{{-6, -5}, {-1, -1}, {-6, 3}}, {{1, -5}, {6, -1}, {1, 3}}}, weight);
   glyphs[236] = Drawn(-11, 11,
-                      {{{0, -1}, {-2, -3}, {-5, -4}, {-7, -3}, {-8, -1}, {-7, 1}, {-5, 2}, {-2, 1}, {0, -1},
-                        {2, -3}, {5, -4}, {7, -3}, {8, -1}, {7, 1}, {5, 2}, {2, 1}, {0, -1}}},
+                      {{{0, -1},
+                        {-2, -3},
+                        {-5, -4},
+                        {-7, -3},
+                        {-8, -1},
+                        {-7, 1},
+                        {-5, 2},
+                        {-2, 1},
+                        {0, -1},
+                        {2, -3},
+                        {5, -4},
+                        {7, -3},
+                        {8, -1},
+                        {7, 1},
+                        {5, 2},
+                        {2, 1},
+                        {0, -1}}},
                       weight);
-  glyphs[239] = Drawn(-9, 9,
-                      {{{-7, 9}, {-7, -3}, {-6, -6}, {-4, -8}, {-1, -9}, {1, -9}, {4, -8}, {6, -6}, {7, -3}, {7, 9}}},
-                      weight);
+  glyphs[239] = Drawn(
+      -9, 9, {{{-7, 9}, {-7, -3}, {-6, -6}, {-4, -8}, {-1, -9}, {1, -9}, {4, -8}, {6, -6}, {7, -3}, {7, 9}}},
+      weight);
   glyphs[241] = Drawn(-9, 9, {{{0, -8}, {0, 2}}, {{-6, -3}, {6, -3}}, {{-6, 6}, {6, 6}}}, weight);
   glyphs[242] = Drawn(-9, 9, {{{-6, -8}, {6, -3}, {-6, 2}}, {{-6, 6}, {6, 6}}}, weight);
   glyphs[243] = Drawn(-9, 9, {{{6, -8}, {-6, -3}, {6, 2}}, {{-6, 6}, {6, 6}}}, weight);
@@ -365,7 +384,8 @@ void PutUint32(std::string& out, uint32_t value) {
 int main(int argc, char** argv) {
   if (argc < 5 || std::strcmp(argv[3], "--cap-px") != 0) {
     std::fprintf(stderr,
-                 "usage: %s IN.jhf OUT.CHR --cap-px P1,...,P10 [--width-percent N] [--accent-weight N] [--greek G.jhf]\n",
+                 "usage: %s IN.jhf OUT.CHR --cap-px P1,...,P10 [--width-percent N] [--accent-weight N] "
+                 "[--greek G.jhf]\n",
                  argv[0]);
     return 2;
   }

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "tests/support/background_process.h"
+#include "tests/support/files.h"
 #include "tests/support/program_run.h"
 #include "tests/support/rgb_image.h"
 #include "tests/support/scratch_folder.h"
@@ -139,7 +139,17 @@ class InstalledTree : public ::testing::TestWithParam<TreeKind> {
     std::vector<std::string> environment = {"PATH=" + prefix_ + "/bin:/usr/bin:/bin", "HOME=" + home_,
                                             "LANG=C.UTF-8", "PEOPLEX_VIDEO=headless",
                                             "PEOPLEX_LPT1=" + root_ + "/printer.txt"};
-    environment.insert(environment.end(), extra.begin(), extra.end());
+    // An extra variable replaces the launcher's own of that name.
+    for (const std::string& variable : extra) {
+      const std::string name = variable.substr(0, variable.find('=') + 1);
+      auto same = std::find_if(environment.begin(), environment.end(),
+                               [&name](const std::string& entry) { return entry.rfind(name, 0) == 0; });
+      if (same != environment.end()) {
+        *same = variable;
+      } else {
+        environment.push_back(variable);
+      }
+    }
     return environment;
   }
 
@@ -148,7 +158,7 @@ class InstalledTree : public ::testing::TestWithParam<TreeKind> {
   ToolResult Peoplex(const std::vector<std::string>& arguments, const std::string& keys,
                      const std::vector<std::string>& extra_env = {}, const std::string& command = "peoplex") {
     const std::string keys_path = root_ + "/keys.txt";
-    std::ofstream(keys_path, std::ios::binary) << keys;
+    WriteFileBytes(keys_path, keys);
     std::vector<std::string> argv = {"sh", "-c",      "keys=$1; shift; exec \"$@\" < \"$keys\"",
                                      "sh", keys_path, command};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
@@ -222,8 +232,8 @@ TEST_P(InstalledTree, AFolderArgumentWorksOnItsOwnFileDriverAndFonts) {
   const std::string folder = root_ + "/old machine";
   fs::create_directory(folder);
   fs::permissions(folder, fs::perms(0755));
-  const std::string old_records = DataFile({kAbel});
-  std::ofstream(folder + "/peoplex.dat", std::ios::binary) << old_records;
+  const std::string old_records = DataFileOf({kAbel});
+  WriteFileBytes(folder + "/peoplex.dat", old_records);
   // Its own driver and triplex font, as copies; the small font is missing and gets a link.
   fs::copy_file(prefix_ + "/share/peoplex/EGAVGA.BGI", folder + "/EGAVGA.BGI");
   fs::copy_file(prefix_ + "/share/peoplex/TRIP.CHR", folder + "/TRIP.CHR");
@@ -257,7 +267,7 @@ struct CommandLineCase {
 
 TEST_P(InstalledTree, CommandLineAnswersAndRefusalsStartNothing) {
   const std::vector<CommandLineCase> cases = {
-      {{"--help"}, 0, "Usage: peoplex [FOLDER]\n", ""},
+      {{"--help"}, 0, "Usage: peoplex [--from-menu] [FOLDER]\n", ""},
       {{"--version"}, 0, "peoplex 2.0\n", ""},
       {{"-x"}, 2, "", "unknown option '-x'"},
       {{"--verbose"}, 2, "", "unknown option '--verbose'"},
@@ -403,7 +413,7 @@ TEST_P(InstalledTree, TheDesktopEntryStartsAWindowThatSavesIntoTheDataFolder) {
   ASSERT_EQ(server.Failure(), "");
   const std::string entry = prefix_ + "/share/applications/org.peoplex.Peoplex.desktop";
   const std::string exec = DesktopEntryValue(entry, "Exec");
-  ASSERT_EQ(exec, "peoplex") << "the test runs the Exec line as a single command";
+  ASSERT_EQ(exec, "peoplex --from-menu") << "the test runs the Exec line as these two words";
 
   // The desktop's environment: the display, PATH with the install, a home of its own.
   std::vector<std::string> environment = server.ClientEnvironment();
@@ -415,7 +425,7 @@ TEST_P(InstalledTree, TheDesktopEntryStartsAWindowThatSavesIntoTheDataFolder) {
   environment.push_back("PEOPLEX_TRACE=" + root_ + "/trace.txt");
   environment.push_back("PEOPLEX_LPT1=" + root_ + "/printer.txt");
   xtest::ProcessLaunch launch;
-  launch.argv = {exec};
+  launch.argv = {"peoplex", "--from-menu"};
   launch.environment = environment;
   launch.out_path = root_ + "/out.txt";
   launch.err_path = root_ + "/err.txt";
@@ -423,8 +433,21 @@ TEST_P(InstalledTree, TheDesktopEntryStartsAWindowThatSavesIntoTheDataFolder) {
   ASSERT_TRUE(program.Start(launch)) << program.Failure();
 
   // The launcher hands its process over to the program, so the window carries the launcher's pid.
+  const std::string log = home_ + "/.local/state/peoplex/peoplex.log";
   const unsigned long window = server.WaitForWindow(program.Pid(), kWindowTitle, kWindowTimeoutMs);
-  ASSERT_NE(window, 0u) << "no window appeared; standard error:\n" << ReadFileBytes(root_ + "/err.txt");
+  ASSERT_NE(window, 0u) << "no window appeared; its log:\n" << ReadFileBytes(log);
+
+  // A second start from the menu brings this window forward and ends; no second window opens.
+  xtest::ProcessLaunch again = launch;
+  again.err_path = root_ + "/err-again.txt";
+  xtest::BackgroundProcess second;
+  ASSERT_TRUE(second.Start(again)) << second.Failure();
+  EXPECT_EQ(second.WaitForExit(kWindowTimeoutMs), std::optional<int>(0));
+  EXPECT_NE(ReadFileBytes(log).find("peoplex: already running in " +
+                                    fs::canonical(root_ + "/xdg/peoplex").string() + " (process " +
+                                    std::to_string(program.Pid()) + "): its window is brought forward\n"),
+            std::string::npos)
+      << ReadFileBytes(log);
 
   // The desktop groups the window under the entry: its class is the entry's StartupWMClass, and
   // it shows the entry's icon.
@@ -454,6 +477,83 @@ TEST_P(InstalledTree, TheDesktopEntryStartsAWindowThatSavesIntoTheDataFolder) {
 
   EXPECT_EQ(program.WaitForExit(kWindowTimeoutMs), std::optional<int>(0));
   EXPECT_EQ(Contacts(root_ + "/xdg/peoplex"), std::vector<TestContact>({kNovak}));
+  // Everything went to the log, nothing to the desktop's own standard error.
+  EXPECT_EQ(ReadFileBytes(root_ + "/err.txt"), "");
+  EXPECT_EQ(ReadFileBytes(root_ + "/err-again.txt"), "");
+}
+
+// The XDG base directory rules: a relative path in their variables is not valid and is ignored,
+// with a line saying so; HOME is only needed when nothing else names the folder.
+TEST_P(InstalledTree, RelativeXdgAndHomePathsAreIgnoredWithALine) {
+  struct Case {
+    std::string what;
+    std::vector<std::string> environment;  // ROOT stands for the scratch folder
+    int exit_status;
+    std::string folder;  // relative to the scratch folder; empty when none may be made
+    std::string errors;
+  };
+  const std::vector<Case> cases = {
+      {"a relative XDG_DATA_HOME",
+       {"XDG_DATA_HOME=xdg"},
+       0,
+       "home/.local/share/peoplex",
+       "peoplex: XDG_DATA_HOME is not an absolute path ('xdg'); it is ignored\n"},
+      {"a relative HOME beside an absolute XDG_DATA_HOME",
+       {"HOME=home", "XDG_DATA_HOME=ROOT/xdg"},
+       0,
+       "xdg/peoplex",
+       ""},
+      {"a relative HOME alone",
+       {"HOME=home"},
+       1,
+       "",
+       "peoplex: HOME is not an absolute path ('home'); it is ignored\n"
+       "peoplex: neither PEOPLEX_DIR, an absolute XDG_DATA_HOME nor an absolute HOME is set\n"},
+  };
+  for (const Case& test_case : cases) {
+    SCOPED_TRACE(test_case.what);
+    std::vector<std::string> environment;
+    for (const std::string& variable : test_case.environment)
+      environment.push_back(WithRoot(variable, root_));
+    // The run's folder is the scratch folder, so that a relative path would land there.
+    const ToolResult run = Peoplex({"-c", "cd \"$1\" && exec peoplex", "sh", root_},
+                                   kPastTheNotice + std::string(kQuitKeys), environment, "sh");
+    EXPECT_EQ(run.exit_status, test_case.exit_status) << run.errors;
+    EXPECT_EQ(run.errors, test_case.errors);
+    if (!test_case.folder.empty()) EXPECT_TRUE(fs::exists(root_ + "/" + test_case.folder + "/peoplex.dat"));
+    EXPECT_FALSE(fs::exists(root_ + "/xdg/peoplex") && test_case.folder != "xdg/peoplex");
+    EXPECT_FALSE(fs::exists(root_ + "/home/home"));
+    fs::remove_all(root_ + "/home/.local");
+    fs::remove_all(root_ + "/xdg");
+  }
+}
+
+// From the menu standard error goes to a log in the state folder, which is moved aside once it
+// has grown past 64 KiB; from a terminal it stays where it is.
+TEST_P(InstalledTree, FromTheMenuStandardErrorGoesToABoundedLog) {
+  const std::string logs = root_ + "/state/peoplex";
+  fs::create_directories(logs);
+  const std::string old_lines(70000, 'x');
+  ASSERT_TRUE(WriteFileBytes(logs + "/peoplex.log", old_lines));
+  const std::vector<std::string> environment = {"XDG_STATE_HOME=" + root_ + "/state",
+                                                "PEOPLEX_LPT1=/nonexistent/printer.txt"};
+  const std::string keys = kPastTheNotice + std::string("71\r3") + kQuitKeys;
+  const ToolResult menu = Peoplex({"--from-menu"}, keys, environment);
+  EXPECT_EQ(menu.exit_status, 0);
+  EXPECT_EQ(menu.errors, "");
+  EXPECT_EQ(ReadFileBytes(logs + "/peoplex.log.1"), old_lines);
+  const std::string log = ReadFileBytes(logs + "/peoplex.log");
+  EXPECT_EQ(log.rfind("peoplex: started from the menu on ", 0), 0u) << log;
+  const std::string not_ready =
+      "peoplex: printer not ready: /nonexistent/printer.txt could not be opened when Peoplex started (No "
+      "such "
+      "file or directory)\n";
+  EXPECT_NE(log.find(not_ready), std::string::npos) << log;
+
+  const ToolResult terminal = Peoplex({}, "71\r3" + std::string(kQuitKeys), environment);
+  EXPECT_EQ(terminal.exit_status, 0);
+  EXPECT_EQ(terminal.errors, not_ready);
+  EXPECT_EQ(ReadFileBytes(logs + "/peoplex.log"), log);
 }
 
 INSTANTIATE_TEST_SUITE_P(Trees, InstalledTree, ::testing::Values(TreeKind::Install, TreeKind::Package),
@@ -494,6 +594,11 @@ TEST(InstalledTreePackage, ControlDataNamesTheComputedDependenciesAndNoMaintaine
   if (Built("peoplex-print-queue.so")) libraries.push_back("libcups2 (>= ");
   for (const std::string& library : libraries) {
     EXPECT_NE(depends.find(library), std::string::npos) << library << " missing from " << depends;
+  }
+  if (Built("peoplex-window.so")) {
+    // A Wayland desktop draws no title bar or close button without SDL's decoration plugin.
+    EXPECT_NE(Field("Recommends").find("libdecor-0-plugin-1-cairo"), std::string::npos);
+    EXPECT_NE(depends.find("libwayland-client0"), std::string::npos) << depends;
   }
 
   // Only control data: no script runs at installation or removal, so none can touch a home folder.

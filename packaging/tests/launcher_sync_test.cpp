@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/support/background_process.h"
+#include "tests/support/files.h"
 #include "tests/support/program_run.h"
 #include "tests/support/scratch_folder.h"
 

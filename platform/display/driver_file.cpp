@@ -39,10 +39,14 @@ DriverFileResult ReadDriverFile(const char* path) {
   uint8_t buffer[kDriverFileBytes + 1];
   size_t size_bytes = 0;
   switch (ReadWholeFile(path, buffer, sizeof buffer, size_bytes)) {
-    case WholeFileRead::Missing: return DriverFileResult::Missing;
-    case WholeFileRead::NotOpened: return DriverFileResult::NotOpened;
-    case WholeFileRead::Unreadable: return DriverFileResult::Unreadable;
-    case WholeFileRead::Read: break;
+    case WholeFileRead::Missing:
+      return DriverFileResult::Missing;
+    case WholeFileRead::NotOpened:
+      return DriverFileResult::NotOpened;
+    case WholeFileRead::Unreadable:
+      return DriverFileResult::Unreadable;
+    case WholeFileRead::Read:
+      break;
   }
   return DecodeDriverFile(buffer, size_bytes);
 }

@@ -101,10 +101,14 @@ StrokeFontResult ReadStrokeFontFile(const char* path, StrokeFont& font) {
   static uint8_t buffer[kStrokeFontMaxBytes + 1];
   size_t size_bytes = 0;
   switch (ReadWholeFile(path, buffer, sizeof buffer, size_bytes)) {
-    case WholeFileRead::Missing: return StrokeFontResult::Missing;
-    case WholeFileRead::NotOpened: return StrokeFontResult::NotOpened;
-    case WholeFileRead::Unreadable: return StrokeFontResult::Unreadable;
-    case WholeFileRead::Read: break;
+    case WholeFileRead::Missing:
+      return StrokeFontResult::Missing;
+    case WholeFileRead::NotOpened:
+      return StrokeFontResult::NotOpened;
+    case WholeFileRead::Unreadable:
+      return StrokeFontResult::Unreadable;
+    case WholeFileRead::Read:
+      break;
   }
   return DecodeStrokeFont(buffer, size_bytes, font);
 }

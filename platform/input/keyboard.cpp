@@ -7,8 +7,8 @@
 #include <cassert>
 
 #include "platform/display/active_backend.h"
-#include "platform/program/program.h"
 #include "platform/input/signals.h"
+#include "platform/program/program.h"
 
 namespace {
 

@@ -118,7 +118,8 @@ PrintQueueOutcome StartJob(const char* title, int* job_id) {
   cups_option_t* options = nullptr;
   int option_count = 0;
   for (int i = 0; i < state.dest->num_options; ++i)
-    option_count = cupsAddOption(state.dest->options[i].name, state.dest->options[i].value, option_count, &options);
+    option_count =
+        cupsAddOption(state.dest->options[i].name, state.dest->options[i].value, option_count, &options);
   if (!state.raw) {
     for (const char* margin : {"page-left", "page-right", "page-top", "page-bottom"}) {
       if (cupsGetOption(margin, option_count, options) == nullptr)

@@ -103,7 +103,7 @@ void DescribeQueueState(const PrintQueueFacts& facts, QueueRefusal& refusal) {
       rank = 3;
       named = reason;
     } else if (rank < 2 && IsAnyOf(reason, {"offline", "shutdown", "connecting-to-device", "timed-out",
-                                             "door-open", "cover-open"})) {
+                                            "door-open", "cover-open"})) {
       trouble = "reports it is not ready";
       rank = 2;
       named = reason;

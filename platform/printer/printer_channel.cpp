@@ -194,7 +194,8 @@ void Refuse(int code) {
 
 void RefuseDeviceWrite(int code, int error_number) {
   char why[kSettingBytes + 160];
-  std::snprintf(why, sizeof why, "%s: %s (%s)", State().setting, DeviceTrouble(code), std::strerror(error_number));
+  std::snprintf(why, sizeof why, "%s: %s (%s)", State().setting, DeviceTrouble(code),
+                std::strerror(error_number));
   TellRefusal(why);
   Refuse(code);
 }
@@ -205,13 +206,13 @@ bool StartJob() {
   PrintQueueFacts facts;
   QueueRefusal refusal;
   const int code = StartQueueJob(state.queue_name[0] != '\0' ? state.queue_name : nullptr,
-                                 state.queue_instance[0] != '\0' ? state.queue_instance : nullptr, state.job_name,
-                                 facts, state.job_id, refusal);
+                                 state.queue_instance[0] != '\0' ? state.queue_instance : nullptr,
+                                 state.job_name, facts, state.job_id, refusal);
   TraceWithText(facts.name, "printer queue");
   if (code != 0) {
     char why[sizeof refusal.why + sizeof refusal.hint + kSettingBytes + 8];
-    std::snprintf(why, sizeof why, "%s (%s)%s%s", refusal.why, state.setting, refusal.hint[0] != '\0' ? "; " : "",
-                  refusal.hint);
+    std::snprintf(why, sizeof why, "%s (%s)%s%s", refusal.why, state.setting,
+                  refusal.hint[0] != '\0' ? "; " : "", refusal.hint);
     TellRefusal(why);
     Refuse(code);
     return false;

@@ -99,8 +99,8 @@ class Canvas final : public DisplayBackend {
     }
     const int rows = last - first + 1;
     ConvertRows(frame, first, rows);
-    std::memcpy(State.shown.pixels.data() + first * kScreenWidthPx, frame.pixels.data() + first * kScreenWidthPx,
-                static_cast<size_t>(rows) * kScreenWidthPx);
+    std::memcpy(State.shown.pixels.data() + first * kScreenWidthPx,
+                frame.pixels.data() + first * kScreenWidthPx, static_cast<size_t>(rows) * kScreenWidthPx);
     State.shown_once = true;
     PutCanvasRows(State.rgba.data() + first * kRowBytes, first, rows);
   }

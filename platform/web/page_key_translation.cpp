@@ -15,9 +15,9 @@ struct ScanCodeOfName {
 
 // The keypad's keys with Num Lock off arrive under these names too ("ArrowUp" from Numpad8).
 constexpr ScanCodeOfName kNamedKeys[] = {
-    {"F11", kScanF11},      {"F12", kScanF12},        {"Home", kScanHome},        {"ArrowUp", kScanUp},
-    {"PageUp", kScanPgUp},  {"ArrowLeft", kScanLeft}, {"ArrowRight", kScanRight}, {"End", kScanEnd},
-    {"ArrowDown", kScanDown}, {"PageDown", kScanPgDn}, {"Insert", kScanIns},     {"Delete", kScanDel},
+    {"F11", kScanF11},        {"F12", kScanF12},        {"Home", kScanHome},        {"ArrowUp", kScanUp},
+    {"PageUp", kScanPgUp},    {"ArrowLeft", kScanLeft}, {"ArrowRight", kScanRight}, {"End", kScanEnd},
+    {"ArrowDown", kScanDown}, {"PageDown", kScanPgDn},  {"Insert", kScanIns},       {"Delete", kScanDel},
 };
 
 bool Is(const char* text, const char* expected) { return std::strcmp(text, expected) == 0; }
@@ -95,8 +95,10 @@ PageInput TranslatePageKey(const PageKeyEvent& event) {
     if (!event.repeat) out.action = PageAction::ToggleFullscreen;
     return out;
   }
-  if (const uint8_t control = ControlCharacterOf(event.key); control != 0) return KeyInput(CharacterKey(control));
-  if (const uint8_t scan_code = ScanCodeOf(event.key); scan_code != 0) return KeyInput(ExtendedKey(scan_code));
+  if (const uint8_t control = ControlCharacterOf(event.key); control != 0)
+    return KeyInput(CharacterKey(control));
+  if (const uint8_t scan_code = ScanCodeOf(event.key); scan_code != 0)
+    return KeyInput(ExtendedKey(scan_code));
   if (ctrl || alt) {
     const int letter = LetterOf(event);
     if (letter < 0) return out;

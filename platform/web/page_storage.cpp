@@ -60,8 +60,9 @@ void NoteStoredDataFile() { Stored.length = ReadDataFile(Stored.bytes, Stored.co
 void FlushStorageIfChanged() {
   bool complete = true;
   const int length = ReadDataFile(Current, complete);
-  const bool same = complete && Stored.complete && length == Stored.length &&
-                    (length <= 0 || std::memcmp(Current.data(), Stored.bytes.data(), static_cast<size_t>(length)) == 0);
+  const bool same =
+      complete && Stored.complete && length == Stored.length &&
+      (length <= 0 || std::memcmp(Current.data(), Stored.bytes.data(), static_cast<size_t>(length)) == 0);
   if (same) return;
   if (SynchroniseStorage() == 0) return;  // not durable: tried again at the next key wait
   Stored.length = length;

@@ -4,10 +4,12 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/display/framebuffer.h"
 #include "platform/window/scaler.h"
+#include "platform/window/wayland_probe.h"
 
 namespace {
 
@@ -20,6 +22,15 @@ bool Set(const char* name) {
 
 bool StartDesktopVideo(char* failure, int failure_size) {
   if (Set("SDL_VIDEODRIVER")) {
+    // The window library crashes on some compositors it cannot use; ask the compositor first.
+    if (std::strncmp(SDL_getenv("SDL_VIDEODRIVER"), "wayland", 7) == 0 &&
+        !WaylandCompositorUsable(failure, failure_size)) {
+      if (!Set("DISPLAY")) return false;
+      std::fprintf(stderr, "peoplex: %s; the window opens on the X display %s instead\n", failure,
+                   SDL_getenv("DISPLAY"));
+      SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+      SDL_setenv("SDL_VIDEODRIVER", "x11", 1);
+    }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
     SDL_snprintf(failure, static_cast<size_t>(failure_size), "the window system refused: %s", SDL_GetError());
     return false;
@@ -31,7 +42,10 @@ bool StartDesktopVideo(char* failure, int failure_size) {
   }
   const bool wayland_session = Set("WAYLAND_DISPLAY");
   for (const char* driver : {"x11", "wayland"}) {
-    if (std::strcmp(driver, "wayland") == 0 && !wayland_session) continue;
+    if (std::strcmp(driver, "wayland") == 0) {
+      if (!wayland_session) break;
+      if (!WaylandCompositorUsable(failure, failure_size)) return false;
+    }
     SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
   }

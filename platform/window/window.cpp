@@ -4,6 +4,7 @@
 // state the program could see.
 #include <SDL.h>
 #include <poll.h>
+#include <signal.h>
 
 #include <array>
 #include <cassert>
@@ -11,11 +12,11 @@
 
 #include "platform/display/display_backend.h"
 #include "platform/display/palette.h"
+#include "platform/display/window_module.h"
 #include "platform/window/key_translation.h"
 #include "platform/window/scaler.h"
 #include "platform/window/video_driver.h"
 #include "platform/window/x11_connection.h"
-#include "platform/display/window_module.h"
 #include "window_icon.h"
 
 namespace {
@@ -47,6 +48,20 @@ struct WindowState {
 };
 
 WindowState State;
+
+volatile sig_atomic_t RaiseRequested = 0;
+
+// SIGUSR1 asks for the window to come forward: a second start from the desktop's menu sends it
+// instead of opening a second window. The wait for input wakes for it (a signal ends a poll) and
+// the next turn of the input loop raises the window.
+void RaiseOnSignal(int) { RaiseRequested = 1; }
+
+void ListenForRaiseRequests() {
+  struct sigaction action = {};
+  action.sa_handler = RaiseOnSignal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGUSR1, &action, nullptr);
+}
 
 // The icon in RGBA, made once from the palette; SDL copies it when it is set.
 std::array<uint32_t, kWindowIconSizePx * kWindowIconSizePx> IconRgba;
@@ -193,6 +208,7 @@ class Window final : public DisplayBackend {
     SDL_GetWindowSurface(State.window);
     SDL_ShowWindow(State.window);
     FitWindowToDesktop(State.window);
+    ListenForRaiseRequests();
     WatchX11Connection(State.window);
     SDL_StartTextInput();
     State.open = true;
@@ -230,6 +246,10 @@ class Window final : public DisplayBackend {
     assert(State.open && "keys come from the window: start graphics (InitGraph) before reading keys");
     InputEvent event;
     for (;;) {
+      if (RaiseRequested != 0) {
+        RaiseRequested = 0;
+        SDL_RaiseWindow(State.window);
+      }
       if (State.pending_next < State.pending.count) {
         event = State.pending.events[State.pending_next++];
         return event;

@@ -1,3 +1,4 @@
+// Starting, waiting for and ending the tests' child processes, and running short tools to their end.
 #include "tests/support/background_process.h"
 
 #include <fcntl.h>
@@ -13,9 +14,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 #include <thread>
+
+#include "tests/support/files.h"
 
 namespace xtest {
 
@@ -36,13 +38,6 @@ int CopyAbove3(int fd, bool owned) {
   return copy;
 }
 
-std::string ReadWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
 std::string TemporaryFile() {
   char name[] = "/tmp/peoplex-tool-XXXXXX";
   const int descriptor = mkstemp(name);
@@ -59,14 +54,12 @@ bool BackgroundProcess::Fork(const ProcessLaunch& launch, const std::function<vo
   // Copies above the child's own numbers, so that no dup2 below lands on one still to be used.
   const int in = CopyAbove3(launch.stdin_fd >= 0 ? launch.stdin_fd : open("/dev/null", O_RDONLY | O_CLOEXEC),
                             launch.stdin_fd < 0);
-  const int out = CopyAbove3(launch.stdout_fd >= 0
-                                 ? launch.stdout_fd
-                                 : OpenForChild(launch.out_path, O_WRONLY | O_CREAT | O_TRUNC),
-                             launch.stdout_fd < 0);
-  const int err = CopyAbove3(launch.stderr_fd >= 0
-                                 ? launch.stderr_fd
-                                 : OpenForChild(launch.err_path, O_WRONLY | O_CREAT | O_TRUNC),
-                             launch.stderr_fd < 0);
+  const int out = CopyAbove3(
+      launch.stdout_fd >= 0 ? launch.stdout_fd : OpenForChild(launch.out_path, O_WRONLY | O_CREAT | O_TRUNC),
+      launch.stdout_fd < 0);
+  const int err = CopyAbove3(
+      launch.stderr_fd >= 0 ? launch.stderr_fd : OpenForChild(launch.err_path, O_WRONLY | O_CREAT | O_TRUNC),
+      launch.stderr_fd < 0);
   if (in < 0 || out < 0 || err < 0) {
     failure_ = "cannot open the child's standard files: " + std::string(std::strerror(errno));
     if (in >= 0) close(in);
@@ -93,8 +86,7 @@ bool BackgroundProcess::Fork(const ProcessLaunch& launch, const std::function<vo
       const rlimit limit = {bytes, bytes};
       setrlimit(RLIMIT_FSIZE, &limit);
     }
-    if (launch.run_as_nobody &&
-        (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0))
+    if (launch.run_as_nobody && (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0))
       _exit(126);
     in_child();
     _exit(127);
@@ -151,6 +143,7 @@ bool BackgroundProcess::Start(const ProcessLaunch& launch) {
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
     for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) signal(signal_number, SIG_DFL);
+    if (launch.before_exec) launch.before_exec();
     for (const std::string& candidate : candidates)
       execve(candidate.c_str(), arguments.data(), environment.data());
     static constexpr char kFailed[] = "exec failed\n";
@@ -209,27 +202,61 @@ void BackgroundProcess::Kill() {
   Reap(0);
 }
 
-ToolResult RunTool(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
-                   int timeout_ms) {
+ToolResult RunTool(const ToolCall& call) {
   ToolResult result;
   ProcessLaunch launch;
-  launch.argv = argv;
-  launch.environment = environment;
+  launch.argv = call.argv;
+  launch.environment = call.environment;
+  launch.folder = call.folder;
+  launch.before_exec = call.before_exec;
   launch.out_path = TemporaryFile();
   launch.err_path = TemporaryFile();
+  // The input waits in a file, so a tool that reads little or nothing of it never blocks the test.
+  const std::string in_path = call.input.empty() ? "" : TemporaryFile();
+  if (!in_path.empty() && WriteFileBytes(in_path, call.input))
+    launch.stdin_fd = open(in_path.c_str(), O_RDONLY);
   BackgroundProcess child;
-  if (!launch.out_path.empty() && !launch.err_path.empty() && child.Start(launch)) {
-    const std::optional<int> status = child.WaitForExit(timeout_ms);
+  if (!launch.out_path.empty() && !launch.err_path.empty() && (call.input.empty() || launch.stdin_fd >= 0) &&
+      child.Start(launch)) {
+    const std::optional<int> status = child.WaitForExit(call.timeout_ms);
     child.Kill();
     if (status.has_value()) result.exit_status = *status;
-    result.output = ReadWhole(launch.out_path);
-    result.errors = ReadWhole(launch.err_path);
+    result.term_signal = child.TermSignal();
+    result.output = ReadFileBytes(launch.out_path);
+    result.errors = ReadFileBytes(launch.err_path);
   } else {
-    result.errors = child.Failure();
+    result.errors = child.Failure().empty() ? "cannot make the tool's files" : child.Failure();
   }
-  if (!launch.out_path.empty()) std::remove(launch.out_path.c_str());
-  if (!launch.err_path.empty()) std::remove(launch.err_path.c_str());
+  if (launch.stdin_fd >= 0) close(launch.stdin_fd);
+  for (const std::string& path : {launch.out_path, launch.err_path, in_path}) {
+    if (!path.empty()) std::remove(path.c_str());
+  }
   return result;
+}
+
+ToolResult RunTool(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
+                   int timeout_ms) {
+  ToolCall call;
+  call.argv = argv;
+  call.environment = environment;
+  call.timeout_ms = timeout_ms;
+  return RunTool(call);
+}
+
+std::vector<std::string> EnvironmentOf(const Variables& base, const Variables& changes) {
+  Variables variables = base;
+  for (const auto& [name, value] : changes) {
+    const auto same_name = [&name](const auto& variable) { return variable.first == name; };
+    const auto found = std::find_if(variables.begin(), variables.end(), same_name);
+    if (found != variables.end()) {
+      found->second = value;
+    } else {
+      variables.emplace_back(name, value);
+    }
+  }
+  std::vector<std::string> environment;
+  for (const auto& [name, value] : variables) environment.push_back(name + "=" + value);
+  return environment;
 }
 
 std::vector<std::string> BaseEnvironment() {

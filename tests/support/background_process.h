@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace xtest {
@@ -33,6 +34,9 @@ struct ProcessLaunch {
   int descriptor_3 = -1;
   std::optional<long> file_size_limit_bytes;  // RLIMIT_FSIZE of the child
   bool run_as_nobody = false;                 // uid and gid 65534, no supplementary groups
+  // Runs in the child just before the program is exec'd, after all of the above: to close a standard
+  // file, set a limit or a umask. Async-signal-safe calls only.
+  std::function<void()> before_exec;
 };
 
 class BackgroundProcess {
@@ -71,16 +75,31 @@ class BackgroundProcess {
 };
 
 struct ToolResult {
-  int exit_status = -1;  // -1: did not start, was killed, or did not end in time
-  std::string output;    // standard output
-  std::string errors;    // standard error
+  int exit_status = -1;  // -1: did not start, was killed (see `term_signal`), or did not end in time
+  int term_signal = 0;
+  std::string output;  // standard output
+  std::string errors;  // standard error
+};
+
+struct ToolCall {
+  std::vector<std::string> argv;         // argv[0] is looked up in the PATH of `environment`
+  std::vector<std::string> environment;  // "NAME=value": the whole environment of the tool
+  std::string folder;                    // working directory; empty: the current one
+  std::string input;                     // standard input, then its end
+  int timeout_ms = 20000;
+  std::function<void()> before_exec;  // as in ProcessLaunch
 };
 
 // Runs a short-lived tool to its end, at most `timeout_ms`, and collects what it printed.
+ToolResult RunTool(const ToolCall& call);
 ToolResult RunTool(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
                    int timeout_ms);
 
 // The environment a test child starts from: PATH and HOME of the test, and LANG=C.UTF-8.
 std::vector<std::string> BaseEnvironment();
+
+using Variables = std::vector<std::pair<std::string, std::string>>;
+// `base` with `changes` applied in order, as "NAME=value": a later value wins, a new name is added.
+std::vector<std::string> EnvironmentOf(const Variables& base, const Variables& changes);
 
 }  // namespace xtest

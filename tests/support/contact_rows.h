@@ -1,6 +1,6 @@
 // Contacts written as one line "name|city|address|tel", for building and reading the contact
 // table and the data file in tests. Header-only: it uses the store, which the support library
-// does not link.
+// does not link. Data files are built and read with data_records.h, never with the store's codec.
 #pragma once
 
 #include <algorithm>
@@ -10,11 +10,13 @@
 
 #include "store/contact_table.h"
 #include "store/data_file.h"
-#include "tests/support/scratch_folder.h"
+#include "tests/support/data_records.h"
+#include "tests/support/files.h"
 
 using Row = std::string;
 
-inline void SetPosition(int position, const Row& row) {
+// The four fields of a row; missing fields are empty.
+inline TestContact ContactOf(const Row& row) {
   std::string fields[4];
   size_t start = 0;
   for (std::string& field : fields) {
@@ -23,10 +25,19 @@ inline void SetPosition(int position, const Row& row) {
     field = row.substr(start, bar - start);
     start = bar + 1;
   }
-  ContactTable.Names[position].Assign(fields[0]);
-  ContactTable.Cities[position].Assign(fields[1]);
-  ContactTable.Addresses[position].Assign(fields[2]);
-  ContactTable.Tels[position].Assign(fields[3]);
+  return {fields[0], fields[1], fields[2], fields[3]};
+}
+
+inline Row RowOf(const TestContact& contact) {
+  return contact.name + "|" + contact.city + "|" + contact.address + "|" + contact.tel;
+}
+
+inline void SetPosition(int position, const Row& row) {
+  const TestContact contact = ContactOf(row);
+  ContactTable.Names[position].Assign(contact.name);
+  ContactTable.Cities[position].Assign(contact.city);
+  ContactTable.Addresses[position].Assign(contact.address);
+  ContactTable.Tels[position].Assign(contact.tel);
 }
 
 // Positions 1..rows, and Count.
@@ -48,18 +59,16 @@ inline std::vector<Row> TableRows() {
   return rows;
 }
 
-// The whole records of a data file, in file order. Decodes through the table's last slot and
-// puts it back afterwards.
+// The data file holding these rows in this order.
+inline std::string DataFileOfRows(const std::vector<Row>& rows) {
+  std::vector<TestContact> contacts;
+  for (const Row& row : rows) contacts.push_back(ContactOf(row));
+  return DataFileOf(contacts);
+}
+
+// The whole records of a data file, in file order.
 inline std::vector<Row> FileRows(const std::string& path = kDataFileName) {
-  const std::vector<uint8_t> bytes = FileBytes(path);
-  const Row kept = RowAt(kMaxContacts);
   std::vector<Row> rows;
-  for (size_t at = 0; at + kRecordSizeBytes <= bytes.size(); at += kRecordSizeBytes) {
-    uint8_t record[kRecordSizeBytes];
-    std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), kRecordSizeBytes, record);
-    PutContact(ContactTable, kMaxContacts, DecodeRecord(record));
-    rows.push_back(RowAt(kMaxContacts));
-  }
-  SetPosition(kMaxContacts, kept);
+  for (const TestContact& contact : DecodeDataFile(ReadFileBytes(path))) rows.push_back(RowOf(contact));
   return rows;
 }

@@ -7,8 +7,8 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 
+#include "tests/support/files.h"
 #include "tests/support/scratch_folder.h"
 
 const HeadlessSession& StartHeadlessSession() {
@@ -42,12 +42,7 @@ void FeedKeys(std::string_view script) {
   ASSERT_EQ(written, static_cast<ssize_t>(script.size())) << "the key pipe is full or closed";
 }
 
-std::vector<std::string> TraceLines() {
-  std::vector<std::string> lines;
-  std::ifstream file(StartHeadlessSession().trace_path);
-  for (std::string line; std::getline(file, line);) lines.push_back(line);
-  return lines;
-}
+std::vector<std::string> TraceLines() { return SplitLines(ReadFileBytes(StartHeadlessSession().trace_path)); }
 
 size_t ScreenshotCount() {
   size_t count = 0;

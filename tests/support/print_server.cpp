@@ -13,10 +13,10 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <thread>
 
+#include "tests/support/files.h"
 #include "tests/support/scratch_folder.h"
 
 namespace printtest {
@@ -100,17 +100,7 @@ constexpr const char* kPassThroughPpd = R"PPD(*PPD-Adobe: "4.3"
 )PPD";
 
 bool WriteText(const std::string& path, const std::string& text, mode_t mode) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file << text;
-  file.close();
-  return file.good() && chmod(path.c_str(), mode) == 0;
-}
-
-std::string ReadText(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << file.rdbuf();
-  return bytes.str();
+  return WriteFileBytes(path, text) && chmod(path.c_str(), mode) == 0;
 }
 
 struct BackendUser {
@@ -257,8 +247,8 @@ bool PrintServer::Start() {
   const auto start = std::chrono::steady_clock::now();
   while (Tool({"lpstat", "-r"}).output != "scheduler is running\n") {
     if (!scheduler_.Running()) {
-      failure_ = "cupsd ended at once: " + ReadText(folder_ + "/log/cupsd.err") +
-                 ReadText(folder_ + "/log/error_log");
+      failure_ = "cupsd ended at once: " + ReadFileBytes(folder_ + "/log/cupsd.err") +
+                 ReadFileBytes(folder_ + "/log/error_log");
       return false;
     }
     if (Elapsed(start, kStartTimeoutMs)) {
@@ -301,19 +291,19 @@ bool PrintServer::AddRawQueue(const std::string& name, const DeviceBehaviour& de
 }
 
 std::string PrintServer::Printed(const std::string& queue) const {
-  return ReadText(folder_ + "/out/" + queue + ".txt");
+  return ReadFileBytes(folder_ + "/out/" + queue + ".txt");
 }
 
 std::vector<std::string> PrintServer::JobOptions(const std::string& queue) const {
   std::vector<std::string> options;
-  std::istringstream lines(ReadText(folder_ + "/out/" + queue + ".txt.options"));
+  std::istringstream lines(ReadFileBytes(folder_ + "/out/" + queue + ".txt.options"));
   for (std::string line; std::getline(lines, line);) options.push_back(line);
   return options;
 }
 
 std::vector<std::string> PrintServer::JobTitles(const std::string& queue) const {
   std::vector<std::string> titles;
-  std::istringstream lines(ReadText(folder_ + "/out/" + queue + ".txt.titles"));
+  std::istringstream lines(ReadFileBytes(folder_ + "/out/" + queue + ".txt.titles"));
   for (std::string line; std::getline(lines, line);) titles.push_back(line);
   return titles;
 }

@@ -14,11 +14,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <regex>
-#include <sstream>
 
 #include "tests/support/background_process.h"
+#include "tests/support/files.h"
 #include "tests/support/scratch_folder.h"
 
 namespace fs = std::filesystem;
@@ -47,11 +46,8 @@ constexpr int kTraceFd = 3;
 constexpr std::chrono::milliseconds kSignalRepeat{500};
 constexpr const char* kSupportFiles[] = {"EGAVGA.BGI", "TRIP.CHR", "LITT.CHR"};
 
-void WriteFileBytes(const std::string& path, std::string_view bytes, mode_t mode) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  file.close();
-  ASSERT_TRUE(file) << "cannot write " << path;
+void WriteFileWithMode(const std::string& path, std::string_view bytes, mode_t mode) {
+  if (!WriteFileBytes(path, bytes)) ADD_FAILURE() << "cannot write " << path;
   chmod(path.c_str(), mode);
 }
 
@@ -62,10 +58,9 @@ bool Contains(const std::vector<std::string>& names, const std::string& name) {
   return false;
 }
 
-std::vector<std::pair<std::string, std::string>> ChildEnvironment(const RunOptions& options,
-                                                                  const std::string& folder,
-                                                                  const std::string& printer_path) {
-  std::vector<std::pair<std::string, std::string>> env = {
+std::vector<std::string> ChildEnvironment(const RunOptions& options, const std::string& folder,
+                                          const std::string& printer_path) {
+  xtest::Variables own = {
       {"PATH", "/usr/bin:/bin"},
       {"HOME", folder},
       {"LANG", "C"},
@@ -73,18 +68,8 @@ std::vector<std::pair<std::string, std::string>> ChildEnvironment(const RunOptio
       {"PEOPLEX_TRACE", "/dev/fd/" + std::to_string(kTraceFd)},
       {"PEOPLEX_LPT1", printer_path},
   };
-  if (options.screenshots) env.emplace_back("PEOPLEX_SCREENSHOTS", folder + "/shots");
-  for (const auto& [name, value] : options.extra_env) {
-    bool replaced = false;
-    for (auto& entry : env) {
-      if (entry.first == name) {
-        entry.second = value;
-        replaced = true;
-      }
-    }
-    if (!replaced) env.emplace_back(name, value);
-  }
-  return env;
+  if (options.screenshots) own.emplace_back("PEOPLEX_SCREENSHOTS", folder + "/shots");
+  return xtest::EnvironmentOf(own, options.extra_env);
 }
 
 void Drain(int& fd, std::string& into) {
@@ -108,23 +93,7 @@ int CountCompleteLinesContaining(const std::string& text, const std::string& nee
   }
   return count;
 }
-
-std::vector<std::string> SplitLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream stream(text);
-  for (std::string line; std::getline(stream, line);) lines.push_back(line);
-  return lines;
-}
-
 }  // namespace
-
-std::string ReadFileBytes(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return {};
-  std::ostringstream bytes;
-  bytes << file.rdbuf();
-  return bytes.str();
-}
 
 RunResult RunPeoplex(const RunOptions& options) {
   RunResult result;
@@ -144,11 +113,12 @@ RunResult RunPeoplex(const RunOptions& options) {
     if (error)
       ADD_FAILURE() << "cannot copy " << name << " from " << PEOPLEX_DIST_DIR << ": " << error.message();
   }
-  for (const auto& [name, bytes] : options.replaced_files) WriteFileBytes(folder + "/" + name, bytes, 0644);
-  if (options.data_file) WriteFileBytes(folder + "/peoplex.dat", *options.data_file, 0644);
+  for (const auto& [name, bytes] : options.replaced_files)
+    WriteFileWithMode(folder + "/" + name, bytes, 0644);
+  if (options.data_file) WriteFileWithMode(folder + "/peoplex.dat", *options.data_file, 0644);
   const std::string printer_path =
       options.printer_path.empty() ? folder + "/printer.txt" : options.printer_path;
-  if (options.run_as_nobody && options.printer_path.empty()) WriteFileBytes(printer_path, "", 0666);
+  if (options.run_as_nobody && options.printer_path.empty()) WriteFileWithMode(printer_path, "", 0666);
   if (options.screenshots) {
     result.screenshots_dir = folder + "/shots";
     mkdir(result.screenshots_dir.c_str(), options.run_as_nobody ? 0777 : 0755);
@@ -156,12 +126,11 @@ RunResult RunPeoplex(const RunOptions& options) {
   }
   if (options.prepare) options.prepare(folder);
 
-  const auto env = ChildEnvironment(options, folder, printer_path);
   xtest::ProcessLaunch launch;
   launch.argv = {"peoplex"};
   launch.program =
       options.program_path.empty() ? std::string(PEOPLEX_DIST_DIR) + "/peoplex" : options.program_path;
-  for (const auto& [name, value] : env) launch.environment.push_back(name + "=" + value);
+  launch.environment = ChildEnvironment(options, folder, printer_path);
   launch.folder = folder;
   launch.file_size_limit_bytes = options.file_size_limit_bytes;
   launch.run_as_nobody = options.run_as_nobody;
@@ -270,9 +239,9 @@ RunResult RunPeoplex(const RunOptions& options) {
 
   result.exit_status = program.WaitForExit(0).value_or(-1);
   result.term_signal = program.TermSignal();
-  WriteFileBytes(folder + "/trace.txt", trace_text, 0644);
-  WriteFileBytes(folder + "/stdout.txt", result.out, 0644);
-  WriteFileBytes(folder + "/stderr.txt", result.err, 0644);
+  WriteFileWithMode(folder + "/trace.txt", trace_text, 0644);
+  WriteFileWithMode(folder + "/stdout.txt", result.out, 0644);
+  WriteFileWithMode(folder + "/stderr.txt", result.err, 0644);
   result.trace = SplitLines(trace_text);
   const std::string data_path = folder + "/peoplex.dat";
   std::error_code error;
@@ -280,48 +249,6 @@ RunResult RunPeoplex(const RunOptions& options) {
   if (fs::is_regular_file(data_path, error)) result.data_file = ReadFileBytes(data_path);
   if (fs::is_regular_file(printer_path, error)) result.printer = ReadFileBytes(printer_path);
   return result;
-}
-
-// ---- Data file records ----
-
-namespace {
-
-constexpr int kFieldMax[4] = {28, 22, 35, 15};
-constexpr size_t kRecordBytes = 104;
-
-}  // namespace
-
-std::string Record(std::string_view name, std::string_view city, std::string_view address,
-                   std::string_view tel) {
-  const std::string_view fields[4] = {name, city, address, tel};
-  std::string record;
-  for (int i = 0; i < 4; ++i) {
-    const std::string_view field = fields[i].substr(0, static_cast<size_t>(kFieldMax[i]));
-    record.push_back(static_cast<char>(field.size()));
-    record.append(field);
-    record.append(static_cast<size_t>(kFieldMax[i]) - field.size(), '\0');
-  }
-  return record;
-}
-
-std::string Record(const TestContact& contact) {
-  return Record(contact.name, contact.city, contact.address, contact.tel);
-}
-
-std::vector<TestContact> DecodeDataFile(std::string_view bytes) {
-  std::vector<TestContact> contacts;
-  for (size_t start = 0; start + kRecordBytes <= bytes.size(); start += kRecordBytes) {
-    std::string fields[4];
-    size_t offset = start;
-    for (int i = 0; i < 4; ++i) {
-      const size_t length =
-          std::min<size_t>(static_cast<unsigned char>(bytes[offset]), static_cast<size_t>(kFieldMax[i]));
-      fields[i] = std::string(bytes.substr(offset + 1, length));
-      offset += 1 + static_cast<size_t>(kFieldMax[i]);
-    }
-    contacts.push_back({fields[0], fields[1], fields[2], fields[3]});
-  }
-  return contacts;
 }
 
 // ---- Printouts ----
@@ -349,125 +276,11 @@ int ReportedRuntimeErrorCode(const std::string& out) {
   return std::regex_search(out, match, report) ? std::stoi(match[1]) : -1;
 }
 
-// ---- Trace lines ----
-
-std::string Quoted(std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string quoted = "\"";
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 32 || byte > 126 || byte == '"' || byte == '\\') {
-      quoted += "\\x";
-      quoted += kHex[byte >> 4];
-      quoted += kHex[byte & 15];
-    } else {
-      quoted += c;
-    }
-  }
-  return quoted + "\"";
-}
-
-std::string TextLine(int x, int y, int colour, int font, int size, int horizontal, int vertical,
-                     std::string_view text) {
-  char prefix[96];
-  std::snprintf(prefix, sizeof prefix, "text %d %d %d %d %d %d %d ", x, y, colour, font, size, horizontal,
-                vertical);
-  return prefix + Quoted(text);
-}
-
-namespace {
-
-bool StartsWith(std::string_view line, std::string_view prefix) {
-  return line.substr(0, prefix.size()) == prefix;
-}
-
-}  // namespace
-
-std::vector<size_t> KeyLineIndices(const std::vector<std::string>& trace) {
-  std::vector<size_t> indices;
-  for (size_t i = 0; i < trace.size(); ++i) {
-    if (StartsWith(trace[i], "key ")) indices.push_back(i);
-  }
-  return indices;
-}
-
-std::vector<std::string> LinesAfterKey(const std::vector<std::string>& trace, int n) {
-  const std::vector<size_t> keys = KeyLineIndices(trace);
-  if (n < 0 || static_cast<size_t>(n) > keys.size()) {
-    ADD_FAILURE() << "the trace has " << keys.size() << " key lines, not " << n;
-    return {};
-  }
-  const size_t begin = n == 0 ? 0 : keys[static_cast<size_t>(n) - 1] + 1;
-  const size_t end = static_cast<size_t>(n) < keys.size() ? keys[static_cast<size_t>(n)] : trace.size();
-  return {trace.begin() + static_cast<std::ptrdiff_t>(begin),
-          trace.begin() + static_cast<std::ptrdiff_t>(end)};
-}
-
-std::vector<std::string> LinesFrom(const std::vector<std::string>& trace, std::string_view first) {
-  std::vector<std::string> lines;
-  bool inside = false;
-  for (const std::string& line : trace) {
-    if (!inside && line == first) inside = true;
-    if (inside && StartsWith(line, "key ")) break;
-    if (inside) lines.push_back(line);
-  }
-  return lines;
-}
-
-int CountTextLines(const std::vector<std::string>& lines, std::string_view text) {
-  const std::string suffix = " " + Quoted(text);
-  int count = 0;
-  for (const std::string& line : lines) {
-    if (StartsWith(line, "text ") && line.size() >= suffix.size() &&
-        std::string_view(line).substr(line.size() - suffix.size()) == suffix) {
-      ++count;
-    }
-  }
-  return count;
-}
-
-int CountLinesStartingWith(const std::vector<std::string>& lines, std::string_view prefix) {
-  int count = 0;
-  for (const std::string& line : lines) {
-    if (StartsWith(line, prefix)) ++count;
-  }
-  return count;
-}
-
-std::vector<int> KeysRead(const std::vector<std::string>& trace) {
-  std::vector<int> keys;
-  for (size_t index : KeyLineIndices(trace)) keys.push_back(std::atoi(trace[index].c_str() + 4));
-  return keys;
-}
-
-std::string DataFile(const std::vector<TestContact>& contacts) {
-  std::string bytes;
-  for (const TestContact& contact : contacts) bytes += Record(contact);
-  return bytes;
-}
+// ---- Runs with contacts ----
 
 RunResult RunWith(const std::vector<TestContact>& contacts, const std::string& keys) {
   RunOptions options;
-  options.data_file = DataFile(contacts);
+  options.data_file = DataFileOf(contacts);
   options.keys = keys;
   return RunPeoplex(options);
-}
-
-bool ContainsInOrder(const std::vector<std::string>& lines, const std::vector<std::string>& wanted) {
-  size_t next = 0;
-  for (const std::string& line : lines) {
-    if (next < wanted.size() && line == wanted[next]) ++next;
-  }
-  return next == wanted.size();
-}
-
-std::vector<std::string> Frame(const std::vector<std::string>& trace) {
-  const std::string title = TextLine(320, 15, 12, 1, 4, 1, 1, "Peoplex v2.0");
-  for (size_t i = 3; i + 1 < trace.size(); ++i) {
-    if (trace[i] == title)
-      return {trace.begin() + static_cast<std::ptrdiff_t>(i) - 3,
-              trace.begin() + static_cast<std::ptrdiff_t>(i) + 2};
-  }
-  ADD_FAILURE() << "no frame in the trace";
-  return {};
 }

@@ -39,6 +39,11 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/data_records.h"
+#include "tests/support/files.h"
+#include "tests/support/screen_lines.h"
+#include "tests/support/trace_lines.h"
+
 // Sends `signal_number` to the child once the trace holds `occurrences` lines containing
 // `trace_contains`. Until then (and after) standard input stays open, so the program waits for keys
 // instead of taking the end of the script as Ctrl-Break. While the program runs on, the signal is
@@ -104,30 +109,8 @@ struct RunResult {
 
 RunResult RunPeoplex(const RunOptions& options);
 
-// Reads a whole file; empty when it cannot be read.
-std::string ReadFileBytes(const std::string& path);
+// ---- Runs with contacts ----
 
-// ---- Data file records ----
-
-struct TestContact {
-  std::string name;
-  std::string city;
-  std::string address;
-  std::string tel;
-  bool operator==(const TestContact&) const = default;
-};
-
-// One 104-byte record: each field as a length byte and its characters, zero-filled to its maximum
-// (28, 22, 35, 15). Longer strings are cut to the maximum.
-std::string Record(std::string_view name, std::string_view city, std::string_view address,
-                   std::string_view tel);
-std::string Record(const TestContact& contact);
-// Whole records in file order; a trailing partial record is ignored, a length above the maximum
-// reads as the maximum.
-std::vector<TestContact> DecodeDataFile(std::string_view bytes);
-
-// The data file holding these contacts in this order.
-std::string DataFile(const std::vector<TestContact>& contacts);
 // A run with these contacts in peoplex.dat and this key script; everything else as RunOptions gives it.
 RunResult RunWith(const std::vector<TestContact>& contacts, const std::string& keys);
 
@@ -142,29 +125,3 @@ bool ReportsRuntimeError(const std::string& out, int code);
 inline const std::string kRuntimeErrorReport = R"(Runtime error (\d{3}) at [0-9A-F]{4}:[0-9A-F]{4}\.\r\n)";
 // The code of the report that ends `out`; -1 when it does not end with one.
 int ReportedRuntimeErrorCode(const std::string& out);
-
-// ---- Trace lines ----
-
-// True when the lines of `wanted` appear in `lines` in this order, with any lines between them.
-bool ContainsInOrder(const std::vector<std::string>& lines, const std::vector<std::string>& wanted);
-// The five lines of the first frame in the trace (its subtitle is whatever the frame draws).
-std::vector<std::string> Frame(const std::vector<std::string>& trace);
-
-// The text as the trace quotes it: in double quotes, '"', '\' and bytes outside 32..126 as \xHH.
-std::string Quoted(std::string_view text);
-// `text X Y C F S H V "T"` as DrawText traces it.
-std::string TextLine(int x, int y, int colour, int font, int size, int horizontal, int vertical,
-                     std::string_view text);
-// Indices of the `key K` lines.
-std::vector<size_t> KeyLineIndices(const std::vector<std::string>& trace);
-// The lines after the n-th `key` line (from 1) up to the next `key` line or the end. With n = 0, the
-// lines before the first `key` line.
-std::vector<std::string> LinesAfterKey(const std::vector<std::string>& trace, int n);
-// The lines from the first one equal to `first` up to (not including) the next `key` line.
-std::vector<std::string> LinesFrom(const std::vector<std::string>& trace, std::string_view first);
-// How many `text ... "T"` lines draw exactly `text`.
-int CountTextLines(const std::vector<std::string>& lines, std::string_view text);
-// How many lines start with `prefix`.
-int CountLinesStartingWith(const std::vector<std::string>& lines, std::string_view prefix);
-// The `key K` values in order.
-std::vector<int> KeysRead(const std::vector<std::string>& trace);

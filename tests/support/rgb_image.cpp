@@ -1,3 +1,5 @@
+// RGB pictures for the window tests: PNG screenshots and PPM grabs read, a window picture compared
+// with a framebuffer picture scaled or fitted into it.
 #include "tests/support/rgb_image.h"
 
 #include <png.h>

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "tests/support/program_run.h"
 
@@ -16,10 +17,10 @@ inline const std::string kClosingLine = "Peoplex v2.0 - goodbye !";
 
 // A data file of `count` people "Person 1000", "Person 1001", ... in that order.
 inline std::string ManyRecords(int count) {
-  std::string bytes;
+  std::vector<TestContact> people;
   for (int i = 0; i < count; ++i) {
     const std::string number = std::to_string(1000 + i);
-    bytes += Record("Person " + number, "City", "Street " + number, number);
+    people.push_back({"Person " + number, "City", "Street " + number, number});
   }
-  return bytes;
+  return DataFileOf(people);
 }

@@ -1,11 +1,9 @@
-// Test helpers for code that works on files in the current directory: a fresh folder to work in,
-// whole-file reads and writes. Nothing here knows the program's file formats.
+// Scratch folders for tests: a fresh folder to work in, made current or not. The files in it are
+// read and written with files.h.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 // The one way tests make a scratch folder: a new empty folder /tmp/peoplex-PURPOSE-XXXXXX. Returns
 // its path, or an empty string when it cannot be made. Whoever makes it removes it.
@@ -25,8 +23,3 @@ class ScratchFolder {
   std::string path_;
   std::string previous_;
 };
-
-std::vector<uint8_t> FileBytes(const std::string& path);
-void PutFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);
-// Names in a folder, sorted, without "." and "..".
-std::vector<std::string> FolderEntries(const std::string& path);

@@ -1,3 +1,4 @@
+// Starting the built program in its window on a test X server, typing into it and reading what it left.
 #include "tests/support/window_program.h"
 
 #include <gtest/gtest.h>
@@ -6,10 +7,9 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
+#include "tests/support/files.h"
 #include "tests/support/scratch_folder.h"
 
 namespace xtest {
@@ -20,19 +20,10 @@ constexpr int kPollIntervalMs = 20;
 constexpr int kTypingDelayMs = 15;
 constexpr const char* kSupportFiles[] = {"EGAVGA.BGI", "TRIP.CHR", "LITT.CHR"};
 
-std::optional<std::string> ReadIfThere(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-std::string ReadWhole(const std::string& path) { return ReadIfThere(path).value_or(""); }
-
 }  // namespace
 
-WindowProgram::WindowProgram(const XServer* server, const std::optional<std::string>& data_file)
+WindowProgram::WindowProgram(const XServer* server, const std::optional<std::string>& data_file,
+                             const std::vector<std::string>& extra_environment)
     : server_(server) {
   folder_ = MakeScratchFolder("window");
   if (folder_.empty()) {
@@ -49,7 +40,7 @@ WindowProgram::WindowProgram(const XServer* server, const std::optional<std::str
   }
   std::filesystem::create_directory(folder_ + "/shots", error);
   if (data_file.has_value()) {
-    std::ofstream(folder_ + "/peoplex.dat", std::ios::binary) << *data_file;
+    WriteFileBytes(folder_ + "/peoplex.dat", *data_file);
   }
   ProcessLaunch launch;
   launch.argv = {std::string(PEOPLEX_DIST_DIR) + "/peoplex"};
@@ -57,6 +48,7 @@ WindowProgram::WindowProgram(const XServer* server, const std::optional<std::str
   launch.environment.push_back("PEOPLEX_TRACE=" + folder_ + "/trace.txt");
   launch.environment.push_back("PEOPLEX_SCREENSHOTS=" + folder_ + "/shots");
   launch.environment.push_back("PEOPLEX_LPT1=" + folder_ + "/printer.txt");
+  launch.environment.insert(launch.environment.end(), extra_environment.begin(), extra_environment.end());
   launch.folder = folder_;
   launch.out_path = folder_ + "/out.txt";
   launch.err_path = folder_ + "/err.txt";
@@ -127,14 +119,12 @@ std::string WindowProgram::ScreenshotPath(int n) const {
   return folder_ + name;
 }
 
-std::optional<std::string> WindowProgram::DataFile() const { return ReadIfThere(folder_ + "/peoplex.dat"); }
+std::optional<std::string> WindowProgram::DataFile() const {
+  return ReadFileIfThere(folder_ + "/peoplex.dat");
+}
 
 std::vector<std::string> WindowProgram::Trace() const {
-  std::vector<std::string> lines;
-  std::istringstream in(ReadWhole(folder_ + "/trace.txt"));
-  std::string line;
-  while (std::getline(in, line)) lines.push_back(line);
-  return lines;
+  return SplitLines(ReadFileBytes(folder_ + "/trace.txt"));
 }
 
 std::vector<int> WindowProgram::KeysRead() const {
@@ -145,7 +135,7 @@ std::vector<int> WindowProgram::KeysRead() const {
   return keys;
 }
 
-std::string WindowProgram::Out() const { return ReadWhole(folder_ + "/out.txt"); }
-std::string WindowProgram::Err() const { return ReadWhole(folder_ + "/err.txt"); }
+std::string WindowProgram::Out() const { return ReadFileBytes(folder_ + "/out.txt"); }
+std::string WindowProgram::Err() const { return ReadFileBytes(folder_ + "/err.txt"); }
 
 }  // namespace xtest

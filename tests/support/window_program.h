@@ -22,8 +22,10 @@ constexpr int kStepTimeoutMs = 10000;
 
 class WindowProgram {
  public:
-  // With no server the program runs with neither DISPLAY nor WAYLAND_DISPLAY set.
-  WindowProgram(const XServer* server, const std::optional<std::string>& data_file);
+  // With no server the program runs with neither DISPLAY nor WAYLAND_DISPLAY set. Entries of
+  // `extra_environment` ("NAME=value") come last.
+  WindowProgram(const XServer* server, const std::optional<std::string>& data_file,
+                const std::vector<std::string>& extra_environment = {});
   ~WindowProgram();
   WindowProgram(const WindowProgram&) = delete;
   WindowProgram& operator=(const WindowProgram&) = delete;

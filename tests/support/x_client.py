@@ -119,7 +119,39 @@ def command_bind_characters(connection, arguments):
     return 0
 
 
+def command_root_property(connection, arguments):
+    """Prints the root window's property NAME, its numbers separated by spaces."""
+    value = connection.screen().root.get_full_property(connection.intern_atom(arguments[0]), X.AnyPropertyType)
+    if value is None:
+        return 1
+    print(' '.join(str(number) for number in value.value))
+    return 0
+
+
+def command_panel(connection, arguments):
+    """A desktop panel along the screen's bottom edge, HEIGHT pixels high, that reserves its strip
+    (a dock window with a strut): the window manager leaves it out of the work area. It stays until
+    the process is ended."""
+    height = int(arguments[0])
+    screen = connection.screen()
+    panel = screen.root.create_window(0, screen.height_in_pixels - height, screen.width_in_pixels, height, 0,
+                                      screen.root_depth, X.InputOutput, X.CopyFromParent,
+                                      background_pixel=screen.white_pixel)
+    atom = connection.intern_atom
+    panel.change_property(atom('_NET_WM_WINDOW_TYPE'), atom('ATOM'), 32, [atom('_NET_WM_WINDOW_TYPE_DOCK')])
+    strut = [0, 0, 0, height, 0, 0, 0, 0, 0, 0, 0, screen.width_in_pixels - 1]
+    panel.change_property(atom('_NET_WM_STRUT_PARTIAL'), atom('CARDINAL'), 32, strut)
+    panel.change_property(atom('_NET_WM_STRUT'), atom('CARDINAL'), 32, strut[:4])
+    panel.map()
+    connection.sync()
+    print('ready', flush=True)
+    while True:
+        connection.next_event()
+
+
 COMMANDS = {
+    'panel': command_panel,            # HEIGHT
+    'root-property': command_root_property,  # NAME
     'window': command_window,          # PID TITLE
     'geometry': command_geometry,      # WINDOW
     'fullscreen': command_fullscreen,  # WINDOW

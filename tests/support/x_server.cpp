@@ -1,3 +1,4 @@
+// A private X server (Xvfb) with a window manager for the window tests, and the X tools they use.
 #include "tests/support/x_server.h"
 
 #include <gtest/gtest.h>
@@ -10,10 +11,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <thread>
 
+#include "tests/support/files.h"
 #include "tests/support/scratch_folder.h"
 
 namespace xtest {
@@ -35,13 +36,6 @@ bool DisplayLooksTaken(int number) {
   const std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";
   const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
   return stat(lock.c_str(), &info) == 0 || stat(socket.c_str(), &info) == 0;
-}
-
-std::string ReadWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
 }
 
 // Reads what Xvfb writes to its -displayfd descriptor once it accepts clients; false when it ends
@@ -134,7 +128,7 @@ bool XServer::StartServer(int width_px, int height_px) {
     }
   }
   failure_ = "Xvfb did not come up on any display tried; its last words: " +
-             ReadWhole(scratch_folder_ + "/xvfb.log");
+             ReadFileBytes(scratch_folder_ + "/xvfb.log");
   return false;
 }
 
@@ -161,7 +155,7 @@ bool XServer::StartWindowManager() {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(kPollIntervalMs));
   }
-  failure_ = "openbox did not take over the screen: " + ReadWhole(scratch_folder_ + "/openbox.log");
+  failure_ = "openbox did not take over the screen: " + ReadFileBytes(scratch_folder_ + "/openbox.log");
   return false;
 }
 

@@ -369,16 +369,26 @@ def end_program(driver):
         wait_for_state(driver, "ended")
 
 
+def run_number(driver):
+    return driver.execute_script("return document.getElementById('screen').dataset.run")
+
+
+def wait_for_new_run(driver, last_run):
+    """Waits until the program has started again after run `last_run` and waits for a key or ended."""
+    WebDriverWait(driver, WAIT_S, poll_frequency=0.005).until(lambda d: run_number(d) != last_run)
+    wait_for_state(driver, "waiting", "ended")
+
+
 def open_file(driver, scratch, data):
     """Brings `data` in through "Open peoplex.dat..." and waits for the program's first key wait."""
     end_program(driver)
     path = os.path.join(scratch, "PEOPLEX.DAT")
     with open(path, "wb") as out:
         out.write(data)
+    last_run = run_number(driver)
     driver.find_element("id", "open-file").send_keys(path)
     accept_confirmation(driver)
-    wait_for_state(driver, "busy")
-    wait_for_state(driver, "waiting", "ended")
+    wait_for_new_run(driver, last_run)
 
 
 def quit_program(driver):
@@ -425,7 +435,10 @@ def case_script(args, scratch, name):
             check(exit_status(driver) == str(native["status"]),
                   f"exit status {exit_status(driver)}, natively {native['status']}")
             native_lines = [line.strip() for line in native["stdout"].decode("cp437").splitlines() if line.strip()]
-            page_lines = [line.strip() for line in console(driver).splitlines() if line.strip()]
+            # The console shows standard error too: its "peoplex: " explanations name the page's own
+            # paths, so only the standard output lines are compared.
+            page_lines = [line.strip() for line in console(driver).splitlines()
+                          if line.strip() and not line.strip().startswith("peoplex: ")]
             check(page_lines == native_lines, f"the console shows {page_lines}, natively {native_lines}")
             check(stored_file(driver, downloads) == native["data"], "the stored peoplex.dat differs from the native one")
             if native["printout"]:
@@ -435,6 +448,17 @@ def case_script(args, scratch, name):
                 check(len(texts) > 0, "no printout offered")
                 check("".join(texts) == printout_text(native["printout"]),
                       "the printouts differ from the native one")
+                # "Print" opens a page of the printout in a monospaced font for the print dialog.
+                page = driver.current_window_handle
+                driver.find_element("css selector", "#printout button").click()
+                WebDriverWait(driver, WAIT_S).until(lambda d: len(d.window_handles) == 2)
+                driver.switch_to.window([handle for handle in driver.window_handles if handle != page][0])
+                sheet = driver.execute_script("const pre = document.querySelector('pre');"
+                                              "return [pre.textContent, getComputedStyle(pre).fontFamily];")
+                check(sheet[0] == texts[0], "the print page does not hold the first printout")
+                check("monospace" in sheet[1], f"the print page's font is {sheet[1]}")
+                driver.close()
+                driver.switch_to.window(page)
     finally:
         site.stop()
 
@@ -526,9 +550,9 @@ def case_open_save_import_export(args, scratch):
             open_file(driver, scratch, old)
             end_program(driver)
             check(stored_file(driver, downloads) == old, "Save a copy differs from the file opened")
+            last_run = run_number(driver)
             driver.find_element("id", "import-file").send_keys(cards)
-            wait_for_state(driver, "busy")
-            wait_for_state(driver, "waiting")
+            wait_for_new_run(driver, last_run)
             report = driver.find_element("id", "report").text
             check("status 4" in report, f"the import report: {report!r}")
             end_program(driver)
@@ -621,6 +645,14 @@ def case_offline(args, scratch):
             site.stop()
 
 
+def reloaded(driver, loaded_at):
+    """True once a new page has loaded; accepts the browser's question before leaving, if asked."""
+    if alert_present(driver):
+        driver.switch_to.alert.accept()
+        return False
+    return driver.execute_script("return performance.timeOrigin") != loaded_at
+
+
 def case_reload_during_save(args, scratch):
     """The page reloaded at moments around a save: the storage holds the old file or the new one."""
     old = many_records(250)
@@ -639,12 +671,13 @@ def case_reload_during_save(args, scratch):
                     canvas.send_keys(Keys.ENTER if key == "\r" else key)
                 wait_for_state(driver, "waiting")
                 # "y" starts the save; the reload follows it within the same task or a few ms later.
+                loaded_at = driver.execute_script("return performance.timeOrigin")
                 driver.execute_script(
                     "const canvas = document.getElementById('screen');"
                     "canvas.dispatchEvent(new KeyboardEvent('keydown', {key: 'y', code: 'KeyY'}));"
                     "setTimeout(() => location.reload(), arguments[0]);", delay_ms)
-                wait_for_state(driver, "waiting", "ended")
-                time.sleep(0.2)
+                # While the program still runs the browser asks before it leaves (keys were typed).
+                WebDriverWait(driver, WAIT_S, poll_frequency=0.01).until(lambda d: reloaded(d, loaded_at))
                 wait_for_state(driver, "waiting", "ended")
                 # The reloaded program waits at its first key: Ctrl-Break ends it without a save.
                 end_program(driver)

@@ -13,6 +13,7 @@ const kScreenHeightPx = 480;
 const kPackedNothing = -1;
 const kPackedFullscreen = -3;
 const kKeyTextBytes = 64;
+const kRecordBytes = 104;
 
 const canvas = document.getElementById('screen');
 const context = canvas.getContext('2d', {alpha: false});
@@ -120,9 +121,20 @@ function takeLock() {
 
 // ---- The program ----
 
+// The program's code is fetched and compiled once, as the page loads, while the lock is asked for
+// and the storage opened; every start (and "Start again") instantiates it afresh.
+const programCode = WebAssembly.compileStreaming(fetch('peoplex.wasm'));
+
+function instantiateProgram(imports, receive) {
+  programCode.then(code => WebAssembly.instantiate(code, imports).then(instance => receive(instance, code)))
+      .catch(error => writeConsole('Peoplex cannot start in this page: ' + error.message));
+  return {};
+}
+
 function pageInterface(thisRun) {
   return {
-    lockHeld: thisRun.release !== null,
+    // Asked when the program opens its data file, by then the lock is settled.
+    get lockHeld() { return Boolean(thisRun.release); },
     present(rgba, topPx, rows) {
       const pixels = new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, rgba.length);
       context.putImageData(new ImageData(pixels, kScreenWidthPx, rows), 0, topPx);
@@ -157,20 +169,28 @@ function programEnded(thisRun, status) {
 
 async function startProgram() {
   restartButton.hidden = true;
+  say('');
+  // Counts the starts of this page, so that one can tell a new run from the last.
+  canvas.dataset.run = String(Number(canvas.dataset.run || 0) + 1);
   consoleElement.textContent = '';
   delete canvas.dataset.exitStatus;
   setState('busy');
-  const release = await takeLock();
-  const thisRun = {keys: [], wake: null, ended: false, release, printout: [], module: null, keyAt: null};
+  const thisRun = {keys: [], wake: null, ended: false, release: undefined, printout: [], module: null, keyAt: null};
   run = thisRun;
+  const lock = takeLock();
   try {
-    thisRun.module = await createPeoplex({
+    const [release, module] = await Promise.all([lock, createPeoplex({
       page: pageInterface(thisRun),
+      instantiateWasm: instantiateProgram,
       print: writeConsole,
-      printErr: writeConsole,
+      // The lines for the person at a terminal (why something failed, where a printout went) name
+      // the page's own paths: they go to the browser's developer console instead.
+      printErr: text => console.warn(text),
       onExit: status => programEnded(thisRun, status),
       onAbort: () => programEnded(thisRun, 'abort'),
-    });
+    })]);
+    thisRun.release = release;
+    thisRun.module = module;
     await mountStorage(thisRun.module);
     // A second tab touches nothing: the files are placed only by the tab that holds the lock.
     if (release) await placeProgramFiles(thisRun.module);
@@ -181,6 +201,7 @@ async function startProgram() {
       writeConsole('Peoplex cannot start in this page: ' + error.message);
       programEnded(thisRun, 'failed');
     }
+    lock.then(release => { if (release) release(); });
   }
 }
 
@@ -201,6 +222,7 @@ canvas.addEventListener('keydown', event => {
     return;
   }
   run.keys.push(packed);
+  run.typed = true;
   run.keyAt = performance.now();
   setState('busy');
   if (run.wake) {
@@ -210,7 +232,15 @@ canvas.addEventListener('keydown', event => {
   }
 });
 canvas.addEventListener('mousedown', () => canvas.focus());
-restartButton.addEventListener('click', () => { if (!running()) startProgram(); });
+// Leaving the page ends the program where it stands, without the save its Quit makes: once keys
+// were typed, the browser asks first (a tab's close cannot wait for the program to quit).
+window.addEventListener('beforeunload', event => {
+  if (running() && run.typed) {
+    event.preventDefault();
+    event.returnValue = '';
+  }
+});
+restartButton.addEventListener('click', () => { if (!running() && !buttonBusy) startProgram(); });
 
 // ---- The printout ----
 
@@ -293,6 +323,8 @@ async function withStorage(work) {
       printErr: line => output.push(line),
       onExit: status => { module.exitStatus = status; },
     });
+    // As the program's entry does: files it creates can be opened again.
+    module._umask(0o022);
     await mountStorage(module);
     module.output = output;
     return await work(module);
@@ -344,7 +376,8 @@ openInput.addEventListener('change', async () => {
     const replaced = await withStorage(async module => {
       const old = exists(module, kDataFile) ? module.FS.stat(kDataFile).size : -1;
       const what = old < 0 ? 'There is no stored peoplex.dat yet.'
-                           : 'This replaces the stored peoplex.dat (' + old + ' bytes) in this browser.';
+                           : 'This replaces the peoplex.dat kept in this browser (' + Math.floor(old / kRecordBytes) +
+                             ' persons); save a copy of it first to keep it.';
       if (!window.confirm('Open "' + file.name + '" as peoplex.dat?\n' + what)) return false;
       module.FS.writeFile(kDataFolder + '/.peoplex.dat.open', bytes);
       module.FS.rename(kDataFolder + '/.peoplex.dat.open', kDataFile);

@@ -16,6 +16,8 @@
 
 #include "platform/files/system_calls.h"
 #include "tests/support/background_process.h"
+#include "tests/support/data_records.h"
+#include "tests/support/files.h"
 #include "tests/support/scratch_folder.h"
 
 // The converter's main, built into this test under another name.
@@ -39,34 +41,23 @@ struct Outcome {
   int exit_status = -1;  // -1: killed by a signal or hung
   std::string out;
   std::string err;
-  std::vector<uint8_t> data_file;
-  std::vector<uint8_t> output;
+  std::string data_file;
+  std::string output;
   std::vector<std::string> entries;  // of the folder, afterwards
   int calls = 0;
 };
 
 // A data file of 12 contacts, so that an in-place rewrite cut short cannot pass for either file.
-std::vector<uint8_t> OldDataFile() {
-  std::vector<uint8_t> bytes;
-  for (int i = 0; i < 12; ++i) {
-    std::vector<uint8_t> record(104, 0);
-    const std::string name = "Old Person " + std::to_string(10 + i);
-    record[0] = static_cast<uint8_t>(name.size());
-    std::copy(name.begin(), name.end(), record.begin() + 1);
-    bytes.insert(bytes.end(), record.begin(), record.end());
-  }
-  return bytes;
-}
-
-std::string TextOf(const std::string& path) {
-  const std::vector<uint8_t> bytes = FileBytes(path);
-  return {bytes.begin(), bytes.end()};
+std::string OldDataFile() {
+  std::vector<TestContact> contacts;
+  for (int i = 0; i < 12; ++i) contacts.push_back({"Old Person " + std::to_string(10 + i), "", "", ""});
+  return DataFileOf(contacts);
 }
 
 Outcome RunConverter(const Scenario& scenario, const InjectedFault& fault) {
   ScratchFolder folder;
-  PutFileBytes("peoplex.dat", OldDataFile());
-  PutFileBytes("cards.vcf", {kCards, kCards + sizeof kCards - 1});
+  WriteFileBytes("peoplex.dat", OldDataFile());
+  WriteFileBytes("cards.vcf", kCards);
   std::vector<std::string> args = {"peoplex-convert", "import", "--into", "peoplex.dat", "cards.vcf"};
   xtest::ProcessLaunch wiring;
   wiring.out_path = folder.Path() + ".out";
@@ -79,7 +70,7 @@ Outcome RunConverter(const Scenario& scenario, const InjectedFault& fault) {
     args.back() = "-";
   }
   if (scenario.command == Command::ExportToFile) {
-    PutFileBytes("out.vcf", {kEarlierExport, kEarlierExport + sizeof kEarlierExport - 1});
+    WriteFileBytes("out.vcf", kEarlierExport);
     args = {"peoplex-convert", "export", "--from", "peoplex.dat", "--out", "out.vcf"};
   }
   int counts[2];
@@ -110,19 +101,21 @@ Outcome RunConverter(const Scenario& scenario, const InjectedFault& fault) {
   if (read(counts[0], &outcome.calls, sizeof outcome.calls) != sizeof outcome.calls) outcome.calls = 0;
   close(counts[0]);
   chmod(".", 0700);
-  outcome.out = TextOf(folder.Path() + ".out");
-  outcome.err = TextOf(folder.Path() + ".err");
+  outcome.out = ReadFileBytes(folder.Path() + ".out");
+  outcome.err = ReadFileBytes(folder.Path() + ".err");
   unlink((folder.Path() + ".out").c_str());
   unlink((folder.Path() + ".err").c_str());
-  outcome.data_file = FileBytes("peoplex.dat");
-  if (scenario.command == Command::ExportToFile) outcome.output = FileBytes("out.vcf");
+  outcome.data_file = ReadFileBytes("peoplex.dat");
+  if (scenario.command == Command::ExportToFile) outcome.output = ReadFileBytes("out.vcf");
   outcome.entries = FolderEntries(".");
   return outcome;
 }
 
 bool Contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 
-int LineCount(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
+int LineCount(const std::string& text) {
+  return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+}
 
 struct Injection {
   int error_number;
@@ -136,8 +129,8 @@ TEST(ConvertFault, EveryFailedCallLeavesTheOldFileOrTheNewAndSaysWhich) {
       {"export to a file", Command::ExportToFile},
   };
   const Injection injections[] = {
-      {EIO, FaultMode::Once},       {EIO, FaultMode::FromThenOn},    {ENOSPC, FaultMode::FromThenOn},
-      {EDQUOT, FaultMode::Once},    {EINTR, FaultMode::Once},        {EINTR, FaultMode::FromThenOn},
+      {EIO, FaultMode::Once},          {EIO, FaultMode::FromThenOn}, {ENOSPC, FaultMode::FromThenOn},
+      {EDQUOT, FaultMode::Once},       {EINTR, FaultMode::Once},     {EINTR, FaultMode::FromThenOn},
       {EACCES, FaultMode::FromThenOn}, {0, FaultMode::ShortCount},
   };
   int runs = 0;
@@ -150,8 +143,8 @@ TEST(ConvertFault, EveryFailedCallLeavesTheOldFileOrTheNewAndSaysWhich) {
     ASSERT_EQ(clean.exit_status, 0) << scenario.name << ": " << clean.err;
     ASSERT_GT(clean.calls, 0) << scenario.name;
     std::printf("%s: %d system calls\n", scenario.name, clean.calls);
-    const std::vector<uint8_t> old_data = OldDataFile();
-    const std::vector<uint8_t> old_output(kEarlierExport, kEarlierExport + sizeof kEarlierExport - 1);
+    const std::string old_data = OldDataFile();
+    const std::string old_output = kEarlierExport;
     if (scenario.command != Command::ExportToFile) {
       ASSERT_NE(clean.data_file, old_data);
     }
@@ -160,8 +153,9 @@ TEST(ConvertFault, EveryFailedCallLeavesTheOldFileOrTheNewAndSaysWhich) {
         const Outcome run = RunConverter(scenario, {n, injection.error_number, injection.mode});
         ++runs;
         const std::string where = std::string(scenario.name) + ", call " + std::to_string(n) + " of " +
-                                  std::to_string(clean.calls) + ", errno " + std::to_string(injection.error_number) +
-                                  ", mode " + std::to_string(static_cast<int>(injection.mode));
+                                  std::to_string(clean.calls) + ", errno " +
+                                  std::to_string(injection.error_number) + ", mode " +
+                                  std::to_string(static_cast<int>(injection.mode));
         ASSERT_NE(run.exit_status, -1) << where << ": crashed or hung";
         EXPECT_TRUE(run.exit_status == 0 || run.exit_status == 1 || run.exit_status == 3) << where;
         EXPECT_EQ(run.entries, clean.entries) << where << ": a temporary file is left";
@@ -184,7 +178,8 @@ TEST(ConvertFault, EveryFailedCallLeavesTheOldFileOrTheNewAndSaysWhich) {
         EXPECT_TRUE(data_whole || Contains(run.err, "may hold only part of the contacts"))
             << where << ": the data file is torn and the message hides it: " << run.err;
         if (scenario.command == Command::ExportToFile) {
-          EXPECT_TRUE(run.output == old_output || run.output == clean.output) << where << ": the output is torn";
+          EXPECT_TRUE(run.output == old_output || run.output == clean.output)
+              << where << ": the output is torn";
         }
       }
     }

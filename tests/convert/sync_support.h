@@ -21,6 +21,7 @@
 #include "store/contact_table.h"
 #include "store/data_file.h"
 #include "tests/support/child_process.h"
+#include "tests/support/files.h"
 
 namespace sync_test {
 

@@ -7,8 +7,8 @@
 
 #include <functional>
 
-#include "convert/tests/sync_support.h"
 #include "platform/files/file_lock.h"
+#include "tests/convert/sync_support.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {

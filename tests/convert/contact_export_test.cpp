@@ -52,7 +52,8 @@ TEST(ContactExport, LongLinesFoldAt75OctetsAndNeverInsideACharacter) {
     size_t physical_lines;
   };
   const Case cases[] = {
-      {"lone lead bytes are no characters to keep whole", "ADR:;;" + std::string(60, 'a') + std::string(30, '\xE2') + ";x;;;", 2},
+      {"lone lead bytes are no characters to keep whole",
+       "ADR:;;" + std::string(60, 'a') + std::string(30, '\xE2') + ";x;;;", 2},
       {"the 75th octet ends a character", "ADR:;;" + std::string(69, 'a') + Repeated("ř", 20), 2},
       {"the 75th octet is the middle of three", "ADR:;;x" + Repeated("═", 34) + ";;;", 2},
       {"the 75th octet is the second of two", "FN:" + std::string(71, 'a') + Repeated("ř", 10), 2},
@@ -79,7 +80,8 @@ TEST(ContactExport, LongLinesFoldAt75OctetsAndNeverInsideACharacter) {
       const std::string text = i == 0 ? piece : piece.substr(1);
       if (i > 0) {
         EXPECT_EQ(piece[0], ' ') << c.what;
-        EXPECT_FALSE(!text.empty() && IsUtf8Follower(text[0])) << c.what << ": line " << i + 1 << " starts inside a character";
+        EXPECT_FALSE(!text.empty() && IsUtf8Follower(text[0]))
+            << c.what << ": line " << i + 1 << " starts inside a character";
       }
       if (IsValidUtf8(c.line)) {
         EXPECT_TRUE(IsValidUtf8(text)) << c.what << ": line " << i + 1 << " is cut inside a character";

@@ -4,16 +4,15 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
+
+#include "tests/support/files.h"
 
 namespace {
 
 std::string Fixture(const std::string& name) {
-  std::ifstream in(std::string(PEOPLEX_CONVERT_DATA_DIR) + "/" + name, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  return ReadFileBytes(std::string(PEOPLEX_CONVERT_DATA_DIR) + "/" + name);
 }
 
 TEST(CsvReader, FieldsAsRfc4180QuotesThem) {

@@ -11,15 +11,14 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "store/contact_table.h"
-#include "store/data_file.h"
 #include "tests/support/background_process.h"
+#include "tests/support/data_records.h"
+#include "tests/support/files.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {
@@ -30,27 +29,21 @@ constexpr int kKillsPerPath = PEOPLEX_KILLS_PER_PATH;
 enum class Job { ImportRenamed, ImportInPlace, Export };
 
 // 250 old contacts; the import adds 40, so a file cut anywhere cannot pass for either.
-std::vector<uint8_t> OldDataFile() {
-  std::vector<uint8_t> bytes;
+std::string OldDataFile() {
+  std::vector<TestContact> contacts;
   for (int i = 0; i < 250; ++i) {
-    Count = 1;
-    ContactTable.Names[1].Assign("Old Person " + std::to_string(1000 + i));
-    ContactTable.Cities[1].Assign("City " + std::to_string(i));
-    ContactTable.Addresses[1].Assign("Street " + std::to_string(i));
-    ContactTable.Tels[1].Assign(std::to_string(100000 + i));
-    uint8_t record[kRecordSizeBytes];
-    EncodeRecord(ContactAt(ContactTable, 1), record);
-    bytes.insert(bytes.end(), record, record + kRecordSizeBytes);
+    contacts.push_back({"Old Person " + std::to_string(1000 + i), "City " + std::to_string(i),
+                        "Street " + std::to_string(i), std::to_string(100000 + i)});
   }
-  return bytes;
+  return DataFileOf(contacts);
 }
 
 std::string NewCards() {
   std::string cards;
   for (int i = 0; i < 40; ++i) {
     const std::string n = std::to_string(2000 + i);
-    cards += "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:New Person " + n + "\r\nADR:;;Road " + n + ";Town;;;\r\nTEL:" + n +
-             "\r\nEND:VCARD\r\n";
+    cards += "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:New Person " + n + "\r\nADR:;;Road " + n +
+             ";Town;;;\r\nTEL:" + n + "\r\nEND:VCARD\r\n";
   }
   return cards;
 }
@@ -73,9 +66,9 @@ std::vector<std::string> Arguments(Job run) {
 // The file the run writes.
 const char* Written(Job run) { return run == Job::Export ? "out.vcf" : "peoplex.dat"; }
 
-void Reset(Job run, const std::vector<uint8_t>& old_data) {
-  PutFileBytes("peoplex.dat", old_data);
-  if (run == Job::Export) PutFileBytes("out.vcf", {kEarlierExport.begin(), kEarlierExport.end()});
+void Reset(Job run, const std::string& old_data) {
+  WriteFileBytes("peoplex.dat", old_data);
+  if (run == Job::Export) WriteFileBytes("out.vcf", kEarlierExport);
   if (run == Job::ImportInPlace) chmod("peoplex.dat", 0666);
 }
 
@@ -90,9 +83,8 @@ bool StartConverter(xtest::BackgroundProcess& child, Job run) {
 
 Tally KillWhileWriting(Job run, unsigned seed) {
   ScratchFolder folder;
-  const std::vector<uint8_t> old_data = OldDataFile();
-  const std::string cards = NewCards();
-  PutFileBytes("cards.vcf", {cards.begin(), cards.end()});
+  const std::string old_data = OldDataFile();
+  WriteFileBytes("cards.vcf", NewCards());
   chmod("cards.vcf", 0644);
   // One run to its end gives the new file and how long a run takes.
   Reset(run, old_data);
@@ -102,10 +94,10 @@ Tally KillWhileWriting(Job run, unsigned seed) {
   EXPECT_TRUE(StartConverter(clean, run)) << clean.Failure();
   EXPECT_EQ(clean.WaitForExit(10000), 0);
   const auto run_us =
-      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started).count();
-  const std::vector<uint8_t> new_bytes = FileBytes(Written(run));
-  const std::vector<uint8_t> old_bytes =
-      run == Job::Export ? std::vector<uint8_t>(kEarlierExport.begin(), kEarlierExport.end()) : old_data;
+      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started)
+          .count();
+  const std::string new_bytes = ReadFileBytes(Written(run));
+  const std::string old_bytes = run == Job::Export ? kEarlierExport : old_data;
   EXPECT_NE(new_bytes, old_bytes);
   const std::vector<std::string> entries = FolderEntries(".");
   std::mt19937 random(seed);
@@ -125,7 +117,7 @@ Tally KillWhileWriting(Job run, unsigned seed) {
     std::this_thread::sleep_for(std::chrono::microseconds(delay_us(random)));
     child.Kill();
     ++tally.kills;
-    const std::vector<uint8_t> bytes = FileBytes(Written(run));
+    const std::string bytes = ReadFileBytes(Written(run));
     if (bytes == old_bytes) {
       ++tally.old_file;
     } else if (bytes == new_bytes) {

@@ -9,7 +9,7 @@
 #include <random>
 #include <thread>
 
-#include "convert/tests/sync_support.h"
+#include "tests/convert/sync_support.h"
 #include "tests/support/background_process.h"
 #include "tests/support/scratch_folder.h"
 

@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -15,7 +13,8 @@
 #include "convert/text_encoding.h"
 #include "convert/vcard_card.h"
 #include "store/contact_table.h"
-#include "tests/support/child_process.h"
+#include "tests/support/companion_run.h"
+#include "tests/support/files.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {
@@ -23,24 +22,16 @@ namespace {
 // Runs a program found on PATH in a UTF-8 locale, with HOME in the scratch folder so that no
 // user's configuration takes part.
 ChildRun RunProgram(const std::vector<std::string>& args, const std::string& input = {}) {
-  return RunInChild(
-      [&] {
-        std::vector<std::string> copies = args;
-        std::vector<char*> argv;
-        for (std::string& arg : copies) argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        setenv("LANG", "C.UTF-8", 1);
-        unsetenv("LC_ALL");
-        setenv("HOME", ".", 1);
-        execvp(argv[0], argv.data());
-        _exit(127);
-      },
-      input);
+  xtest::ToolCall call;
+  call.argv = args;
+  call.environment =
+      xtest::EnvironmentOf({{"PATH", "/usr/bin:/bin"}, {"LANG", "C.UTF-8"}, {"HOME", "."}}, {});
+  call.input = input;
+  return RunToItsEnd(call);
 }
 
-std::string TextOf(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+ChildRun Convert(const std::vector<std::string>& args, const std::string& input = {}) {
+  return RunCompanion("peoplex-convert", args, input);
 }
 
 // The four fields of every contact in the data file, in file order, as UTF-8.
@@ -83,43 +74,43 @@ constexpr const char kAbookBook[] =
 
 TEST(AddressBookPeers, AbooksVcardAndCsvImportWithTheirFields) {
   ScratchFolder folder;
-  std::ofstream("addressbook") << kAbookBook;
+  ASSERT_TRUE(WriteFileBytes("addressbook", kAbookBook));
   for (const auto& [format, out] : {std::pair{"vcard", "book.vcf"}, std::pair{"csv", "book.csv"}}) {
     const ChildRun abook = RunProgram({"abook", "--convert", "--informat", "abook", "--infile", "addressbook",
                                        "--outformat", format, "--outfile", out});
     ASSERT_EQ(abook.exit_status, 0) << abook.err;
   }
 
-  const ChildRun from_vcard = RunProgram({PEOPLEX_CONVERT, "import", "--into", "from-vcard.dat", "book.vcf"});
+  const ChildRun from_vcard = Convert({"import", "--into", "from-vcard.dat", "book.vcf"});
   EXPECT_EQ(from_vcard.exit_status, 0) << from_vcard.err;
   const std::vector<std::vector<std::string>> expected_from_vcard = {
       {"Dvorák Antonín", "Nelahozeves", "Nelahozeves 12", "+420 315 785"},
       {"Müller Jürgen", "Köln", "Domplatz 1", "0221 100"},
       {"Novak Ana", "", "", ""},
   };
-  EXPECT_EQ(ContactsIn("from-vcard.dat"), expected_from_vcard) << TextOf("book.vcf");
+  EXPECT_EQ(ContactsIn("from-vcard.dat"), expected_from_vcard) << ReadFileBytes("book.vcf");
   EXPECT_NE(
       from_vcard.out.find("book.vcf:1: \"Dvorák Antonín\": name transliterated, was \"Dvořák Antonín\""),
       std::string::npos)
       << from_vcard.out;
 
   // abook's CSV has no header row: name, e-mail, telephone, notes, nickname.
-  const ChildRun from_csv = RunProgram({PEOPLEX_CONVERT, "import", "--into", "from-csv.dat", "--header",
-                                        "Name,E-mail,Tel,Notes,Nickname", "book.csv"});
+  const ChildRun from_csv =
+      Convert({"import", "--into", "from-csv.dat", "--header", "Name,E-mail,Tel,Notes,Nickname", "book.csv"});
   EXPECT_EQ(from_csv.exit_status, 0) << from_csv.err;
   const std::vector<std::vector<std::string>> expected_from_csv = {
       {"Antonín Dvorák", "", "", "+420 315 785"},
       {"Jürgen Müller", "", "", ""},
       {"Ana Novak", "", "", ""},
   };
-  EXPECT_EQ(ContactsIn("from-csv.dat"), expected_from_csv) << TextOf("book.csv");
+  EXPECT_EQ(ContactsIn("from-csv.dat"), expected_from_csv) << ReadFileBytes("book.csv");
 }
 
 void WriteDataFile(const std::string& path, const std::vector<std::vector<std::string>>& contacts_utf8) {
   std::string text = "Name,City,Address,Tel\r\n";
   for (const auto& contact : contacts_utf8)
     text += contact[0] + "," + contact[1] + "," + contact[2] + "," + contact[3] + "\r\n";
-  const ChildRun run = RunProgram({PEOPLEX_CONVERT, "import", "--into", path, "--format", "csv", "-"}, text);
+  const ChildRun run = Convert({"import", "--into", path, "--format", "csv", "-"}, text);
   ASSERT_EQ(run.exit_status, 0) << run.err;
 }
 
@@ -150,14 +141,13 @@ std::vector<std::vector<std::string>> OurContacts() {
 TEST(AddressBookPeers, AbookReadsOurVcardExportAndItsVcardImportsAsTheSameContacts) {
   ScratchFolder folder;
   WriteDataFile("peoplex.dat", kOurShortContacts);
-  ASSERT_EQ(RunProgram({PEOPLEX_CONVERT, "export", "--from", "peoplex.dat", "--out", "ours.vcf"}).exit_status,
-            0);
+  ASSERT_EQ(Convert({"export", "--from", "peoplex.dat", "--out", "ours.vcf"}).exit_status, 0);
   const ChildRun abook = RunProgram({"abook", "--convert", "--informat", "vcard", "--infile", "ours.vcf",
                                      "--outformat", "abook", "--outfile", "back"});
   ASSERT_EQ(abook.exit_status, 0) << abook.err;
-  const std::vector<std::map<std::string, std::string>> entries = AbookEntries(TextOf("back"));
+  const std::vector<std::map<std::string, std::string>> entries = AbookEntries(ReadFileBytes("back"));
   const std::vector<std::vector<std::string>> stored = ContactsIn("peoplex.dat");
-  ASSERT_EQ(entries.size(), stored.size()) << TextOf("back");
+  ASSERT_EQ(entries.size(), stored.size()) << ReadFileBytes("back");
   for (size_t i = 0; i < entries.size(); ++i) {
     auto field = [&](const char* key) {
       const auto found = entries[i].find(key);
@@ -182,13 +172,14 @@ TEST(AddressBookPeers, AbookReadsOurVcardExportAndItsVcardImportsAsTheSameContac
     if (contact[0].find(' ') != std::string::npos) two_word_names.push_back(contact);
   }
   const std::vector<std::vector<std::string>> imported = ContactsIn("again.dat");
-  EXPECT_EQ(std::vector(imported.begin(), imported.begin() + 2), two_word_names) << TextOf("again.vcf");
+  EXPECT_EQ(std::vector(imported.begin(), imported.begin() + 2), two_word_names)
+      << ReadFileBytes("again.vcf");
 }
 
 TEST(AddressBookPeers, VobjectReadsOurVcardExportFieldForField) {
   ScratchFolder folder;
   WriteDataFile("peoplex.dat", OurContacts());
-  const ChildRun exported = RunProgram({PEOPLEX_CONVERT, "export", "--from", "peoplex.dat"});
+  const ChildRun exported = Convert({"export", "--from", "peoplex.dat"});
   ASSERT_EQ(exported.exit_status, 0) << exported.err;
   const ChildRun vobject =
       RunProgram({"/usr/bin/python3", PEOPLEX_CONVERT_TEST_DIR "/read_vcards.py"}, exported.out);

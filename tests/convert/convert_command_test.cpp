@@ -10,9 +10,7 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,42 +20,23 @@
 #include "platform/files/file_lock.h"
 #include "store/contact_table.h"
 #include "store/data_file.h"
-#include "tests/support/child_process.h"
+#include "tests/support/companion_run.h"
+#include "tests/support/data_records.h"
+#include "tests/support/files.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {
 
 using Environment = std::vector<std::pair<std::string, std::string>>;
 
-// Runs the built converter with a clean data-folder environment plus `environment`; `prepare`
-// runs in the child just before it (to close a descriptor, set a limit).
+// Runs the built converter with no data-folder variable set and HOME where nothing is, plus
+// `environment`; `prepare` runs in the child just before it (to close a descriptor, set a limit).
 ChildRun Convert(const std::vector<std::string>& args, const std::string& input = {},
                  const Environment& environment = {}, const std::function<void()>& prepare = {}) {
-  return RunInChild(
-      [&] {
-        std::vector<char*> argv;
-        std::string program = PEOPLEX_CONVERT;
-        argv.push_back(program.data());
-        std::vector<std::string> copies = args;
-        for (std::string& arg : copies) argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        unsetenv("PEOPLEX_DIR");
-        unsetenv("XDG_DATA_HOME");
-        setenv("HOME", "/nonexistent-home", 1);
-        for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
-        if (prepare) prepare();
-        execv(program.c_str(), argv.data());
-        _exit(127);
-      },
-      input);
+  return RunCompanion("peoplex-convert", args, input, environment, prepare);
 }
 
 std::string Fixture(const std::string& name) { return std::string(PEOPLEX_CONVERT_DATA_DIR) + "/" + name; }
-
-std::string TextOf(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 struct Row {
   std::string name, city, address, tel;  // code page 437
@@ -69,19 +48,10 @@ std::ostream& operator<<(std::ostream& out, const Row& row) {
              << Utf8FromPage(row.address) << " | " << Utf8FromPage(row.tel) << "}";
 }
 
-// A data file written with the store's own record codec.
 void WriteDataFile(const std::string& path, const std::vector<Row>& rows) {
-  std::vector<uint8_t> bytes;
-  for (const Row& row : rows) {
-    ContactTable.Names[1].Assign(row.name);
-    ContactTable.Cities[1].Assign(row.city);
-    ContactTable.Addresses[1].Assign(row.address);
-    ContactTable.Tels[1].Assign(row.tel);
-    uint8_t record[kRecordSizeBytes];
-    EncodeRecord(ContactAt(ContactTable, 1), record);
-    bytes.insert(bytes.end(), record, record + kRecordSizeBytes);
-  }
-  PutFileBytes(path, bytes);
+  std::vector<TestContact> contacts;
+  for (const Row& row : rows) contacts.push_back({row.name, row.city, row.address, row.tel});
+  ASSERT_TRUE(WriteFileBytes(path, DataFileOf(contacts))) << path;
 }
 
 // The records in file order.
@@ -113,7 +83,7 @@ TEST(ConvertCommand, ImportWritesTheRecordsAndReportsWhatWasChanged) {
       {"Cher", "", "", "555 0100"},
   };
   EXPECT_EQ(RecordsOf("peoplex.dat"), expected);
-  EXPECT_EQ(FileBytes("peoplex.dat").size(), 3u * kRecordSizeBytes);
+  EXPECT_EQ(ReadFileBytes("peoplex.dat").size(), 3u * kRecordSizeBytes);
   const std::string phone = Fixture("phone-2.1-quoted-printable-photo.vcf");
   EXPECT_TRUE(Contains(run.out, phone +
                                     ":1: \"Dvorák Antonín\": name transliterated, was \"Dvořák Antonín\"; "
@@ -126,7 +96,7 @@ TEST(ConvertCommand, ImportWritesTheRecordsAndReportsWhatWasChanged) {
 TEST(ConvertCommand, OldContactsAreSortedAsPeoplexLoadsThemAndNewOnesFollowInTheOrderRead) {
   ScratchFolder folder;
   WriteDataFile("peoplex.dat", {{"C", "", "", ""}, {"A", "", "", ""}, {"B", "", "", ""}});
-  std::ofstream("new.csv") << "Name\r\nZ\r\nD\r\n";
+  ASSERT_TRUE(WriteFileBytes("new.csv", "Name\r\nZ\r\nD\r\n"));
   const ChildRun run = Convert({"import", "--into", "peoplex.dat", "new.csv"});
   EXPECT_EQ(run.exit_status, 0) << run.err;
   const std::vector<Row> expected = {
@@ -143,11 +113,11 @@ TEST(ConvertCommand, ADuplicateIsNotAddedTwiceAndATrailingSpaceMakesAnother) {
   EXPECT_TRUE(Contains(run.out, ":7: \"Novak Ana\": already in the directory, not added\n")) << run.out;
   EXPECT_TRUE(Contains(run.out, "Read 3 contacts: 2 added, 1 already there.\n")) << run.out;
   // The same file again adds nothing and leaves the file as it was.
-  const std::vector<uint8_t> before = FileBytes("peoplex.dat");
+  const std::string before = ReadFileBytes("peoplex.dat");
   const ChildRun again = Convert({"import", "--into", "peoplex.dat", Fixture("duplicates.vcf")});
   EXPECT_EQ(again.exit_status, 0);
   EXPECT_TRUE(Contains(again.out, "Read 3 contacts: 0 added, 3 already there.\n")) << again.out;
-  EXPECT_EQ(FileBytes("peoplex.dat"), before);
+  EXPECT_EQ(ReadFileBytes("peoplex.dat"), before);
 }
 
 TEST(ConvertCommand, TheThreeHundredFirstContactIsLeftOutAndNamed) {
@@ -155,7 +125,7 @@ TEST(ConvertCommand, TheThreeHundredFirstContactIsLeftOutAndNamed) {
   std::vector<Row> rows;
   for (int i = 0; i < 299; ++i) rows.push_back({"Person " + std::to_string(1000 + i), "", "", ""});
   WriteDataFile("peoplex.dat", rows);
-  std::ofstream("more.csv") << "Name,Tel\r\nPerson 1005,\r\nNew One,1\r\nNew Two,2\r\n";
+  ASSERT_TRUE(WriteFileBytes("more.csv", "Name,Tel\r\nPerson 1005,\r\nNew One,1\r\nNew Two,2\r\n"));
   const ChildRun run = Convert({"import", "--into", "peoplex.dat", "more.csv"});
   EXPECT_EQ(run.exit_status, 4) << run.err;
   EXPECT_TRUE(Contains(run.out, "more.csv:2: \"Person 1005\": already in the directory, not added\n"))
@@ -172,22 +142,22 @@ TEST(ConvertCommand, TheThreeHundredFirstContactIsLeftOutAndNamed) {
 TEST(ConvertCommand, AFileOfMoreThan300RecordsIsRefusedAsPeoplexRefusesIt) {
   ScratchFolder folder;
   WriteDataFile("peoplex.dat", std::vector<Row>(301, Row{"x", "", "", ""}));
-  const std::vector<uint8_t> before = FileBytes("peoplex.dat");
+  const std::string before = ReadFileBytes("peoplex.dat");
   const ChildRun run = Convert({"import", "--into", "peoplex.dat", Fixture("duplicates.vcf")});
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_TRUE(Contains(run.err, "holds more than 300 contacts")) << run.err;
-  EXPECT_EQ(FileBytes("peoplex.dat"), before);
+  EXPECT_EQ(ReadFileBytes("peoplex.dat"), before);
   EXPECT_EQ(Convert({"export", "--from", "peoplex.dat"}).exit_status, 1);
 }
 
 TEST(ConvertCommand, ADryRunPrintsTheTableAndWritesNothing) {
   ScratchFolder folder;
   WriteDataFile("peoplex.dat", {{"Old", "Town", "", ""}});
-  const std::vector<uint8_t> before = FileBytes("peoplex.dat");
+  const std::string before = ReadFileBytes("peoplex.dat");
   const ChildRun run =
       Convert({"import", "--dry-run", "--into", "peoplex.dat", Fixture("latin1-unlabelled.vcf")});
   EXPECT_EQ(run.exit_status, 0) << run.err;
-  EXPECT_EQ(FileBytes("peoplex.dat"), before);
+  EXPECT_EQ(ReadFileBytes("peoplex.dat"), before);
   EXPECT_TRUE(Contains(run.out,
                        "Dry run, nothing written. peoplex.dat would hold 3 contacts:\n"
                        "  1  Old                           Town\n"
@@ -226,7 +196,7 @@ TEST(ConvertCommand, DamagedInputNamesFileAndLineAndWritesNothing) {
 TEST(ConvertCommand, AnImportIsRefusedWhileTheFileIsLocked) {
   ScratchFolder folder;
   WriteDataFile("peoplex.dat", {{"Old", "", "", ""}});
-  const std::vector<uint8_t> before = FileBytes("peoplex.dat");
+  const std::string before = ReadFileBytes("peoplex.dat");
   const int holder = open("peoplex.dat", O_RDWR | O_CLOEXEC);
   ASSERT_EQ(LockWholeFile(holder), FileLock::Taken);
   const ChildRun refused = Convert({"import", "--into", "peoplex.dat", Fixture("duplicates.vcf")});
@@ -234,7 +204,7 @@ TEST(ConvertCommand, AnImportIsRefusedWhileTheFileIsLocked) {
   EXPECT_EQ(
       refused.err,
       "peoplex-convert: peoplex.dat is in use by Peoplex or another import; close Peoplex and try again\n");
-  EXPECT_EQ(FileBytes("peoplex.dat"), before);
+  EXPECT_EQ(ReadFileBytes("peoplex.dat"), before);
   close(holder);
   EXPECT_EQ(Convert({"import", "--into", "peoplex.dat", Fixture("duplicates.vcf")}).exit_status, 0);
   EXPECT_EQ(RecordsOf("peoplex.dat").size(), 3u);
@@ -256,7 +226,7 @@ TEST(ConvertCommand, TheDefaultDataFileIsTheOneTheInstalledPeoplexUses) {
     const ChildRun run = Convert({"import", Fixture("fold-inside-utf8-character.vcf")}, {}, c.environment);
     EXPECT_EQ(run.exit_status, 0) << run.err;
     EXPECT_TRUE(Contains(run.out, c.data_file + " now holds 1 contact.\n")) << run.out;
-    ASSERT_EQ(FileBytes(c.data_file).size(), static_cast<size_t>(kRecordSizeBytes)) << c.data_file;
+    ASSERT_EQ(ReadFileBytes(c.data_file).size(), static_cast<size_t>(kRecordSizeBytes)) << c.data_file;
     struct stat info;
     ASSERT_EQ(stat(c.data_file.substr(0, c.data_file.rfind('/')).c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u) << "the data folder is the user's alone";
@@ -295,7 +265,7 @@ TEST(ConvertCommand, ExportThenImportIntoAnEmptyFileGivesTheSameFileByteForByte)
     EXPECT_EQ(imported.exit_status, 0) << imported.err;
     EXPECT_TRUE(Contains(imported.out, "Read 8 contacts: 8 added.\n")) << imported.out;
     EXPECT_EQ(RecordsOf(copy), AwkwardContacts()) << format;
-    EXPECT_EQ(FileBytes(copy), FileBytes("original.dat")) << format;
+    EXPECT_EQ(ReadFileBytes(copy), ReadFileBytes("original.dat")) << format;
   }
 }
 
@@ -303,9 +273,9 @@ TEST(ConvertCommand, ExportWritesToAFileAndTakesTheFormatFromItsName) {
   ScratchFolder folder;
   WriteDataFile("peoplex.dat", {{"Novak Ana", "Ljubljana", "", ""}});
   EXPECT_EQ(Convert({"export", "--from=peoplex.dat", "--out=list.csv"}).exit_status, 0);
-  EXPECT_EQ(TextOf("list.csv"), "Name,City,Address,Tel\r\nNovak Ana,Ljubljana,,\r\n");
+  EXPECT_EQ(ReadFileBytes("list.csv"), "Name,City,Address,Tel\r\nNovak Ana,Ljubljana,,\r\n");
   EXPECT_EQ(Convert({"export", "--from", "peoplex.dat", "--out", "cards.vcf"}).exit_status, 0);
-  EXPECT_EQ(TextOf("cards.vcf").substr(0, 26), "BEGIN:VCARD\r\nVERSION:3.0\r\n");
+  EXPECT_EQ(ReadFileBytes("cards.vcf").substr(0, 26), "BEGIN:VCARD\r\nVERSION:3.0\r\n");
   const ChildRun missing = Convert({"export", "--from", "nothing.dat"});
   EXPECT_EQ(missing.exit_status, 1);
   EXPECT_EQ(missing.err, "peoplex-convert: there is no data file nothing.dat\n");
@@ -337,12 +307,9 @@ TEST(ConvertCommand, CommandLineMistakesGiveStatus2AndTheUsage) {
 }
 
 TEST(ConvertCommand, TheConverterMapsNoWindowLibrary) {
-  FILE* ldd = popen("ldd " PEOPLEX_CONVERT, "r");
-  ASSERT_NE(ldd, nullptr);
-  std::string libraries;
-  char buffer[512];
-  while (fgets(buffer, sizeof buffer, ldd) != nullptr) libraries += buffer;
-  EXPECT_EQ(pclose(ldd), 0);
+  const xtest::ToolResult ldd = xtest::RunTool({"ldd", PEOPLEX_CONVERT}, xtest::BaseEnvironment(), 10000);
+  EXPECT_EQ(ldd.exit_status, 0) << ldd.errors;
+  const std::string& libraries = ldd.output;
   EXPECT_TRUE(Contains(libraries, "libc.so")) << libraries;
   for (const char* window_library : {"SDL", "libX11", "libxcb", "libGL", "libwayland"}) {
     EXPECT_FALSE(Contains(libraries, window_library)) << libraries;
@@ -364,30 +331,69 @@ TEST(ConvertCommand, ClosedOrFullStandardFilesAreSaidAndTheStatusTellsIt) {
     std::vector<std::string> args;
     std::function<void()> prepare;
     int exit_status;
-    std::string err;   // the whole of standard error; "" also when it is closed
-    size_t records;    // in peoplex.dat afterwards, when it exists
-    bool data_file;    // whether peoplex.dat exists afterwards
+    std::string err;  // the whole of standard error; "" also when it is closed
+    size_t records;   // in peoplex.dat afterwards, when it exists
+    bool data_file;   // whether peoplex.dat exists afterwards
   };
   const std::string cards = Fixture("duplicates.vcf");
   const Case cases[] = {
-      {"standard input closed", {"import", "--into", "peoplex.dat", "-"}, close_fds({0}), 3,
-       "peoplex-convert: cannot read standard input: it is closed; nothing was imported\n", 0, false},
-      {"standard output closed", {"import", "--into", "peoplex.dat", cards}, close_fds({1}), 1,
-       "peoplex-convert: standard output is closed, the report is lost; the data file was written\n", 2, true},
-      {"standard output full", {"import", "--into", "peoplex.dat", cards}, full_output, 1,
+      {"standard input closed",
+       {"import", "--into", "peoplex.dat", "-"},
+       close_fds({0}),
+       3,
+       "peoplex-convert: cannot read standard input: it is closed; nothing was imported\n",
+       0,
+       false},
+      {"standard input a folder",
+       {"import", "--into", "peoplex.dat", "-"},
+       [] { dup2(open("/", O_RDONLY), STDIN_FILENO); },
+       3,
+       "peoplex-convert: cannot read standard input: Is a directory; nothing was imported\n",
+       0,
+       false},
+      {"standard output closed",
+       {"import", "--into", "peoplex.dat", cards},
+       close_fds({1}),
+       1,
+       "peoplex-convert: standard output is closed, the report is lost; the data file was written\n",
+       2,
+       true},
+      {"standard output full",
+       {"import", "--into", "peoplex.dat", cards},
+       full_output,
+       1,
        "peoplex-convert: cannot write the report to standard output: No space left on device; the data file "
        "was written\n",
-       2, true},
-      {"dry run, output full", {"import", "-n", "--into", "peoplex.dat", cards}, full_output, 1,
+       2,
+       true},
+      {"dry run, output full",
+       {"import", "-n", "--into", "peoplex.dat", cards},
+       full_output,
+       1,
        "peoplex-convert: cannot write the report to standard output: No space left on device; nothing was "
        "written\n",
-       0, false},
+       0,
+       false},
       {"all three closed", {"import", "--into", "peoplex.dat", cards}, close_fds({0, 1, 2}), 1, "", 2, true},
-      {"export, output full", {"export", "--from", cards}, full_output, 1, "", 0, false},
-      {"export, output closed", {"export", "--from", cards}, close_fds({1}), 1, "", 0, false},
+      {"export, output full",
+       {"export", "--from", "old.dat"},
+       full_output,
+       1,
+       "peoplex-convert: cannot write the export to standard output: No space left on device; it is "
+       "incomplete\n",
+       0,
+       false},
+      {"export, output closed",
+       {"export", "--from", "old.dat"},
+       close_fds({1}),
+       1,
+       "peoplex-convert: standard output is closed, the export is lost; it is incomplete\n",
+       0,
+       false},
   };
   for (const Case& c : cases) {
     ScratchFolder folder;
+    WriteDataFile("old.dat", {{"Old", "", "", ""}});
     const ChildRun run = Convert(c.args, {}, {}, c.prepare);
     EXPECT_EQ(run.exit_status, c.exit_status) << c.what << ": " << run.err;
     if (!c.err.empty()) {
@@ -396,15 +402,46 @@ TEST(ConvertCommand, ClosedOrFullStandardFilesAreSaidAndTheStatusTellsIt) {
     EXPECT_EQ(PathExists("peoplex.dat"), c.data_file) << c.what;
     // Nothing but whole records: no report and no message went into the data file.
     if (c.data_file) {
-      EXPECT_EQ(FileBytes("peoplex.dat").size(), c.records * kRecordSizeBytes) << c.what;
+      EXPECT_EQ(ReadFileBytes("peoplex.dat").size(), c.records * kRecordSizeBytes) << c.what;
     }
   }
+}
+
+// With few descriptors to spare an import either does all or fails naming the real cause, and the
+// data file is the old one or the new one.
+TEST(ConvertCommand, AShortageOfDescriptorsIsSaidAsSuchAndLeavesTheFileWhole) {
+  ScratchFolder folder;
+  WriteDataFile("old.dat", {{"Old", "", "", ""}});
+  const std::string old_bytes = ReadFileBytes("old.dat");
+  bool some_failed = false;
+  for (const int descriptors : {5, 6, 7, 8, 9}) {
+    ASSERT_TRUE(WriteFileBytes("peoplex.dat", old_bytes));
+    const auto limit = [descriptors] {
+      // What the test runner left open would count against the limit.
+      for (int fd = 3; fd < 1024; ++fd) close(fd);
+      const rlimit most = {static_cast<rlim_t>(descriptors), static_cast<rlim_t>(descriptors)};
+      setrlimit(RLIMIT_NOFILE, &most);
+    };
+    const ChildRun run =
+        Convert({"import", "--into", "peoplex.dat", Fixture("duplicates.vcf")}, {}, {}, limit);
+    const std::string bytes = ReadFileBytes("peoplex.dat");
+    if (run.exit_status == 0) {
+      EXPECT_EQ(bytes.size(), 3u * kRecordSizeBytes) << descriptors;
+      continue;
+    }
+    some_failed = true;
+    EXPECT_TRUE(run.exit_status == 1 || run.exit_status == 3) << descriptors << ": " << run.err;
+    EXPECT_TRUE(Contains(run.err, "Too many open files") || Contains(run.err, "too many open files"))
+        << descriptors << ": " << run.err;
+    EXPECT_EQ(bytes, old_bytes) << descriptors << ": " << run.err;
+  }
+  EXPECT_TRUE(some_failed) << "no limit was tight enough to matter";
 }
 
 TEST(ConvertCommand, ExportRefusesAnOutputThatIsTheDataFileItself) {
   ScratchFolder folder;
   WriteDataFile("peoplex.dat", {{"Novak Ana", "Ljubljana", "", ""}});
-  const std::vector<uint8_t> before = FileBytes("peoplex.dat");
+  const std::string before = ReadFileBytes("peoplex.dat");
   ASSERT_EQ(symlink("peoplex.dat", "link.vcf"), 0);
   ASSERT_EQ(link("peoplex.dat", "hard.vcf"), 0);
   ASSERT_EQ(mkdir("sub", 0700), 0);
@@ -413,8 +450,9 @@ TEST(ConvertCommand, ExportRefusesAnOutputThatIsTheDataFileItself) {
   for (const char* out : {"peoplex.dat", "./peoplex.dat", "sub/../peoplex.dat", "link.vcf", "hard.vcf"}) {
     const ChildRun run = Convert({"export", "--from", "peoplex.dat", "--out", out});
     EXPECT_EQ(run.exit_status, 1) << out;
-    EXPECT_EQ(run.err, std::string("peoplex-convert: ") + out + " is the data file itself; nothing was written\n");
-    EXPECT_EQ(FileBytes("peoplex.dat"), before) << out;
+    EXPECT_EQ(run.err,
+              std::string("peoplex-convert: ") + out + " is the data file itself; nothing was written\n");
+    EXPECT_EQ(ReadFileBytes("peoplex.dat"), before) << out;
   }
   close(holder);
 }
@@ -423,10 +461,11 @@ TEST(ConvertCommand, ExportRefusesAnOutputThatIsTheDataFileItself) {
 TEST(ConvertCommand, AFailedExportLeavesTheEarlierFileWholeAndASuccessKeepsItsModeAndLink) {
   ScratchFolder folder;
   std::vector<Row> rows;
-  for (int i = 0; i < 40; ++i) rows.push_back({"Person " + std::to_string(1000 + i), "City", "Street 1", "123"});
+  for (int i = 0; i < 40; ++i)
+    rows.push_back({"Person " + std::to_string(1000 + i), "City", "Street 1", "123"});
   WriteDataFile("peoplex.dat", rows);
   const std::string earlier = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Earlier\r\nEND:VCARD\r\n";
-  std::ofstream("earlier.vcf") << earlier;
+  ASSERT_TRUE(WriteFileBytes("earlier.vcf", earlier));
   chmod("earlier.vcf", 0640);
   ASSERT_EQ(symlink("earlier.vcf", "link.vcf"), 0);
   const auto size_limit = [] {
@@ -437,16 +476,19 @@ TEST(ConvertCommand, AFailedExportLeavesTheEarlierFileWholeAndASuccessKeepsItsMo
   for (const char* out : {"earlier.vcf", "link.vcf"}) {
     const ChildRun failed = Convert({"export", "--from", "peoplex.dat", "--out", out}, {}, {}, size_limit);
     EXPECT_EQ(failed.exit_status, 1) << out;
-    EXPECT_EQ(failed.err, std::string("peoplex-convert: cannot write ") + out + ": File too large; it is as it was\n");
-    EXPECT_EQ(TextOf("earlier.vcf"), earlier) << out;
-    EXPECT_EQ(FolderEntries("."), (std::vector<std::string>{"earlier.vcf", "link.vcf", "peoplex.dat"})) << out;
+    EXPECT_EQ(failed.err,
+              std::string("peoplex-convert: cannot write ") + out + ": File too large; it is as it was\n");
+    EXPECT_EQ(ReadFileBytes("earlier.vcf"), earlier) << out;
+    EXPECT_EQ(FolderEntries("."), (std::vector<std::string>{"earlier.vcf", "link.vcf", "peoplex.dat"}))
+        << out;
   }
   const ChildRun fresh = Convert({"export", "--from", "peoplex.dat", "--out", "new.vcf"}, {}, {}, size_limit);
   EXPECT_EQ(fresh.err, "peoplex-convert: cannot write new.vcf: File too large; nothing was written\n");
   EXPECT_FALSE(PathExists("new.vcf"));
   // Without the limit: the link stays a link, the file keeps its mode, a new file gets the umask's.
   EXPECT_EQ(Convert({"export", "--from", "peoplex.dat", "--out", "link.vcf"}).exit_status, 0);
-  EXPECT_EQ(Convert({"export", "--from", "peoplex.dat", "--out", "new.vcf"}, {}, {}, [] { umask(027); }).exit_status,
+  EXPECT_EQ(Convert({"export", "--from", "peoplex.dat", "--out", "new.vcf"}, {}, {}, [] { umask(027); })
+                .exit_status,
             0);
   struct stat info;
   ASSERT_EQ(lstat("link.vcf", &info), 0);
@@ -455,8 +497,14 @@ TEST(ConvertCommand, AFailedExportLeavesTheEarlierFileWholeAndASuccessKeepsItsMo
   EXPECT_EQ(info.st_mode & 0777, 0640u);
   ASSERT_EQ(stat("new.vcf", &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0640u);
-  EXPECT_EQ(TextOf("earlier.vcf"), TextOf("new.vcf"));
-  EXPECT_EQ(TextOf("earlier.vcf"), Convert({"export", "--from", "peoplex.dat"}).out);
+  // A umask that masks everything, as a browser's runtime has, still gives the owner the file.
+  EXPECT_EQ(Convert({"export", "--from", "peoplex.dat", "--out", "masked.vcf"}, {}, {}, [] { umask(0777); })
+                .exit_status,
+            0);
+  ASSERT_EQ(stat("masked.vcf", &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  EXPECT_EQ(ReadFileBytes("earlier.vcf"), ReadFileBytes("new.vcf"));
+  EXPECT_EQ(ReadFileBytes("earlier.vcf"), Convert({"export", "--from", "peoplex.dat"}).out);
 }
 
 TEST(ConvertCommand, AnImportRemovesTheLeftoversOfCutShortSavesOnlyUnderTheLock) {
@@ -465,13 +513,14 @@ TEST(ConvertCommand, AnImportRemovesTheLeftoversOfCutShortSavesOnlyUnderTheLock)
   const std::vector<std::string> leftovers = {".peoplex.dat.a1B2c3", ".peoplex.dat.XXXXXX"};
   const std::vector<std::string> kept = {".peoplex.dat.toolong", ".peoplex.dat.abc", ".other.dat.a1B2c3",
                                          "peoplex.dat.a1B2c3"};
-  for (const std::string& name : leftovers) std::ofstream(name) << "cut";
-  for (const std::string& name : kept) std::ofstream(name) << "not ours";
+  for (const std::string& name : leftovers) WriteFileBytes(name, "cut");
+  for (const std::string& name : kept) WriteFileBytes(name, "not ours");
   ASSERT_EQ(mkdir(".peoplex.dat.folder", 0700), 0);
   const int holder = open("peoplex.dat", O_RDWR | O_CLOEXEC);
   ASSERT_EQ(LockWholeFile(holder), FileLock::Taken);
   EXPECT_EQ(Convert({"import", "--into", "peoplex.dat", Fixture("duplicates.vcf")}).exit_status, 1);
-  for (const std::string& name : leftovers) EXPECT_TRUE(PathExists(name.c_str())) << "removed without the lock";
+  for (const std::string& name : leftovers)
+    EXPECT_TRUE(PathExists(name.c_str())) << "removed without the lock";
   close(holder);
   EXPECT_EQ(Convert({"import", "--into", "peoplex.dat", Fixture("duplicates.vcf")}).exit_status, 0);
   for (const std::string& name : leftovers) EXPECT_FALSE(PathExists(name.c_str())) << name;
@@ -491,11 +540,9 @@ TEST(ConvertCommand, ManyRowsAreSettledAsTheyAreReadNotHeld) {
   if (kUnderAddressSanitizer) GTEST_SKIP() << "the address sanitizer needs more address space than the limit";
   ScratchFolder folder;
   constexpr int kRows = 300000;
-  {
-    std::ofstream csv("same.csv", std::ios::binary);
-    csv << "Name,City,Address,Tel\r\n";
-    for (int i = 0; i < kRows; ++i) csv << "Same Person,Town,Street 1,123\r\n";
-  }
+  std::string csv = "Name,City,Address,Tel\r\n";
+  for (int i = 0; i < kRows; ++i) csv += "Same Person,Town,Street 1,123\r\n";
+  ASSERT_TRUE(WriteFileBytes("same.csv", csv));
   const auto memory_limit = [] {
     const rlimit limit = {64L << 20, 64L << 20};
     setrlimit(RLIMIT_AS, &limit);
@@ -503,7 +550,8 @@ TEST(ConvertCommand, ManyRowsAreSettledAsTheyAreReadNotHeld) {
   const ChildRun run = Convert({"import", "--into", "peoplex.dat", "same.csv"}, {}, {}, memory_limit);
   EXPECT_EQ(run.exit_status, 0) << run.err;
   EXPECT_TRUE(Contains(run.out, "same.csv:300001: \"Same Person\": already in the directory, not added\n"));
-  EXPECT_TRUE(Contains(run.out, "Read 300000 contacts: 1 added, 299999 already there.\n")) << run.out.substr(0, 200);
+  EXPECT_TRUE(Contains(run.out, "Read 300000 contacts: 1 added, 299999 already there.\n"))
+      << run.out.substr(0, 200);
   EXPECT_EQ(RecordsOf("peoplex.dat").size(), 1u);
 }
 
