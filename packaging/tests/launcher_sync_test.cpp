@@ -50,7 +50,7 @@ class LauncherSync : public testing::Test {
   }
 
   // Peoplex adds Novak and quits; `first_start` passes the notice of a folder without a data file.
-  ToolResult AddNovak(const std::vector<std::string>& extra_env, bool first_start) {
+  ToolResult AddNovak(const std::vector<std::string>& extra_env, bool first_start, bool from_menu = false) {
     const std::string keys_path = root_ + "/keys.txt";
     std::ofstream(keys_path, std::ios::binary) << (first_start ? "\r" : "") + std::string("1") + kNovak.name +
                                                       "\r" + kNovak.city + "\r" + kNovak.address + "\r" +
@@ -59,7 +59,9 @@ class LauncherSync : public testing::Test {
                                             "HOME=" + root_ + "/home", "LANG=C.UTF-8",
                                             "PEOPLEX_VIDEO=headless", "PEOPLEX_DIR=" + root_ + "/data"};
     environment.insert(environment.end(), extra_env.begin(), extra_env.end());
-    return RunTool({"sh", "-c", "exec peoplex < \"$1\"", "sh", keys_path}, environment, kToolTimeoutMs);
+    return RunTool({"sh", "-c", from_menu ? "exec peoplex --from-menu < \"$1\"" : "exec peoplex < \"$1\"",
+                    "sh", keys_path},
+                   environment, kToolTimeoutMs);
   }
 
   std::vector<TestContact> Contacts() const { return DecodeDataFile(TextOf(root_ + "/data/peoplex.dat")); }
@@ -102,16 +104,22 @@ TEST_F(LauncherSync, TheFoldersCardsArriveAtTheStartAndPeoplexsLeaveAtTheEnd) {
   }
 }
 
+// On standard error from a terminal, in the log when started from the menu.
 TEST_F(LauncherSync, AFailedSyncIsReportedAndThePeoplexStartsAllTheSame) {
   std::ofstream(root_ + "/not-a-folder") << "x";
-  const ToolResult run =
-      AddNovak({"PEOPLEX_SYNC_DIR=" + root_ + "/not-a-folder", "PEOPLEX_SYNC_COMMAND=false"}, true);
-  EXPECT_EQ(run.exit_status, 0) << run.errors;
-  EXPECT_EQ(Contacts(), std::vector<TestContact>{kNovak});
-  EXPECT_NE(run.errors.find("peoplex: the sync with " + root_ + "/not-a-folder failed"), std::string::npos)
-      << run.errors;
-  EXPECT_NE(run.errors.find("peoplex: the sync command failed (status 1): false"), std::string::npos)
-      << run.errors;
+  for (const bool from_menu : {false, true}) {
+    SCOPED_TRACE(from_menu ? "from the menu" : "from a terminal");
+    fs::remove_all(root_ + "/data");
+    const ToolResult run = AddNovak({"PEOPLEX_SYNC_DIR=" + root_ + "/not-a-folder",
+                                     "PEOPLEX_SYNC_COMMAND=false", "XDG_STATE_HOME=" + root_ + "/state"},
+                                    true, from_menu);
+    EXPECT_EQ(run.exit_status, 0) << run.errors;
+    EXPECT_EQ(Contacts(), std::vector<TestContact>{kNovak});
+    const std::string said = from_menu ? TextOf(root_ + "/state/peoplex/peoplex.log") : run.errors;
+    EXPECT_NE(said.find("peoplex: the sync with " + root_ + "/not-a-folder failed"), std::string::npos)
+        << said;
+    EXPECT_NE(said.find("peoplex: the sync command failed (status 1): false"), std::string::npos) << said;
+  }
 }
 
 }  // namespace
