@@ -21,6 +21,7 @@ TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev
                weston libdecor-0-plugin-1-cairo
                cups-daemon cups-client
                abook python3-vobject
+               radicale vdirsyncer khard
                clang-14 libclang-rt-14-dev clang-format valgrind hyperfine time
                dpkg-dev fakeroot file lintian desktop-file-utils appstream mandoc shellcheck
                emscripten chromium chromium-driver python3-selenium dbus)

@@ -5,14 +5,15 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
-// One card per contact: N (the name split at its first inner space into surname and given
-// name), FN (the name as stored), one ADR with street and locality, one TEL; CR LF line ends and
-// lines folded at 75 octets, never inside a character.
-std::string VcardFromTable();
+#include "convert/vcard_card.h"  // FoldedLine
+
+// One card per contact: UID (the contact's entry of `uids`, position 1 first; none when missing),
+// N (surname and given name by the rule of vcard_card.h), FN (given name first), one ADR with
+// street and locality, one TEL; CR LF line ends and lines folded at 75 octets, never inside a
+// character.
+std::string VcardFromTable(const std::vector<std::string>& uids = {});
 
 // A header row "Name,City,Address,Tel" and one row per contact, as RFC 4180 writes them.
 std::string CsvFromTable();
-
-// One content line, folded, with its CR LF.
-std::string FoldedLine(std::string_view line);

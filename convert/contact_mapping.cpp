@@ -17,20 +17,37 @@ const Entry* Preferred(const std::vector<Entry>& entries) {
 
 template <int N>
 void TakeField(const char* field_name, std::string_view utf8, BoundedText<N>& field,
-               std::vector<std::string>& changes) {
+               std::vector<std::string>& changes, std::string_view original = {}) {
   const PageText text = ToPageText(utf8, N);
   field.Assign(text.bytes);
-  if (!text.transliterated && !text.cut) return;
+  const bool fitted = !original.empty() && original != utf8;
+  if (!text.transliterated && !text.cut && !fitted) return;
   std::string change = field_name;
+  if (fitted) change += " without spaces and punctuation";
+  if (fitted && (text.transliterated || text.cut)) change += ",";
   if (text.transliterated) change += " transliterated";
   if (text.transliterated && text.cut) change += " and";
   if (text.cut) change += " cut to " + std::to_string(N) + " characters";
-  changes.push_back(change + ", was \"" + std::string(utf8) + "\"");
+  changes.push_back(change + ", was \"" + std::string(fitted ? original : utf8) + "\"");
 }
 
 bool IsControl(uint32_t code_point) { return code_point < 0x20 || (code_point >= 0x7F && code_point < 0xA0); }
 
 }  // namespace
+
+const PostalAddress* PreferredAddress(const Person& person) { return Preferred(person.addresses); }
+const PhoneNumber* PreferredPhone(const Person& person) { return Preferred(person.phones); }
+
+std::string FittedNumber(std::string_view number) {
+  if (!ToPageText(number, TelText::kMaxLength).cut) return std::string(number);
+  std::string fitted;
+  for (const char c : number) {
+    if (c == ' ' || c == '.' || c == '-' || c == '(' || c == ')' || c == '[' || c == ']' || c == '\t')
+      continue;
+    fitted += c;
+  }
+  return fitted;
+}
 
 PageText ToPageText(std::string_view utf8, int max_length) {
   PageText text;
@@ -88,7 +105,7 @@ MappedContact MapPerson(const Person& person) {
               mapped.contact.Address, mapped.changes);
   }
   if (const PhoneNumber* phone = Preferred(person.phones)) {
-    TakeField("telephone", phone->number, mapped.contact.Tel, mapped.changes);
+    TakeField("telephone", FittedNumber(phone->number), mapped.contact.Tel, mapped.changes, phone->number);
   }
   const Contact& c = mapped.contact;
   mapped.empty = c.Name.length == 0 && c.City.length == 0 && c.Address.length == 0 && c.Tel.length == 0;

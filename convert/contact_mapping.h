@@ -29,9 +29,18 @@ struct MappedContact {
   bool empty = false;                // all four fields empty
 };
 
+// The address and the number the mapping takes: the preferred one, else the first; null when
+// the person has none.
+const PostalAddress* PreferredAddress(const Person& person);
+const PhoneNumber* PreferredPhone(const Person& person);
+
+// A number longer than the telephone field without its spaces, dots, dashes and brackets, which
+// a dialled number does not need; a number that fits is kept as it is.
+std::string FittedNumber(std::string_view number);
+
 // Name: "Surname Given" from the structured name, else the formatted name. City and address: the
 // locality and street (else the second address line) of the preferred address, else the first.
-// Telephone: the preferred number, else the first.
+// Telephone: the preferred number, else the first, fitted as above before it is cut.
 MappedContact MapPerson(const Person& person);
 
 // The name as "Surname Given": the two parts joined by one space, or the one that is not empty.

@@ -1,6 +1,7 @@
-// peoplex-convert: brings contacts of other address books (vCard, CSV) into a Peoplex data file
-// and takes them out again. The command line, the reading of the inputs and the report; the
-// rules live in the modules it calls. It never opens a window.
+// peoplex-convert: brings contacts of other address books (vCard, CSV) into a Peoplex data file,
+// takes them out again, and keeps the file in step with a vCard folder. The command line, the
+// reading of the inputs and the report; the rules live in the modules it calls. It never opens a
+// window.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -18,6 +19,8 @@
 #include "convert/data_folder.h"
 #include "convert/input_file.h"
 #include "convert/standard_files.h"
+#include "convert/sync.h"
+#include "convert/sync_table.h"
 #include "convert/vcard_reader.h"
 #include "convert/whole_file_write.h"
 #include "store/contact_table.h"
@@ -29,10 +32,12 @@ constexpr int kDataFileUnusable = 1;
 constexpr int kWrongUsage = 2;
 constexpr int kInputUnreadable = 3;
 constexpr int kDirectoryFull = 4;
+constexpr int kFolderUnusable = 5;
 
 constexpr const char kUsage[] =
     "Usage: peoplex-convert import [--into FILE] [--dry-run] [--format vcard|csv] [--header TEXT] FILE...\n"
-    "       peoplex-convert export [--format vcard|csv] [--from FILE] [--out FILE]\n"
+    "       peoplex-convert export [--format vcard|csv|vdir] [--from FILE] [--out FILE|DIR]\n"
+    "       peoplex-convert sync [--from FILE] DIR\n"
     "       peoplex-convert --help | --version\n";
 
 constexpr const char kHelp[] =
@@ -44,16 +49,24 @@ constexpr const char kHelp[] =
     "  --format F       read every input as vcard or csv (default: by name, else by content)\n"
     "  --header TEXT    the header row of a CSV file that has none, e.g. \"Name,E-mail,Tel\"\n"
     "export   writes the directory as vCard 3.0 or CSV, in UTF-8\n"
-    "  --format F       vcard or csv (default: by the --out name, else vcard)\n"
+    "  --format F       vcard, csv, or vdir: one UID.vcf per contact in the folder --out names\n"
+    "                   (default: by the --out name, else vcard)\n"
     "  --from FILE      the data file to read (default: the one Peoplex uses)\n"
     "  --out FILE       where to write (default: standard output, also \"-\")\n"
+    "sync     two-way sync of the data file (--from) with the vCard folder DIR, one card a file,\n"
+    "         as vdirsyncer and khard keep it; the state of the last sync is .peoplex.sync beside\n"
+    "         the data file. A contact changed on both sides takes the card's version, and\n"
+    "         Peoplex's version is kept as another contact; see peoplex-convert(1).\n"
     "\n"
     "Fields:\n"
     "  Name     \"Surname Given\" from the structured name (N, or the columns of surname and given\n"
     "           name), else the formatted name (FN, or a Name column)\n"
     "  City     the locality of the preferred address, else of the first\n"
     "  Address  the street of that address (else its second line)\n"
-    "  Tel      the preferred number, else the first\n"
+    "  Tel      the preferred number, else the first; one longer than 15 drops its spaces,\n"
+    "           dots, dashes and brackets before it is cut\n"
+    "The export and the sync write the name's last word as the given name (N), the words before\n"
+    "it as the surname, and FN given name first: \"García López Ana\" is N:García López;Ana.\n"
     "Text goes into code page 437: letters it has are kept, others become their base letter\n"
     "(\"Dvořák\" gives \"Dvorák\"), the rest \"?\"; text longer than a field (28, 22, 35, 15) is cut.\n"
     "The report lists every such contact. A contact equal to one already there is not added twice;\n"
@@ -61,13 +74,14 @@ constexpr const char kHelp[] =
     "\n"
     "Data file: $PEOPLEX_DIR/peoplex.dat when PEOPLEX_DIR is set, else\n"
     "${XDG_DATA_HOME:-$HOME/.local/share}/peoplex/peoplex.dat; an import makes the folder.\n"
-    "An import is refused while Peoplex or another import has the file open.\n"
+    "An import or sync is refused while Peoplex or another import or sync has the file open.\n"
     "\n"
     "Exit status: 0 done; 1 the data file could not be used or the output not written;\n"
     "2 wrong usage; 3 an input is damaged or unreadable, or memory ran out (nothing written);\n"
-    "4 done, but contacts were left out because the directory holds 300.\n";
+    "4 done, but contacts were left out because the directory holds 300;\n"
+    "5 (sync) the folder could not be read or written (run the sync again to finish it).\n";
 
-enum class Format { Unknown, Vcard, Csv };
+enum class Format { Unknown, Vcard, Csv, Vdir };
 
 struct Options {
   std::string command;
@@ -96,6 +110,7 @@ bool EndsWith(const std::string& text, const char* end) {
 Format FormatNamed(const std::string& name) {
   if (name == "vcard" || name == "vcf") return Format::Vcard;
   if (name == "csv") return Format::Csv;
+  if (name == "vdir") return Format::Vdir;
   return Format::Unknown;
 }
 
@@ -150,7 +165,7 @@ std::string ParseArguments(int argc, char** argv, Options& options) {
       if (arg == "--header") options.header = text;
       if (arg == "--format") {
         options.format = FormatNamed(text);
-        if (options.format == Format::Unknown) return "unknown format \"" + text + "\" (vcard or csv)";
+        if (options.format == Format::Unknown) return "unknown format \"" + text + "\" (vcard, csv or vdir)";
       }
     } else {
       return "unknown option " + arg;
@@ -160,7 +175,12 @@ std::string ParseArguments(int argc, char** argv, Options& options) {
   if (options.command == "import" && options.inputs.empty())
     return "import needs at least one file (\"-\" for standard input)";
   if (options.command == "export" && !options.inputs.empty()) return "export takes no file names; use --out";
-  if (options.command != "import" && options.command != "export")
+  if (options.command == "import" && options.format == Format::Vdir)
+    return "import reads vcard or csv; to take in a vCard folder, sync with it";
+  if (options.command == "sync" && options.inputs.size() != 1) return "sync needs one vCard folder";
+  if (options.command == "export" && options.format == Format::Vdir && options.out == "-")
+    return "export --format vdir needs --out DIR";
+  if (options.command != "import" && options.command != "export" && options.command != "sync")
     return "unknown command \"" + options.command + "\"";
   return {};
 }
@@ -292,6 +312,41 @@ int Import(const Options& options) {
                      report.added > 0 ? "the data file was written" : "the data file is as it was");
 }
 
+// One card a file, each written whole; cards already in the folder under other names stay.
+int ExportVdir(const std::string& folder, const std::vector<std::string>& uids) {
+  std::string error;
+  if (!MakeVdir(folder, error)) return Fail(kDataFileUnusable, error);
+  const std::vector<ContactFields> contacts = TableContacts();
+  for (size_t i = 0; i < contacts.size(); ++i) {
+    if (!WriteWholeFile(folder + "/" + uids[i] + ".vcf", NewCard(contacts[i], uids[i]), error))
+      return Fail(kDataFileUnusable, error);
+  }
+  return kDone;
+}
+
+int Sync(const Options& options) {
+  const std::string& folder = options.inputs[0];
+  SyncRun run = RunSync(options.data_file, folder);
+  for (const std::string& line : run.plan.lines) std::printf("%s\n", line.c_str());
+  std::fflush(stdout);
+  switch (run.outcome) {
+    case SyncOutcome::Done:
+    case SyncOutcome::LeftOut:
+      break;
+    case SyncOutcome::InUse:
+      return Fail(
+          kDataFileUnusable,
+          options.data_file + " is in use by Peoplex or another import or sync; close Peoplex and try again");
+    case SyncOutcome::DataFileUnusable:
+      return Fail(kDataFileUnusable, run.error);
+    case SyncOutcome::FolderUnusable:
+      return Fail(kFolderUnusable, run.error);
+  }
+  std::printf("%s\n", SyncSummary(run.plan).c_str());
+  return EndOfOutput(run.outcome == SyncOutcome::LeftOut ? kDirectoryFull : kDone, "the report",
+                     "the sync was done");
+}
+
 int Export(const Options& options) {
   if (!PathExists(options.data_file.c_str()))
     return Fail(kDataFileUnusable, "there is no data file " + options.data_file);
@@ -301,7 +356,9 @@ int Export(const Options& options) {
   if (!ReadDataFile(options.data_file, TableOrder::AsInTheFile, error)) return Fail(kDataFileUnusable, error);
   Format format = options.format;
   if (format == Format::Unknown) format = FormatOfFileName(options.out);
-  const std::string text = format == Format::Csv ? CsvFromTable() : VcardFromTable();
+  const std::vector<std::string> uids = ExportUids(options.data_file, TableContacts());
+  if (format == Format::Vdir) return ExportVdir(options.out, uids);
+  const std::string text = format == Format::Csv ? CsvFromTable() : VcardFromTable(uids);
   if (options.out == "-") {
     std::fwrite(text.data(), 1, text.size(), stdout);
     return EndOfOutput(kDone, "the export", "it is incomplete");
@@ -334,6 +391,7 @@ int main(int argc, char** argv) {
                 "no data file: set HOME or PEOPLEX_DIR, or name one with --into or --from");
   }
   try {
+    if (options.command == "sync") return Sync(options);
     return options.command == "import" ? Import(options) : Export(options);
   } catch (const std::bad_alloc&) {
     return Fail(kInputUnreadable, "out of memory");

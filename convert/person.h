@@ -16,11 +16,13 @@ struct PostalAddress {
   std::string extended;  // the second address line, used when the street is empty
   std::string locality;
   int rank = kNotPreferred;
+  int line = 0;  // where its property begins in the file, counted from 1
 };
 
 struct PhoneNumber {
   std::string number;
   int rank = kNotPreferred;
+  int line = 0;
 };
 
 struct Person {

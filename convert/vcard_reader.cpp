@@ -230,7 +230,7 @@ std::string Component(const std::vector<std::string>& components, size_t index) 
   return index < components.size() ? components[index] : std::string();
 }
 
-void TakeProperty(const Property& property, Person& person) {
+void TakeProperty(const Property& property, int line, Person& person) {
   if (property.name == "n") {
     const std::vector<std::string> parts = Components(property);
     person.family_name = Component(parts, 0);
@@ -240,11 +240,11 @@ void TakeProperty(const Property& property, Person& person) {
   } else if (property.name == "adr") {
     const std::vector<std::string> parts = Components(property);
     person.addresses.push_back(
-        {Component(parts, 2), Component(parts, 1), Component(parts, 3), RankOf(property)});
+        {Component(parts, 2), Component(parts, 1), Component(parts, 3), RankOf(property), line});
   } else if (property.name == "tel") {
     std::string number = Components(property, Structure::OneText)[0];
     if (SameName(std::string_view(number).substr(0, 4), "tel:")) number.erase(0, 4);
-    person.phones.push_back({number, RankOf(property)});
+    person.phones.push_back({number, RankOf(property), line});
   }
 }
 
@@ -308,7 +308,7 @@ ReadResult ReadVcards(std::string_view bytes, const PersonSink& take) {
     } else if (IsBase64(property)) {
       skipping_base64 = true;
     } else {
-      TakeProperty(property, person);
+      TakeProperty(property, line.line, person);
     }
   }
   if (in_card) return fail(person.line, "the card that begins here has no END:VCARD");

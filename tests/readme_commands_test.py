@@ -15,6 +15,9 @@ import subprocess
 import sys
 import tempfile
 import time
+import base64
+import socket
+import urllib.request
 
 BLOCK = re.compile(r"(?:<!-- (not run by the README test: [^>]*) -->\n)?[ ]*```sh\n(.*?)\n[ ]*```", re.S)
 BUILD_TIMEOUT_S = 900
@@ -129,6 +132,63 @@ def run_block(text, cwd, env, scratch, usb_stick=None):
     return block.returncode
 
 
+# The README's vdirsyncer settings name a CardDAV server of the user's; the test's stands in for it.
+README_SERVER_URL = "https://cloud.example.org/remote.php/dav/addressbooks/users/ana/contacts/"
+MKCOL_BODY = (b'<?xml version="1.0"?><D:mkcol xmlns:D="DAV:" xmlns:CR="urn:ietf:params:xml:ns:carddav">'
+              b"<D:set><D:prop><D:resourcetype><D:collection/><CR:addressbook/></D:resourcetype>"
+              b"</D:prop></D:set></D:mkcol>")
+
+
+class CardServer:
+    """A private Radicale on 127.0.0.1 with the address book /ana/contacts/, no authentication."""
+
+    def __init__(self, scratch):
+        probe = socket.socket()
+        probe.bind(("127.0.0.1", 0))
+        port = probe.getsockname()[1]
+        probe.close()
+        self.folder = os.path.join(scratch, "radicale")
+        config = os.path.join(scratch, "radicale.conf")
+        pathlib.Path(config).write_text(
+            f"[server]\nhosts = 127.0.0.1:{port}\n[auth]\ntype = none\n[storage]\n"
+            f"filesystem_folder = {self.folder}\n[rights]\ntype = owner_only\n")
+        self.url = f"http://127.0.0.1:{port}/ana/contacts/"
+        self.process = subprocess.Popen(["radicale", "--config", config],
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        deadline = time.monotonic() + 10
+        while True:
+            try:
+                socket.create_connection(("127.0.0.1", port), timeout=1).close()
+                break
+            except OSError:
+                if time.monotonic() > deadline or self.process.poll() is not None:
+                    raise RuntimeError("Radicale did not start")
+                time.sleep(0.05)
+        self.request("MKCOL", self.url, MKCOL_BODY, "application/xml")
+
+    def request(self, method, url, body=None, content_type=None):
+        headers = {"Authorization": "Basic " + base64.b64encode(b"ana:app password").decode()}
+        if content_type:
+            headers["Content-Type"] = content_type
+        urllib.request.urlopen(urllib.request.Request(url, data=body, method=method, headers=headers)).close()
+
+    def put(self, name, card):
+        self.request("PUT", self.url + name, card, "text/vcard")
+
+    def cards(self):
+        folder = pathlib.Path(self.folder, "collection-root", "ana", "contacts")
+        return sorted(path.read_text(encoding="utf-8") for path in folder.glob("*.vcf"))
+
+    def stop(self):
+        self.process.kill()
+        self.process.wait()
+
+
+def readme_vdirsyncer_config(readme):
+    section = readme[readme.index("## Sync with a phone"):]
+    return re.search(r"```ini\n(.*?)```", section, re.S).group(1)
+
+
 def records(path):
     data = pathlib.Path(path).read_bytes()
     names = []
@@ -152,6 +212,7 @@ def main(source):
     failures = []
     scratch = tempfile.mkdtemp(prefix="peoplex-readme-")
     server = None
+    cards = None
     try:
         repository = os.path.join(scratch, "peoplex")
         home = os.path.join(scratch, "home")
@@ -192,11 +253,27 @@ def main(source):
             if not condition:
                 failures.append(what)
 
+        # The phone's address book on its server, with one card on it already.
+        cards = CardServer(scratch)
+        cards.put("ada.vcf", pathlib.Path(source, "tests", "convert", "data",
+                                          "phone-card-photo-emails-note-two-numbers.vcf").read_bytes())
+        vdirsyncer_config = readme_vdirsyncer_config(readme).replace(README_SERVER_URL, cards.url)
+        data_file = os.path.join(home, ".local", "share", "peoplex", "peoplex.dat")
+
         for skip_reason, text in blocks:
             print(f"--- {text}", flush=True)
             if skip_reason:
                 print(f"    {skip_reason}", flush=True)
                 continue
+            if "vdirsyncer" in text and vdirsyncer_config is not None:
+                # What the user writes as the README says, with the test's server in it.
+                os.makedirs(os.path.join(home, ".config", "vdirsyncer"), exist_ok=True)
+                pathlib.Path(home, ".config", "vdirsyncer", "config").write_text(vdirsyncer_config)
+                vdirsyncer_config = None
+            if ".config/peoplex/sync" in text:
+                # The phone adds a contact while Peoplex is closed; the launcher's start brings it.
+                cards.put("mary.vcf", b"BEGIN:VCARD\r\nVERSION:3.0\r\nUID:mary\r\nN:Somerville;Mary;;;\r\n"
+                                      b"FN:Mary Somerville\r\nEND:VCARD\r\n")
             cwd = home if "peoplex-convert" in text or text.startswith("peoplex ") else repository
             repeats = 2 if "PEOPLEX_VIDEO=headless" in text else 1
             for _ in range(repeats):
@@ -243,6 +320,17 @@ def main(source):
                       "the export wrote no vCard file")
                 data_file = os.path.join(home, ".local", "share", "peoplex", "peoplex.dat")
                 check(len(records(data_file)) == 2, "the import did not add the phone's contact")
+            if "peoplex-convert sync" in text:
+                names = records(data_file)
+                check("Lovelace Ada" in names, "the sync did not bring the server's card into Peoplex")
+                check(len(cards.cards()) == len(names),
+                      f"the server holds {len(cards.cards())} cards for {len(names)} contacts after the sync")
+                check(any("PHOTO" in card and "+44 20 7946 0002" in card for card in cards.cards()),
+                      "the phone's card lost its photo or second number on the server")
+            if ".config/peoplex/sync" in text:
+                names = records(data_file)
+                check("Somerville Mary" in names, "the launcher's sync at the start did not bring the new card")
+                check(len(cards.cards()) == len(names), "the launcher's sync left the server and Peoplex apart")
         # The man page's script, word for word, run twice with the installed command in the data
         # folder of the blocks above: it adds its contact once.
         data_file = os.path.join(home, ".local", "share", "peoplex", "peoplex.dat")
@@ -268,6 +356,8 @@ def main(source):
                 status = run_block(text, os.path.join(repository, DOC_FOLDERS.get(doc.name, "")), env, scratch)
                 check(status == 0, f"exit status {status}: {text}")
     finally:
+        if cards is not None:
+            cards.stop()
         if server is not None:
             server.terminate()
             server.wait()

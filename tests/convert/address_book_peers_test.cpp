@@ -11,6 +11,7 @@
 #include "convert/contact_file.h"
 #include "convert/contact_mapping.h"
 #include "convert/text_encoding.h"
+#include "convert/vcard_card.h"
 #include "store/contact_table.h"
 #include "tests/support/companion_run.h"
 #include "tests/support/files.h"
@@ -135,7 +136,9 @@ std::vector<std::vector<std::string>> OurContacts() {
   return contacts;
 }
 
-TEST(AddressBookPeers, AbookReadsOurVcardExportBack) {
+// abook keeps FN alone and writes N back by its own guess, the last word as the surname: a name
+// of a one-word surname and a given name comes back whole. (A one-word name it writes as both.)
+TEST(AddressBookPeers, AbookReadsOurVcardExportAndItsVcardImportsAsTheSameContacts) {
   ScratchFolder folder;
   WriteDataFile("peoplex.dat", kOurShortContacts);
   ASSERT_EQ(Convert({"export", "--from", "peoplex.dat", "--out", "ours.vcf"}).exit_status, 0);
@@ -150,11 +153,27 @@ TEST(AddressBookPeers, AbookReadsOurVcardExportBack) {
       const auto found = entries[i].find(key);
       return found == entries[i].end() ? std::string() : found->second;
     };
-    EXPECT_EQ(field("name"), stored[i][0]);
+    std::string family_name;
+    std::string given_name;
+    SplitName(stored[i][0], family_name, given_name);
+    EXPECT_EQ(field("name"), DisplayName(family_name, given_name));
     EXPECT_EQ(field("city"), stored[i][1]);
     EXPECT_EQ(field("address"), stored[i][2]);
     EXPECT_EQ(field("phone"), stored[i][3]);
   }
+  ASSERT_EQ(RunProgram({"abook", "--convert", "--informat", "abook", "--infile", "back", "--outformat",
+                        "vcard", "--outfile", "again.vcf"})
+                .exit_status,
+            0);
+  const ChildRun again = RunProgram({PEOPLEX_CONVERT, "import", "--into", "again.dat", "again.vcf"});
+  ASSERT_EQ(again.exit_status, 0) << again.err;
+  std::vector<std::vector<std::string>> two_word_names;
+  for (const auto& contact : stored) {
+    if (contact[0].find(' ') != std::string::npos) two_word_names.push_back(contact);
+  }
+  const std::vector<std::vector<std::string>> imported = ContactsIn("again.dat");
+  EXPECT_EQ(std::vector(imported.begin(), imported.begin() + 2), two_word_names)
+      << ReadFileBytes("again.vcf");
 }
 
 TEST(AddressBookPeers, VobjectReadsOurVcardExportFieldForField) {
@@ -167,12 +186,11 @@ TEST(AddressBookPeers, VobjectReadsOurVcardExportFieldForField) {
   ASSERT_EQ(vobject.exit_status, 0) << vobject.err;
   std::string expected;
   for (const auto& contact : ContactsIn("peoplex.dat")) {
-    const std::string& name = contact[0];
-    const size_t space = name.find(' ');
-    const std::string family = space == std::string::npos ? name : name.substr(0, space);
-    const std::string given = space == std::string::npos ? "" : name.substr(space + 1);
-    expected += name + "\t" + family + "\t" + given + "\t" + contact[2] + "\t" + contact[1] + "\t" +
-                contact[3] + "\n";
+    std::string family;
+    std::string given;
+    SplitName(contact[0], family, given);
+    expected += DisplayName(family, given) + "\t" + family + "\t" + given + "\t" + contact[2] + "\t" +
+                contact[1] + "\t" + contact[3] + "\n";
   }
   EXPECT_EQ(vobject.out, expected) << exported.out;
   // Every physical line holds at most 75 octets and whole characters only.

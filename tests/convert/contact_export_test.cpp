@@ -9,6 +9,7 @@
 
 #include "convert/contact_mapping.h"
 #include "convert/text_encoding.h"
+#include "convert/vcard_card.h"
 #include "convert/vcard_reader.h"
 #include "store/contact_table.h"
 
@@ -91,7 +92,7 @@ TEST(ContactExport, LongLinesFoldAt75OctetsAndNeverInsideACharacter) {
   }
 }
 
-TEST(ContactExport, NameSplitsSoThatSurnameGivenJoinsBackToIt) {
+TEST(ContactExport, NameSplitsBeforeItsLastWordSoThatSurnameGivenJoinsBackToIt) {
   const char* names[] = {"Novak Ana", "Novak", "de la Cruz Maria", "Novak  Ana", " Novak", "Novak ",
                          "",          "a b"};
   for (const char* name : names) {
@@ -102,14 +103,37 @@ TEST(ContactExport, NameSplitsSoThatSurnameGivenJoinsBackToIt) {
     std::string joined = JoinedName(person.family_name, person.given_name);
     if (joined.empty()) joined = person.formatted_name;
     EXPECT_EQ(joined, name);
-    EXPECT_EQ(person.formatted_name, name) << "FN as stored";
+    EXPECT_EQ(person.formatted_name, DisplayName(person.family_name, person.given_name))
+        << "FN given name first";
   }
+  struct Case {
+    const char* name;
+    const char* family_name;
+    const char* given_name;
+  };
+  for (const Case& c : {Case{"García López Ana", "García López", "Ana"},
+                        Case{"de la Cruz Maria", "de la Cruz", "Maria"}, Case{"Novak  Ana", "Novak ", "Ana"},
+                        Case{"Novak Ana ", "Novak", "Ana "}, Case{" Novak", " Novak", ""}}) {
+    std::string family_name;
+    std::string given_name;
+    SplitName(c.name, family_name, given_name);
+    EXPECT_EQ(family_name, c.family_name) << c.name;
+    EXPECT_EQ(given_name, c.given_name) << c.name;
+  }
+}
+
+TEST(ContactExport, CardsCarryTheUidsGiven) {
+  SetTable({Make("Novak Ana"), Make("Solo")});
+  const std::string text = VcardFromTable({"uid-1", "uid-2"});
+  EXPECT_NE(text.find("BEGIN:VCARD\r\nVERSION:3.0\r\nUID:uid-1\r\nN:Novak;Ana;;;\r\n"), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("UID:uid-2\r\nN:Solo;;;;\r\nFN:Solo\r\n"), std::string::npos) << text;
 }
 
 TEST(ContactExport, VcardCarriesOneAdrAndOneTelAndEscapesText) {
   SetTable({Make("Dvor\xA0k Anton\xA1n", "Praha", "Hlavn\xA1 1, 2; 3", "+420 1"), Make("Solo")});
   EXPECT_EQ(VcardFromTable(),
-            "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Dvorák;Antonín;;;\r\nFN:Dvorák Antonín\r\n"
+            "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Dvorák;Antonín;;;\r\nFN:Antonín Dvorák\r\n"
             "ADR:;;Hlavní 1\\, 2\\; 3;Praha;;;\r\nTEL:+420 1\r\nEND:VCARD\r\n"
             "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Solo;;;;\r\nFN:Solo\r\nEND:VCARD\r\n");
 }

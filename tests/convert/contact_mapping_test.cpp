@@ -55,7 +55,7 @@ TEST(ContactMapping, TransliteratedAndCutFieldsAreDescribed) {
   person.family_name = "Wiśniewska-Dąbrowska-Kowalczyk";
   person.given_name = "Ana";
   person.addresses = {{"Prosta 1", "", "Łódź", kNotPreferred}};
-  person.phones = {{"+48 600 111 222 333", kNotPreferred}};
+  person.phones = {{"+48 (600) 111-222.333 44", kNotPreferred}};
   const MappedContact mapped = MapPerson(person);
   EXPECT_EQ(Stored(mapped.contact.Name), "Wisniewska-Dabrowska-Kowalcz");
   EXPECT_EQ(mapped.contact.Name.length, 28);
@@ -63,8 +63,41 @@ TEST(ContactMapping, TransliteratedAndCutFieldsAreDescribed) {
   EXPECT_EQ(mapped.changes[0],
             "name transliterated and cut to 28 characters, was \"Wiśniewska-Dąbrowska-Kowalczyk Ana\"");
   EXPECT_EQ(mapped.changes[1], "city transliterated, was \"Łódź\"");
-  EXPECT_EQ(mapped.changes[2], "telephone cut to 15 characters, was \"+48 600 111 222 333\"");
+  EXPECT_EQ(
+      mapped.changes[2],
+      "telephone without spaces and punctuation, cut to 15 characters, was \"+48 (600) 111-222.333 44\"");
+  EXPECT_EQ(Stored(mapped.contact.Tel), "+48600111222333");
   EXPECT_FALSE(mapped.empty);
+}
+
+TEST(ContactMapping, NumbersTooLongDropSpacesDotsDashesAndBracketsBeforeTheyAreCut) {
+  struct Case {
+    const char* number;
+    const char* stored;
+    const char* change;  // empty: nothing to report
+  };
+  const Case cases[] = {
+      {"+33 6 12 34 56", "+33 6 12 34 56", ""},
+      {"+33 6 12 34 56 78", "+33612345678",
+       "telephone without spaces and punctuation, was \"+33 6 12 34 56 78\""},
+      {"(030) 123.456-78 [9]", "030123456789",
+       "telephone without spaces and punctuation, was \"(030) 123.456-78 [9]\""},
+      {"+1 800 555 0199 0199 0199", "+18005550199019",
+       "telephone without spaces and punctuation, cut to 15 characters, was \"+1 800 555 0199 0199 0199\""},
+  };
+  for (const Case& c : cases) {
+    Person person;
+    person.family_name = "Novak";
+    person.phones = {{c.number, kNotPreferred}};
+    const MappedContact mapped = MapPerson(person);
+    EXPECT_EQ(Stored(mapped.contact.Tel), c.stored) << c.number;
+    if (c.change[0] == '\0') {
+      EXPECT_TRUE(mapped.changes.empty()) << c.number;
+    } else {
+      ASSERT_EQ(mapped.changes.size(), 1u) << c.number;
+      EXPECT_EQ(mapped.changes[0], c.change);
+    }
+  }
 }
 
 TEST(ContactMapping, PageTextKeepsThePagesLettersAndTurnsLineBreaksIntoCommas) {

@@ -1,0 +1,341 @@
+// peoplex-convert sync on a vCard folder of its own: the first pairing, the later three-way syncs
+// (each kind of change on each side, both sides at once, a deletion against a change), a card
+// kept byte for byte beyond what the four fields take, fields cut on the way in never written
+// back, a sync with nothing to do writing nothing, the 300 limit and the lock.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "platform/files/file_lock.h"
+#include "tests/convert/sync_support.h"
+#include "tests/support/scratch_folder.h"
+
+namespace {
+
+using namespace sync_test;
+
+const std::string kPhoneCardFile = "phone-0001.vcf";
+
+std::string PhoneCard() {
+  return TextOf(std::string(PEOPLEX_CONVERT_DATA_DIR) + "/phone-card-photo-emails-note-two-numbers.vcf");
+}
+
+// The phone's card's fields as Peoplex takes them: its number is too long with its spaces.
+const Row kAda = {"Lovelace Ada", "London", "12 St James's Square", "+442079460001"};
+const Row kBabbage = {"Babbage Charles", "London", "1 Dorset Street", "+44 20 0000"};
+
+TEST(Sync, TheFirstSyncPairsEqualContactsAndCarriesTheRestEachWay) {
+  ScratchFolder folder;
+  mkdir("cards", 0700);
+  const Row novak = {"Novak Ana", "Ljubljana", "Trubarjeva 1", "01 234"};
+  WriteRows("peoplex.dat", {kBabbage, novak});
+  PutText("cards/" + kPhoneCardFile, PhoneCard());
+  // Novak's card says what her record says.
+  PutText("cards/novak.vcf",
+          "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:novak\r\nN:Novak;Ana;;;\r\nFN:Ana Novak\r\n"
+          "ADR:;;Trubarjeva 1;Ljubljana;;;\r\nTEL:01 234\r\nEND:VCARD\r\n");
+  const std::string novak_card = TextOf("cards/novak.vcf");
+
+  const ChildRun run = SyncCommand("peoplex.dat", "cards");
+  ASSERT_EQ(run.exit_status, 0) << run.err;
+  EXPECT_EQ(RowsOf("peoplex.dat"), (std::vector<Row>{kBabbage, kAda, novak}));
+  EXPECT_EQ(CardRowsOf("cards"), (std::vector<Row>{kBabbage, kAda, novak}));
+  EXPECT_EQ(TextOf("cards/novak.vcf"), novak_card) << "a paired card is not rewritten";
+  EXPECT_EQ(TextOf("cards/" + kPhoneCardFile), PhoneCard()) << "a card taken in is not rewritten";
+  const std::string babbage_file =
+      DerivedUid({"Babbage Charles", "London", "1 Dorset Street", "+44 20 0000"}) + ".vcf";
+  const std::string babbage_card = TextOf("cards/" + babbage_file);
+  EXPECT_NE(babbage_card.find("\r\nUID:" + babbage_file.substr(0, babbage_file.size() - 4) + "\r\n"),
+            std::string::npos)
+      << babbage_card;
+  EXPECT_NE(run.out.find("Peoplex: 1 added. Cards: 1 added."), std::string::npos) << run.out;
+  EXPECT_NE(TextOf(".peoplex.sync").find("card\tnovak.vcf\tnovak\tNovak%20Ana\t"), std::string::npos)
+      << TextOf(".peoplex.sync");
+}
+
+// One change on one side or both after a first sync of Ada's phone card and Babbage's record.
+struct Scenario {
+  const char* what;
+  std::function<void(std::vector<Row>&)> in_peoplex;
+  std::function<void()> in_folder;
+  std::vector<Row> rows_after;  // both the data file and the folder's cards, sorted
+  const char* reported;         // a line the sync prints; empty: none needed
+};
+
+Row With(Row row, std::string Row::*field, const std::string& value) {
+  row.*field = value;
+  return row;
+}
+
+void EditPhoneCard(const std::string& from, const std::string& to) {
+  std::string card = TextOf("cards/" + kPhoneCardFile);
+  card.replace(card.find(from), from.size(), to);
+  PutText("cards/" + kPhoneCardFile, card);
+}
+
+std::vector<Row> Without(std::vector<Row> rows, const Row& gone) {
+  std::erase(rows, gone);
+  return rows;
+}
+
+void Replace(std::vector<Row>& rows, const Row& from, const Row& to) {
+  const auto found = std::find(rows.begin(), rows.end(), from);
+  ASSERT_NE(found, rows.end()) << from;
+  *found = to;
+}
+
+TEST(Sync, EachChangeReachesTheOtherSideAndAClashIsSettledByTheRule) {
+  const Row ada_new_tel = With(kAda, &Row::tel, "+44 20 7946 099");
+  const Row ada_in_bath = With(kAda, &Row::city, "Bath");
+  const Row ada_married = With(kAda, &Row::name, "King Ada");
+  const Scenario scenarios[] = {
+      {"Peoplex changes a number",
+       [&](auto& rows) { Replace(rows, kAda, ada_new_tel); },
+       [] {},
+       {kBabbage, ada_new_tel},
+       ""},
+      {"the phone changes a city",
+       [](auto&) {},
+       [] { EditPhoneCard(";London;;SW1Y", ";Bath;;SW1Y"); },
+       {kBabbage, ada_in_bath},
+       ""},
+      {"Peoplex changes the name",
+       [&](auto& rows) { Replace(rows, kAda, ada_married); },
+       [] {},
+       {kBabbage, ada_married},
+       ""},
+      {"Peoplex deletes", [](auto& rows) { rows = Without(rows, kAda); }, [] {}, {kBabbage}, ""},
+      {"the phone deletes",
+       [](auto&) {},
+       [] { unlink(("cards/" + kPhoneCardFile).c_str()); },
+       {kBabbage},
+       ""},
+      {"both change other fields",
+       [&](auto& rows) { Replace(rows, kAda, ada_new_tel); },
+       [] { EditPhoneCard(";London;;SW1Y", ";Bath;;SW1Y"); },
+       {kBabbage, With(ada_new_tel, &Row::city, "Bath")},
+       ""},
+      {"both change the number alike",
+       [&](auto& rows) { Replace(rows, kAda, ada_new_tel); },
+       [] { EditPhoneCard("+44 20 7946 0001", "+44 20 7946 099"); },
+       {kBabbage, ada_new_tel},
+       ""},
+      {"both change the number, each its own way",
+       [&](auto& rows) { Replace(rows, kAda, ada_new_tel); },
+       [] { EditPhoneCard("+44 20 7946 0001", "+44 20 7946 055"); },
+       {kBabbage, With(kAda, &Row::tel, "+44 20 7946 055"), ada_new_tel},
+       "changed in Peoplex and in the folder; the card's version is kept and Peoplex's (\"Lovelace Ada\", "
+       "\"London\", \"12 St James's Square\", \"+44 20 7946 099\") is kept as another contact"},
+      {"the phone deletes what Peoplex changed",
+       [&](auto& rows) { Replace(rows, kAda, ada_new_tel); },
+       [] { unlink(("cards/" + kPhoneCardFile).c_str()); },
+       {kBabbage, ada_new_tel},
+       "the card was deleted, but the contact was changed in Peoplex; kept, with a new card"},
+      {"Peoplex deletes what the phone changed",
+       [](auto& rows) { rows = Without(rows, kAda); },
+       [] { EditPhoneCard(";London;;SW1Y", ";Bath;;SW1Y"); },
+       {kBabbage, ada_in_bath},
+       "deleted in Peoplex but changed in the folder; added back"},
+      {"Peoplex adds one",
+       [](auto& rows) {
+         rows.push_back({"Somerville Mary", "", "", ""});
+       },
+       [] {},
+       {kBabbage, {"Somerville Mary", "", "", ""}, kAda},
+       ""},
+  };
+  for (const Scenario& scenario : scenarios) {
+    SCOPED_TRACE(scenario.what);
+    ScratchFolder folder;
+    mkdir("cards", 0700);
+    WriteRows("peoplex.dat", {kBabbage});
+    PutText("cards/" + kPhoneCardFile, PhoneCard());
+    ASSERT_EQ(SyncCommand("peoplex.dat", "cards").exit_status, 0);
+
+    std::vector<Row> rows = RowsOf("peoplex.dat");
+    scenario.in_peoplex(rows);
+    WriteRows("peoplex.dat", rows);
+    scenario.in_folder();
+    const ChildRun run = SyncCommand("peoplex.dat", "cards");
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    std::vector<Row> expected = scenario.rows_after;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(RowsOf("peoplex.dat"), expected) << run.out;
+    EXPECT_EQ(CardRowsOf("cards"), expected) << run.out;
+    if (scenario.reported[0] != '\0') {
+      EXPECT_NE(run.out.find(scenario.reported), std::string::npos) << run.out;
+    }
+    const ChildRun again = SyncCommand("peoplex.dat", "cards");
+    EXPECT_EQ(again.out, "Nothing to sync: both sides agree.\n") << "the next sync finds both sides agreeing";
+  }
+}
+
+// The card Peoplex changed, with the lines the change touched put back as they were.
+std::string WithLinesOf(const std::string& changed, const std::string& original,
+                        const std::vector<std::string>& prefixes) {
+  auto line_starting = [](const std::string& text, const std::string& prefix) {
+    const size_t start = text.find("\r\n" + prefix) + 2;
+    size_t end = text.find("\r\n", start);
+    while (text[end + 2] == ' ') end = text.find("\r\n", end + 2);
+    return std::pair{start, end + 2 - start};
+  };
+  std::string text = changed;
+  for (const std::string& prefix : prefixes) {
+    const auto [at, size] = line_starting(text, prefix);
+    const auto [original_at, original_size] = line_starting(original, prefix);
+    text.replace(at, size, original.substr(original_at, original_size));
+  }
+  return text;
+}
+
+TEST(Sync, ACardPeoplexChangesKeepsEveryLineTheFourFieldsDoNotComeFrom) {
+  struct Case {
+    const char* what;
+    Row now;
+    std::vector<std::string> changed_lines;  // the starts of the lines that change
+    std::vector<std::string> new_lines;      // as the card then holds them
+  };
+  const Case cases[] = {
+      {"number",
+       With(kAda, &Row::tel, "+44 1225 000"),
+       {"TEL;TYPE=CELL,pref:", "REV:"},
+       {"TEL;TYPE=CELL,pref:+44 1225 000\r\n"}},
+      {"address",
+       With(With(kAda, &Row::address, "1 Royal Crescent"), &Row::city, "Bath"),
+       {"item2.ADR;", "REV:"},
+       {"item2.ADR;TYPE=HOME;LABEL=\"12 St James's Sq\\nLondon\":;Flat 3;1 Royal Crescent;Bath;;SW1Y "
+        "4JH;UK\r\n"}},
+      {"name",
+       With(kAda, &Row::name, "Lovelace Ada Augusta"),
+       {"N:", "FN:", "REV:"},
+       {"N:Lovelace;Ada Augusta;Augusta;Lady;\r\n", "FN:Ada Augusta Lovelace\r\n"}},
+      // Found by its street and city, which did not change.
+      {"name and number",
+       With(With(kAda, &Row::name, "King Ada"), &Row::tel, "+44 1225 1"),
+       {"N:", "FN:", "TEL;TYPE=CELL,pref:", "REV:"},
+       {"N:King;Ada;Augusta;Lady;\r\n", "FN:Ada King\r\n", "TEL;TYPE=CELL,pref:+44 1225 1\r\n"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchFolder folder;
+    mkdir("cards", 0700);
+    PutText("cards/" + kPhoneCardFile, PhoneCard());
+    ASSERT_EQ(SyncCommand("peoplex.dat", "cards").exit_status, 0);
+    WriteRows("peoplex.dat", {c.now});
+    const ChildRun run = SyncCommand("peoplex.dat", "cards");
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    const std::string card = TextOf("cards/" + kPhoneCardFile);
+    EXPECT_EQ(WithLinesOf(card, PhoneCard(), c.changed_lines), PhoneCard()) << card;
+    std::string unfolded = card;
+    for (size_t fold = unfolded.find("\r\n "); fold != std::string::npos; fold = unfolded.find("\r\n "))
+      unfolded.erase(fold, 3);
+    for (const std::string& line : c.new_lines)
+      EXPECT_NE(unfolded.find("\r\n" + line), std::string::npos) << card;
+    EXPECT_EQ(card.find("REV:2026-01-02"), std::string::npos) << "REV is bumped";
+    EXPECT_EQ(RowOf(ReadCard(card).fields), c.now);
+  }
+}
+
+TEST(Sync, AFieldCutOrTransliteratedOnTheWayInIsNeverWrittenBack) {
+  ScratchFolder folder;
+  mkdir("cards", 0700);
+  // Twenty characters of number even without its spaces, a letter code page 437 lacks.
+  const std::string card =
+      "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:long\r\nN:Đorđević;Ana;;;\r\nFN:Ana Đorđević\r\n"
+      "ADR:;;Knez Mihailova 1;Beograd;;;\r\nTEL:+381 11 1234 5678 9012 34\r\nEND:VCARD\r\n";
+  PutText("cards/long.vcf", card);
+  const ChildRun first = SyncCommand("peoplex.dat", "cards");
+  ASSERT_EQ(first.exit_status, 0) << first.err;
+  EXPECT_EQ(RowsOf("peoplex.dat"),
+            (std::vector<Row>{{"Dordevic Ana", "Beograd", "Knez Mihailova 1", "+38111123456789"}}))
+      << first.out;
+  EXPECT_NE(first.out.find("telephone without spaces and punctuation, cut to 15 characters"),
+            std::string::npos)
+      << first.out;
+
+  const auto card_stamp = Stamp("cards/long.vcf");
+  const auto data_stamp = Stamp("peoplex.dat");
+  const auto state_stamp = Stamp(".peoplex.sync");
+  for (int run = 0; run < 2; ++run) {
+    const ChildRun again = SyncCommand("peoplex.dat", "cards");
+    EXPECT_EQ(again.exit_status, 0);
+    EXPECT_EQ(again.out, "Nothing to sync: both sides agree.\n");
+  }
+  EXPECT_EQ(Stamp("cards/long.vcf"), card_stamp);
+  EXPECT_EQ(Stamp("peoplex.dat"), data_stamp);
+  EXPECT_EQ(Stamp(".peoplex.sync"), state_stamp);
+  EXPECT_EQ(TextOf("cards/long.vcf"), card);
+
+  // An edit of the city in Peoplex writes the city alone: the name and the number stay whole.
+  std::vector<Row> rows = RowsOf("peoplex.dat");
+  rows[0].city = "Novi Sad";
+  WriteRows("peoplex.dat", rows);
+  ASSERT_EQ(SyncCommand("peoplex.dat", "cards").exit_status, 0);
+  const std::string written = TextOf("cards/long.vcf");
+  EXPECT_NE(written.find("\r\nN:Đorđević;Ana;;;\r\nFN:Ana Đorđević\r\n"), std::string::npos) << written;
+  EXPECT_NE(written.find("\r\nTEL:+381 11 1234 5678 9012 34\r\n"), std::string::npos) << written;
+  EXPECT_NE(written.find("\r\nADR:;;Knez Mihailova 1;Novi Sad;;;\r\n"), std::string::npos) << written;
+}
+
+TEST(Sync, TheDirectoryTakesThreeHundredAndReportsTheRestEachTime) {
+  ScratchFolder folder;
+  mkdir("cards", 0700);
+  for (int i = 0; i < 301; ++i) {
+    const std::string uid = "card-" + std::to_string(1000 + i);
+    PutText("cards/" + uid + ".vcf",
+            MinimalCard(uid, "Person" + std::to_string(1000 + i), "Ana", "Town", "0"));
+  }
+  for (int run = 0; run < 2; ++run) {
+    const ChildRun sync = SyncCommand("peoplex.dat", "cards");
+    EXPECT_EQ(sync.exit_status, 4) << sync.err;
+    EXPECT_NE(sync.out.find("card-1300.vcf: \"Person1300 Ana\": not added, the directory holds 300 contacts"),
+              std::string::npos)
+        << sync.out.substr(0, 300);
+    EXPECT_EQ(RowsOf("peoplex.dat").size(), 300u);
+    EXPECT_EQ(CardsOf("cards").size(), 301u) << "no card is lost";
+  }
+}
+
+TEST(Sync, ASyncIsRefusedWhilePeoplexHoldsTheFile) {
+  ScratchFolder folder;
+  WriteRows("peoplex.dat", {kBabbage});
+  FileHandle holder;
+  OpenFile(holder, "peoplex.dat");
+  ASSERT_EQ(LockWholeFile(holder.fd), FileLock::Taken);
+  const ChildRun run = SyncCommand("peoplex.dat", "cards");
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_EQ(
+      run.err,
+      "peoplex-convert: peoplex.dat is in use by Peoplex or another import or sync; close Peoplex and try "
+      "again\n");
+  EXPECT_TRUE(CardsOf("cards").empty());
+  CloseFile(holder);
+}
+
+TEST(Sync, TheExportGivesTheSyncsUidsElseOnesDerivedFromTheContact) {
+  ScratchFolder folder;
+  mkdir("cards", 0700);
+  WriteRows("peoplex.dat", {kBabbage});
+  PutText("cards/" + kPhoneCardFile, PhoneCard());
+  ASSERT_EQ(SyncCommand("peoplex.dat", "cards").exit_status, 0);
+  const Row solo = {"Solo", "", "", ""};
+  std::vector<Row> rows = RowsOf("peoplex.dat");
+  rows.push_back(solo);
+  WriteRows("peoplex.dat", rows);
+  const ChildRun first = RunProgram({PEOPLEX_CONVERT, "export", "--from", "peoplex.dat"});
+  const ChildRun second =
+      RunProgram({PEOPLEX_CONVERT, "export", "--from", "peoplex.dat", "--format", "vdir", "--out", "out"});
+  ASSERT_EQ(second.exit_status, 0) << second.err;
+  EXPECT_EQ(first.out, RunProgram({PEOPLEX_CONVERT, "export", "--from", "peoplex.dat"}).out) << "stable";
+  EXPECT_NE(first.out.find("UID:phone-0001\r\n"), std::string::npos) << first.out;
+  const std::string solo_uid = DerivedUid({"Solo", "", "", ""});
+  EXPECT_NE(first.out.find("UID:" + solo_uid + "\r\n"), std::string::npos) << first.out;
+  const std::map<std::string, std::string> cards = CardsOf("out");
+  ASSERT_EQ(cards.size(), 3u);
+  EXPECT_EQ(cards.count("phone-0001.vcf"), 1u);
+  EXPECT_EQ(cards.count(solo_uid + ".vcf"), 1u);
+  EXPECT_EQ(CardRowsOf("out"), RowsOf("peoplex.dat"));
+}
+
+}  // namespace
