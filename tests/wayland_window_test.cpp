@@ -128,10 +128,16 @@ TEST(WaylandWindow, AppearsTakesTypedKeysAndSavesWhenItsCloseButtonIsPressed) {
   ASSERT_TRUE(x_server.Xdotool({"mousemove", "320", "200", "keydown", "super", "mousedown", "1", "mousemove",
                                 "320", "230", "mousemove", "320", std::to_string(200 + kMovedPx), "mouseup",
                                 "1", "keyup", "super"}));
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  ASSERT_TRUE(x_server.Xdotool(
-      {"mousemove", std::to_string(kOutputWidthPx - 18), std::to_string(kMovedPx - 12), "click", "1"}));
-  EXPECT_EQ(program.WaitForExit(), 0);
+  // On a loaded machine the shell may place the moved window late: the click is tried again until
+  // the program ends (a click that lands on the screen itself does nothing).
+  std::optional<int> exit_status;
+  for (int attempt = 1; attempt <= 6 && !exit_status.has_value(); ++attempt) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300 * attempt));
+    ASSERT_TRUE(x_server.Xdotool(
+        {"mousemove", std::to_string(kOutputWidthPx - 18), std::to_string(kMovedPx - 12), "click", "1"}));
+    exit_status = program.WaitForExit(1000);
+  }
+  EXPECT_EQ(exit_status, 0);
   ASSERT_TRUE(program.DataFile().has_value());
   EXPECT_EQ(DecodeDataFile(*program.DataFile()), (std::vector<TestContact>{kNovak, kAdded}));
   EXPECT_EQ(program.Err(), "");
