@@ -31,6 +31,9 @@ using xtest::XServer;
 constexpr const char* kSocketName = "peoplex-wayland";
 constexpr int kOutputWidthPx = 640;
 constexpr int kOutputHeightPx = 480;
+// weston's window sits at the X screen's top left; the screen is this much taller, so the pointer
+// can leave that window and come back in.
+constexpr int kStripBelowOutputPx = 40;
 constexpr int kStartTimeoutMs = 10000;
 
 // weston with the desktop shell and no panel, on an output exactly the picture's size: a window
@@ -102,11 +105,24 @@ class Weston {
   BackgroundProcess process_;
 };
 
+// weston follows the X pointer inside its window by the steps between motion events, and the first
+// of those after it starts may be lost: its pointer then stays that far off the X one, and every
+// click lands elsewhere than on the X screen. Where the pointer enters the window it takes the
+// position itself, so the pointer goes out below the output and comes back in at x, y.
+bool EnterWestonWindowAt(const XServer& x_server, int x, int y) {
+  const int below_output_y = kOutputHeightPx + kStripBelowOutputPx / 2;
+  if (!x_server.Xdotool({"mousemove", std::to_string(x), std::to_string(below_output_y)})) return false;
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  if (!x_server.Xdotool({"mousemove", std::to_string(x), std::to_string(y)})) return false;
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  return true;
+}
+
 const TestContact kNovak{"Novak Ana", "Ljubljana", "Presernova 1", "111"};
 const TestContact kAdded{"Zupan Eva", "Kranj", "Trg 1", "555"};
 
 TEST(WaylandWindow, AppearsTakesTypedKeysAndSavesWhenItsCloseButtonIsPressed) {
-  XServer x_server(kOutputWidthPx, kOutputHeightPx);
+  XServer x_server(kOutputWidthPx, kOutputHeightPx + kStripBelowOutputPx);
   ASSERT_EQ(x_server.Failure(), "");
   Weston weston(Weston::Backend::X11, &x_server);
   ASSERT_EQ(weston.Failure(), "");
@@ -115,7 +131,7 @@ TEST(WaylandWindow, AppearsTakesTypedKeysAndSavesWhenItsCloseButtonIsPressed) {
   ASSERT_EQ(program.Failure(), "");
   ASSERT_TRUE(program.WaitForKeyWait(1, xtest::kStartTimeoutMs)) << "the main menu did not appear";
   // Keys reach weston's window on the X server, and weston hands them to the focused window.
-  ASSERT_TRUE(x_server.Xdotool({"mousemove", "320", "240"}));
+  ASSERT_TRUE(EnterWestonWindowAt(x_server, 320, 240));
   for (const std::string& field : {"1" + kAdded.name, kAdded.city, kAdded.address, kAdded.tel}) {
     ASSERT_TRUE(x_server.Xdotool({"type", "--delay", "30", "--", field}));
     ASSERT_TRUE(x_server.Xdotool({"key", "Return"}));
@@ -125,9 +141,9 @@ TEST(WaylandWindow, AppearsTakesTypedKeysAndSavesWhenItsCloseButtonIsPressed) {
   // Move the window down by its title bar's height and more (the shell's Super+drag), then press
   // the close button at the title bar's right end.
   constexpr int kMovedPx = 60;
-  ASSERT_TRUE(x_server.Xdotool({"mousemove", "320", "200", "keydown", "super", "mousedown", "1", "mousemove",
-                                "320", "230", "mousemove", "320", std::to_string(200 + kMovedPx), "mouseup",
-                                "1", "keyup", "super"}));
+  ASSERT_TRUE(EnterWestonWindowAt(x_server, 320, 200));
+  ASSERT_TRUE(x_server.Xdotool({"keydown", "super", "mousedown", "1", "mousemove", "320", "230", "mousemove",
+                                "320", std::to_string(200 + kMovedPx), "mouseup", "1", "keyup", "super"}));
   // On a loaded machine the shell may place the moved window late: the click is tried again until
   // the program ends (a click that lands on the screen itself does nothing).
   std::optional<int> exit_status;
