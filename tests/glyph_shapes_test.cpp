@@ -133,14 +133,6 @@ class GlyphShapes : public testing::TestWithParam<ScreenSize> {
 };
 ScratchFolder* GlyphShapes::folder_ = nullptr;
 
-bool Touches(const Pixels& a, const Pixels& b) {
-  for (const auto& [x, y] : a)
-    for (int dy = -1; dy <= 1; ++dy)
-      for (int dx = -1; dx <= 1; ++dx)
-        if (b.count({x + dx, y + dy})) return true;
-  return false;
-}
-
 // The pixels of `pixels` joined to `seed` through neighbours, diagonals included.
 Pixels JoinedTo(const Pixels& pixels, std::pair<int, int> seed) {
   Pixels joined{seed};
@@ -228,7 +220,9 @@ TEST(GlyphShapesSample, AListingOfEveryGlyphAtEverySize) {
   ScratchFolder folder;
   for (const char* name : {"EGAVGA.BGI", "TRIP.CHR", "LITT.CHR"})
     fs::copy_file(fs::path(PEOPLEX_DIST_DIR) / name, fs::path(folder.Path()) / name);
-  if (!GraphicsStarted()) ASSERT_EQ(InitGraph(), 0);
+  if (!GraphicsStarted()) {
+    ASSERT_EQ(InitGraph(), 0);
+  }
   ClearScreen();
   SetDrawColor(12);
   DrawRectangle(0, 479, 639, 0);

@@ -520,7 +520,9 @@ TEST_P(InstalledTree, RelativeXdgAndHomePathsAreIgnoredWithALine) {
                                    kPastTheNotice + std::string(kQuitKeys), environment, "sh");
     EXPECT_EQ(run.exit_status, test_case.exit_status) << run.errors;
     EXPECT_EQ(run.errors, test_case.errors);
-    if (!test_case.folder.empty()) EXPECT_TRUE(fs::exists(root_ + "/" + test_case.folder + "/peoplex.dat"));
+    if (!test_case.folder.empty()) {
+      EXPECT_TRUE(fs::exists(root_ + "/" + test_case.folder + "/peoplex.dat"));
+    }
     EXPECT_FALSE(fs::exists(root_ + "/xdg/peoplex") && test_case.folder != "xdg/peoplex");
     EXPECT_FALSE(fs::exists(root_ + "/home/home"));
     fs::remove_all(root_ + "/home/.local");
