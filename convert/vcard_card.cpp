@@ -77,14 +77,7 @@ std::vector<CardLine> CardLines(std::string_view bytes) {
     while (i + 1 < physical.size()) {
       const std::string_view next =
           bytes.substr(physical[i + 1].begin, physical[i + 1].content_end - physical[i + 1].begin);
-      if (EndsInSoftBreak(line.text)) {
-        line.text.pop_back();
-        line.text += next;
-      } else if (!next.empty() && (next[0] == ' ' || next[0] == '\t')) {
-        line.text += next.substr(1);
-      } else {
-        break;
-      }
+      if (!AppendContinuation(line.text, next, EndsInSoftBreak(line.text))) break;
       ++i;
     }
     line.end = physical[i].end;

@@ -48,15 +48,7 @@ class LogicalLines {
     quoted_printable_ = false;
     for (;;) {
       has_next_ = NextPhysical(next_, next_number_);
-      if (!has_next_) break;
-      if (EndsInSoftBreak(line.text)) {
-        line.text.pop_back();
-        line.text += next_;
-      } else if (!next_.empty() && (next_[0] == ' ' || next_[0] == '\t')) {
-        line.text += next_.substr(1);
-      } else {
-        break;
-      }
+      if (!has_next_ || !AppendContinuation(line.text, next_, EndsInSoftBreak(line.text))) break;
     }
     return true;
   }

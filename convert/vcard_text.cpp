@@ -1,4 +1,5 @@
-// The quote-aware splitting of a vCard content line's head, shared by the reader and the card.
+// Unfolding and the quote-aware splitting of a vCard content line's head, shared by the reader
+// and the card.
 #include "convert/vcard_text.h"
 
 std::vector<std::string_view> SplitOutsideQuotes(std::string_view text, char separator) {
@@ -22,4 +23,17 @@ size_t ColonOutsideQuotes(std::string_view line) {
     if (line[i] == ':' && !quoted) return i;
   }
   return std::string_view::npos;
+}
+
+bool AppendContinuation(std::string& line, std::string_view next, bool soft_break) {
+  if (soft_break) {
+    line.pop_back();
+    line += next;
+    return true;
+  }
+  if (!next.empty() && (next[0] == ' ' || next[0] == '\t')) {
+    line += next.substr(1);
+    return true;
+  }
+  return false;
 }
