@@ -102,6 +102,21 @@ int Fail(int status, const std::string& message) {
   return status;
 }
 
+// True when the data file was opened (or made) and locked; otherwise says why it was not.
+bool LockTaken(LockedOpen opened, const std::string& data_file, const std::string& error) {
+  switch (opened) {
+    case LockedOpen::Opened:
+      return true;
+    case LockedOpen::InUse:
+      Fail(kDataFileUnusable, InUseMessage(data_file));
+      return false;
+    case LockedOpen::Failed:
+      Fail(kDataFileUnusable, error);
+      return false;
+  }
+  return false;
+}
+
 bool EndsWith(const std::string& text, const char* end) {
   const size_t size = std::strlen(end);
   return text.size() >= size && text.compare(text.size() - size, size, end) == 0;
@@ -257,14 +272,8 @@ int Import(const Options& options) {
     if (!ReadDataFile(options.data_file, TableOrder::AsPeoplexLoads, error))
       return Fail(kDataFileUnusable, error);
   } else {
-    switch (OpenLockedDataFile(options.data_file, file, error)) {
-      case LockedOpen::Opened:
-        break;
-      case LockedOpen::InUse:
-        return Fail(kDataFileUnusable, InUseMessage(options.data_file));
-      case LockedOpen::Failed:
-        return Fail(kDataFileUnusable, error);
-    }
+    if (!LockTaken(OpenLockedDataFile(options.data_file, file, error), options.data_file, error))
+      return kDataFileUnusable;
   }
   ImportReport report;
   bool read = false;
@@ -279,14 +288,8 @@ int Import(const Options& options) {
   }
   if (create_later) {
     if (!MakeFolderFor(options.data_file, error)) return Fail(kDataFileUnusable, error);
-    switch (CreateLockedDataFile(options.data_file, file, error)) {
-      case LockedOpen::Opened:
-        break;
-      case LockedOpen::InUse:
-        return Fail(kDataFileUnusable, InUseMessage(options.data_file));
-      case LockedOpen::Failed:
-        return Fail(kDataFileUnusable, error);
-    }
+    if (!LockTaken(CreateLockedDataFile(options.data_file, file, error), options.data_file, error))
+      return kDataFileUnusable;
   }
   if (!report.lines.WriteTo(stdout)) {
     CloseUnchanged(file);

@@ -9,6 +9,7 @@
 #include "convert/contact_mapping.h"
 #include "convert/text_encoding.h"
 #include "convert/vcard_reader.h"
+#include "convert/vcard_text.h"
 
 namespace {
 
@@ -34,39 +35,19 @@ bool EndsInSoftBreak(const std::string& text) {
          AsciiLower(std::string_view(text).substr(0, colon)).find("quoted-printable") != std::string::npos;
 }
 
-std::vector<std::string> SplitOutsideQuotes(std::string_view text, char separator) {
-  std::vector<std::string> parts;
-  bool quoted = false;
-  size_t start = 0;
-  for (size_t i = 0; i <= text.size(); ++i) {
-    if (i < text.size() && text[i] == '"') quoted = !quoted;
-    if (i == text.size() || (text[i] == separator && !quoted)) {
-      parts.emplace_back(text.substr(start, i - start));
-      start = i + 1;
-    }
-  }
-  return parts;
-}
-
 void ParseHead(CardLine& line) {
-  bool quoted = false;
-  size_t colon = std::string::npos;
-  for (size_t i = 0; i < line.text.size(); ++i) {
-    if (line.text[i] == '"') quoted = !quoted;
-    if (line.text[i] == ':' && !quoted) {
-      colon = i;
-      break;
-    }
+  const std::string_view text = line.text;
+  const size_t colon = ColonOutsideQuotes(text);
+  if (colon == std::string_view::npos) return;
+  const std::vector<std::string_view> head = SplitOutsideQuotes(text.substr(0, colon), ';');
+  std::string_view name = head[0];
+  const size_t dot = name.rfind('.');
+  if (dot != std::string_view::npos) {
+    line.group = std::string(name.substr(0, dot + 1));
+    name.remove_prefix(dot + 1);
   }
-  if (colon == std::string::npos) return;
-  std::vector<std::string> head = SplitOutsideQuotes(std::string_view(line.text).substr(0, colon), ';');
-  const size_t dot = head[0].rfind('.');
-  if (dot != std::string::npos) {
-    line.group = head[0].substr(0, dot + 1);
-    head[0].erase(0, dot + 1);
-  }
-  for (char& c : head[0]) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
-  line.name = head[0];
+  line.name = std::string(name);
+  for (char& c : line.name) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
   line.parameters.assign(head.begin() + 1, head.end());
   line.value = line.text.substr(colon + 1);
 }
@@ -96,14 +77,7 @@ std::vector<CardLine> CardLines(std::string_view bytes) {
     while (i + 1 < physical.size()) {
       const std::string_view next =
           bytes.substr(physical[i + 1].begin, physical[i + 1].content_end - physical[i + 1].begin);
-      if (EndsInSoftBreak(line.text)) {
-        line.text.pop_back();
-        line.text += next;
-      } else if (!next.empty() && (next[0] == ' ' || next[0] == '\t')) {
-        line.text += next.substr(1);
-      } else {
-        break;
-      }
+      if (!AppendContinuation(line.text, next, EndsInSoftBreak(line.text))) break;
       ++i;
     }
     line.end = physical[i].end;

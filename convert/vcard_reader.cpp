@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "convert/text_encoding.h"
+#include "convert/vcard_text.h"
 
 namespace {
 
@@ -47,15 +48,7 @@ class LogicalLines {
     quoted_printable_ = false;
     for (;;) {
       has_next_ = NextPhysical(next_, next_number_);
-      if (!has_next_) break;
-      if (EndsInSoftBreak(line.text)) {
-        line.text.pop_back();
-        line.text += next_;
-      } else if (!next_.empty() && (next_[0] == ' ' || next_[0] == '\t')) {
-        line.text += next_.substr(1);
-      } else {
-        break;
-      }
+      if (!has_next_ || !AppendContinuation(line.text, next_, EndsInSoftBreak(line.text))) break;
     }
     return true;
   }
@@ -103,21 +96,6 @@ std::string Unquoted(std::string_view value) {
   return std::string(value);
 }
 
-// Splits at `separator` outside double quotes.
-std::vector<std::string_view> SplitOutsideQuotes(std::string_view text, char separator) {
-  std::vector<std::string_view> parts;
-  bool quoted = false;
-  size_t start = 0;
-  for (size_t i = 0; i <= text.size(); ++i) {
-    if (i < text.size() && text[i] == '"') quoted = !quoted;
-    if (i == text.size() || (text[i] == separator && !quoted)) {
-      parts.push_back(text.substr(start, i - start));
-      start = i + 1;
-    }
-  }
-  return parts;
-}
-
 Parameter ParseParameter(std::string_view text) {
   Parameter parameter;
   const size_t equals = text.find('=');
@@ -139,15 +117,7 @@ Parameter ParseParameter(std::string_view text) {
 
 // False when the line has no colon outside quotes: it is no property at all.
 bool ParseProperty(std::string_view line, Property& property) {
-  bool quoted = false;
-  size_t colon = std::string_view::npos;
-  for (size_t i = 0; i < line.size(); ++i) {
-    if (line[i] == '"') quoted = !quoted;
-    if (line[i] == ':' && !quoted) {
-      colon = i;
-      break;
-    }
-  }
+  const size_t colon = ColonOutsideQuotes(line);
   if (colon == std::string_view::npos) return false;
   const std::vector<std::string_view> head = SplitOutsideQuotes(line.substr(0, colon), ';');
   std::string_view name = head[0];

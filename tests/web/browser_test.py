@@ -230,8 +230,16 @@ class Site:
         threading.Thread(target=self.server.serve_forever, daemon=True).start()
 
     def stop(self):
-        self.server.shutdown()
-        self.server.server_close()
+        if self.server is not None:
+            self.server.shutdown()
+            self.server.server_close()
+            self.server = None
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exception):
+        self.stop()
 
     @property
     def address(self):
@@ -263,6 +271,17 @@ def browser_session(profile, downloads):
         yield browser.driver
     finally:
         browser.quit()
+
+
+@contextlib.contextmanager
+def browser_on_page(scratch, site):
+    """A browser on the scratch folder's profile and downloads folder (both kept for a later
+    session of the same case), with the site's page open. Yields (driver, downloads)."""
+    downloads = os.path.join(scratch, "downloads")
+    os.makedirs(downloads, exist_ok=True)
+    with browser_session(os.path.join(scratch, "profile"), downloads) as driver:
+        open_page(driver, site)
+        yield driver, downloads
 
 
 def state(driver):
@@ -421,46 +440,39 @@ SCRIPTS = {
 def case_script(args, scratch, name):
     start_file, script = SCRIPTS[name]
     native = run_native(args.dist, script, start_file)
-    site = Site(args.site)
-    downloads = os.path.join(scratch, "downloads")
-    os.makedirs(downloads)
-    try:
-        with browser_session(os.path.join(scratch, "profile"), downloads) as driver:
-            open_page(driver, site)
-            if start_file is not None:
-                # The first start made an empty file; this one replaces it and starts again.
-                open_file(driver, scratch, start_file)
-            pictures, final = type_script(driver, script)
-            compare_screens(native, pictures, final, name)
-            check(exit_status(driver) == str(native["status"]),
-                  f"exit status {exit_status(driver)}, natively {native['status']}")
-            native_lines = [line.strip() for line in native["stdout"].decode("cp437").splitlines() if line.strip()]
-            # The console shows standard error too: its "peoplex: " explanations name the page's own
-            # paths, so only the standard output lines are compared.
-            page_lines = [line.strip() for line in console(driver).splitlines()
-                          if line.strip() and not line.strip().startswith("peoplex: ")]
-            check(page_lines == native_lines, f"the console shows {page_lines}, natively {native_lines}")
-            check(stored_file(driver, downloads) == native["data"], "the stored peoplex.dat differs from the native one")
-            if native["printout"]:
-                texts = driver.execute_script(
-                    "return Promise.all(Array.from(document.querySelectorAll('#printout a'),"
-                    " link => fetch(link.href).then(r => r.text())));")
-                check(len(texts) > 0, "no printout offered")
-                check("".join(texts) == printout_text(native["printout"]),
-                      "the printouts differ from the native one")
-                # "Print" opens a page of the printout in a monospaced font for the print dialog.
-                page = driver.current_window_handle
-                driver.find_element("css selector", "#printout button").click()
-                WebDriverWait(driver, WAIT_S).until(lambda d: len(d.window_handles) == 2)
-                driver.switch_to.window([handle for handle in driver.window_handles if handle != page][0])
-                sheet = driver.execute_script("const pre = document.querySelector('pre');"
-                                              "return [pre.textContent, getComputedStyle(pre).fontFamily];")
-                check(sheet[0] == texts[0], "the print page does not hold the first printout")
-                check("monospace" in sheet[1], f"the print page's font is {sheet[1]}")
-                driver.close()
-                driver.switch_to.window(page)
-    finally:
-        site.stop()
+    with Site(args.site) as site, browser_on_page(scratch, site) as (driver, downloads):
+        if start_file is not None:
+            # The first start made an empty file; this one replaces it and starts again.
+            open_file(driver, scratch, start_file)
+        pictures, final = type_script(driver, script)
+        compare_screens(native, pictures, final, name)
+        check(exit_status(driver) == str(native["status"]),
+              f"exit status {exit_status(driver)}, natively {native['status']}")
+        native_lines = [line.strip() for line in native["stdout"].decode("cp437").splitlines() if line.strip()]
+        # The console shows standard error too: its "peoplex: " explanations name the page's own
+        # paths, so only the standard output lines are compared.
+        page_lines = [line.strip() for line in console(driver).splitlines()
+                      if line.strip() and not line.strip().startswith("peoplex: ")]
+        check(page_lines == native_lines, f"the console shows {page_lines}, natively {native_lines}")
+        check(stored_file(driver, downloads) == native["data"], "the stored peoplex.dat differs from the native one")
+        if native["printout"]:
+            texts = driver.execute_script(
+                "return Promise.all(Array.from(document.querySelectorAll('#printout a'),"
+                " link => fetch(link.href).then(r => r.text())));")
+            check(len(texts) > 0, "no printout offered")
+            check("".join(texts) == printout_text(native["printout"]),
+                  "the printouts differ from the native one")
+            # "Print" opens a page of the printout in a monospaced font for the print dialog.
+            page = driver.current_window_handle
+            driver.find_element("css selector", "#printout button").click()
+            WebDriverWait(driver, WAIT_S).until(lambda d: len(d.window_handles) == 2)
+            driver.switch_to.window([handle for handle in driver.window_handles if handle != page][0])
+            sheet = driver.execute_script("const pre = document.querySelector('pre');"
+                                          "return [pre.textContent, getComputedStyle(pre).fontFamily];")
+            check(sheet[0] == texts[0], "the print page does not hold the first printout")
+            check("monospace" in sheet[1], f"the print page's font is {sheet[1]}")
+            driver.close()
+            driver.switch_to.window(page)
 
 
 def check_layout(driver):
@@ -487,13 +499,8 @@ def case_persistence(args, scratch):
     time the program starts on the file as the native program left it."""
     first = run_native(args.dist, "\r1" + ANA + "9y")
     second = run_native(args.dist, "6\r9y", first["data"])
-    site = Site(args.site)
-    downloads = os.path.join(scratch, "downloads")
-    os.makedirs(downloads)
-    profile = os.path.join(scratch, "profile")
-    try:
-        with browser_session(profile, downloads) as driver:
-            open_page(driver, site)
+    with Site(args.site) as site:
+        with browser_on_page(scratch, site) as (driver, downloads):
             check_layout(driver)
             pictures, final = type_script(driver, "\r1" + ANA + "9y")
             compare_screens(first, pictures, final, "first session")
@@ -508,13 +515,10 @@ def case_persistence(args, scratch):
             wait_for_state(driver, "waiting")
             pictures, final = type_script(driver, "6\r9y")
             compare_screens(second, pictures, final, "after a reload")
-        with browser_session(profile, downloads) as driver:
-            open_page(driver, site)
+        with browser_on_page(scratch, site) as (driver, downloads):
             pictures, final = type_script(driver, "6\r9y")
             compare_screens(second, pictures, final, "after a browser restart")
             check(stored_file(driver, downloads) == first["data"], "the stored file differs from the native one")
-    finally:
-        site.stop()
 
 
 def converter(args, *arguments):
@@ -536,31 +540,24 @@ def case_open_save_import_export(args, scratch):
           "the native import should leave one contact out (300 at most)")
     imported = open(native_file, "rb").read()
     exported = converter(args, "export", "--format", "vcard", "--from", native_file).stdout
-    site = Site(args.site)
-    downloads = os.path.join(scratch, "downloads")
-    os.makedirs(downloads)
-    try:
-        with browser_session(os.path.join(scratch, "profile"), downloads) as driver:
-            open_page(driver, site)
-            # While the program runs the buttons only say what to do first.
-            driver.find_element("id", "save-file").click()
-            check("Quit" in driver.find_element("id", "status").text, "Save a copy acted while the program ran")
-            check(state(driver) == "waiting", "the program was disturbed")
-            # Ctrl-Break ends the program without a save, which would sort the file.
-            open_file(driver, scratch, old)
-            end_program(driver)
-            check(stored_file(driver, downloads) == old, "Save a copy differs from the file opened")
-            last_run = run_number(driver)
-            driver.find_element("id", "import-file").send_keys(cards)
-            wait_for_new_run(driver, last_run)
-            report = driver.find_element("id", "report").text
-            check("status 4" in report, f"the import report: {report!r}")
-            end_program(driver)
-            check(stored_file(driver, downloads) == imported, "the import differs from the native converter's")
-            driver.find_element("id", "export-file").click()
-            check(downloaded(downloads, "peoplex.vcf") == exported, "the export differs from the native converter's")
-    finally:
-        site.stop()
+    with Site(args.site) as site, browser_on_page(scratch, site) as (driver, downloads):
+        # While the program runs the buttons only say what to do first.
+        driver.find_element("id", "save-file").click()
+        check("Quit" in driver.find_element("id", "status").text, "Save a copy acted while the program ran")
+        check(state(driver) == "waiting", "the program was disturbed")
+        # Ctrl-Break ends the program without a save, which would sort the file.
+        open_file(driver, scratch, old)
+        end_program(driver)
+        check(stored_file(driver, downloads) == old, "Save a copy differs from the file opened")
+        last_run = run_number(driver)
+        driver.find_element("id", "import-file").send_keys(cards)
+        wait_for_new_run(driver, last_run)
+        report = driver.find_element("id", "report").text
+        check("status 4" in report, f"the import report: {report!r}")
+        end_program(driver)
+        check(stored_file(driver, downloads) == imported, "the import differs from the native converter's")
+        driver.find_element("id", "export-file").click()
+        check(downloaded(downloads, "peoplex.vcf") == exported, "the export differs from the native converter's")
 
 
 def case_two_tabs(args, scratch):
@@ -584,67 +581,50 @@ def case_two_tabs(args, scratch):
         holder.kill()
         holder.wait()
     check(in_use["status"] == 5, f"natively the second program ended with {in_use['status']}")
-    site = Site(args.site)
-    downloads = os.path.join(scratch, "downloads")
-    os.makedirs(downloads)
-    try:
-        with browser_session(os.path.join(scratch, "profile"), downloads) as driver:
-            open_page(driver, site)
-            first_tab = driver.current_window_handle
-            canvas = driver.find_element("id", "screen")
-            canvas.send_keys(Keys.ENTER)
-            canvas.send_keys("1")
+    with Site(args.site) as site, browser_on_page(scratch, site) as (driver, downloads):
+        first_tab = driver.current_window_handle
+        canvas = driver.find_element("id", "screen")
+        canvas.send_keys(Keys.ENTER)
+        canvas.send_keys("1")
+        wait_for_state(driver, "waiting")
+        driver.switch_to.new_window("tab")
+        driver.get(site.address)
+        wait_for_state(driver, "waiting", "ended")
+        pictures, final = type_script(driver, "\r")
+        compare_screens(in_use, pictures, final, "the second tab")
+        check(exit_status(driver) == "5", f"the second tab ended with {exit_status(driver)}")
+        driver.close()
+        driver.switch_to.window(first_tab)
+        canvas = driver.find_element("id", "screen")
+        for key in "Novak Ana\rLjubljana\rPresernova 1\r01 234 567\r":
             wait_for_state(driver, "waiting")
-            driver.switch_to.new_window("tab")
-            driver.get(site.address)
-            wait_for_state(driver, "waiting", "ended")
-            pictures, final = type_script(driver, "\r")
-            compare_screens(in_use, pictures, final, "the second tab")
-            check(exit_status(driver) == "5", f"the second tab ended with {exit_status(driver)}")
-            driver.close()
-            driver.switch_to.window(first_tab)
-            canvas = driver.find_element("id", "screen")
-            for key in "Novak Ana\rLjubljana\rPresernova 1\r01 234 567\r":
-                wait_for_state(driver, "waiting")
-                canvas.send_keys(Keys.ENTER if key == "\r" else key)
-            quit_program(driver)
-            native = run_native(args.dist, "\r1" + ANA + "9y")
-            check(stored_file(driver, downloads) == native["data"], "the first tab's file was disturbed")
-    finally:
-        site.stop()
+            canvas.send_keys(Keys.ENTER if key == "\r" else key)
+        quit_program(driver)
+        native = run_native(args.dist, "\r1" + ANA + "9y")
+        check(stored_file(driver, downloads) == native["data"], "the first tab's file was disturbed")
 
 
 def case_offline(args, scratch):
     """After one visit the site can be installed as an app and works with its server stopped."""
     # The first visit's start created the file, empty: the offline start loads it.
     native = run_native(args.dist, "1" + ANA + "9y", b"")
-    site = Site(args.site)
-    downloads = os.path.join(scratch, "downloads")
-    os.makedirs(downloads)
-    stopped = False
-    try:
-        with browser_session(os.path.join(scratch, "profile"), downloads) as driver:
-            open_page(driver, site)
-            driver.execute_async_script(
-                "const done = arguments[0]; navigator.serviceWorker.ready.then(() => done(true));")
-            WebDriverWait(driver, WAIT_S).until(
-                lambda d: d.execute_script("return caches.has('peoplex-site')"))
-            # Every file in the cache before the server goes.
-            WebDriverWait(driver, WAIT_S).until(lambda d: d.execute_async_script(
-                "const done = arguments[0]; caches.open('peoplex-site').then(c => c.keys())"
-                ".then(k => done(k.length))") >= 15)
-            errors = driver.execute_cdp_cmd("Page.getInstallabilityErrors", {})["installabilityErrors"]
-            check(errors == [], f"the browser would not install the page as an app: {errors}")
-            site.stop()
-            stopped = True
-            driver.refresh()
-            wait_for_state(driver, "waiting")
-            pictures, final = type_script(driver, "1" + ANA + "9y")
-            compare_screens(native, pictures, final, "offline")
-            check(stored_file(driver, downloads) == native["data"], "offline, the stored file differs")
-    finally:
-        if not stopped:
-            site.stop()
+    with Site(args.site) as site, browser_on_page(scratch, site) as (driver, downloads):
+        driver.execute_async_script(
+            "const done = arguments[0]; navigator.serviceWorker.ready.then(() => done(true));")
+        WebDriverWait(driver, WAIT_S).until(
+            lambda d: d.execute_script("return caches.has('peoplex-site')"))
+        # Every file in the cache before the server goes.
+        WebDriverWait(driver, WAIT_S).until(lambda d: d.execute_async_script(
+            "const done = arguments[0]; caches.open('peoplex-site').then(c => c.keys())"
+            ".then(k => done(k.length))") >= 15)
+        errors = driver.execute_cdp_cmd("Page.getInstallabilityErrors", {})["installabilityErrors"]
+        check(errors == [], f"the browser would not install the page as an app: {errors}")
+        site.stop()
+        driver.refresh()
+        wait_for_state(driver, "waiting")
+        pictures, final = type_script(driver, "1" + ANA + "9y")
+        compare_screens(native, pictures, final, "offline")
+        check(stored_file(driver, downloads) == native["data"], "offline, the stored file differs")
 
 
 def reloaded(driver, loaded_at):
@@ -659,35 +639,28 @@ def case_reload_during_save(args, scratch):
     """The page reloaded at moments around a save: the storage holds the old file or the new one."""
     old = many_records(250)
     new = run_native(args.dist, "1" + ANA + "9y", old)["data"]
-    site = Site(args.site)
-    downloads = os.path.join(scratch, "downloads")
-    os.makedirs(downloads)
-    try:
-        with browser_session(os.path.join(scratch, "profile"), downloads) as driver:
-            open_page(driver, site)
-            for delay_ms in (0, 1, 2, 4, 8, 16):
-                open_file(driver, scratch, old)
-                canvas = driver.find_element("id", "screen")
-                for key in "1" + ANA + "9":
-                    wait_for_state(driver, "waiting")
-                    canvas.send_keys(Keys.ENTER if key == "\r" else key)
+    with Site(args.site) as site, browser_on_page(scratch, site) as (driver, downloads):
+        for delay_ms in (0, 1, 2, 4, 8, 16):
+            open_file(driver, scratch, old)
+            canvas = driver.find_element("id", "screen")
+            for key in "1" + ANA + "9":
                 wait_for_state(driver, "waiting")
-                # "y" starts the save; the reload follows it within the same task or a few ms later.
-                loaded_at = driver.execute_script("return performance.timeOrigin")
-                driver.execute_script(
-                    "const canvas = document.getElementById('screen');"
-                    "canvas.dispatchEvent(new KeyboardEvent('keydown', {key: 'y', code: 'KeyY'}));"
-                    "setTimeout(() => location.reload(), arguments[0]);", delay_ms)
-                # While the program still runs the browser asks before it leaves (keys were typed).
-                WebDriverWait(driver, WAIT_S, poll_frequency=0.01).until(lambda d: reloaded(d, loaded_at))
-                wait_for_state(driver, "waiting", "ended")
-                # The reloaded program waits at its first key: Ctrl-Break ends it without a save.
-                end_program(driver)
-                stored = stored_file(driver, downloads)
-                check(stored in (old, new), f"after a reload {delay_ms} ms into a save the stored file is torn "
-                      f"({len(stored)} bytes)")
-    finally:
-        site.stop()
+                canvas.send_keys(Keys.ENTER if key == "\r" else key)
+            wait_for_state(driver, "waiting")
+            # "y" starts the save; the reload follows it within the same task or a few ms later.
+            loaded_at = driver.execute_script("return performance.timeOrigin")
+            driver.execute_script(
+                "const canvas = document.getElementById('screen');"
+                "canvas.dispatchEvent(new KeyboardEvent('keydown', {key: 'y', code: 'KeyY'}));"
+                "setTimeout(() => location.reload(), arguments[0]);", delay_ms)
+            # While the program still runs the browser asks before it leaves (keys were typed).
+            WebDriverWait(driver, WAIT_S, poll_frequency=0.01).until(lambda d: reloaded(d, loaded_at))
+            wait_for_state(driver, "waiting", "ended")
+            # The reloaded program waits at its first key: Ctrl-Break ends it without a save.
+            end_program(driver)
+            stored = stored_file(driver, downloads)
+            check(stored in (old, new), f"after a reload {delay_ms} ms into a save the stored file is torn "
+                  f"({len(stored)} bytes)")
 
 
 CASES = {
