@@ -284,8 +284,10 @@ TEST_F(PrintQueue, QueueDeletedBeforeTheHandOverIsNamedInTheReport) {
                                     kill(pid, SIGSTOP);
                                     EXPECT_TRUE(server_.Admin({"lpadmin", "-x", "text"}));
                                   }};
+      // On a busy machine the script may run to its end before the second menu is seen.
+      options.signal->may_miss = true;
       const RunResult run = RunPeoplex(options);
-      if (run.exit_status == 0) continue;
+      if (run.signals_sent == 0 || run.exit_status == 0) continue;
       handed_over_to_nothing = true;
       EXPECT_EQ(run.exit_status, 160) << run.out << run.err;
       EXPECT_EQ(run.err.find("peoplex.dat)"), std::string::npos) << run.err;

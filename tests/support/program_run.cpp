@@ -232,7 +232,7 @@ RunResult RunPeoplex(const RunOptions& options) {
   for (int fd : {in_fd, out_fd, err_fd, trace_fd}) {
     if (fd >= 0) close(fd);
   }
-  if (options.signal && !signal_sent && !result.timed_out) {
+  if (options.signal && !signal_sent && !result.timed_out && !options.signal->may_miss) {
     ADD_FAILURE() << "the trace never held " << options.signal->occurrences << " lines containing \""
                   << options.signal->trace_contains << "\", so no signal was sent";
   }

@@ -59,6 +59,9 @@ struct SignalWhen {
   // signal goes out: to look at the running program, or to change the world around it.
   std::function<void(pid_t)> before_signal = nullptr;
   bool end_input = false;
+  // A race the test may lose: a program that ends before the trace is reached is then no failure
+  // (RunResult::signals_sent says 0), and the test tries again.
+  bool may_miss = false;
 };
 
 struct RunOptions {
