@@ -60,7 +60,7 @@ give_back() {
 
 # The same folder serves all three commands; each says whether it wants the test programs.
 configure() {
-  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPEOPLEX_WERROR=ON "$@" >/dev/null
 }
 
 # Only the program; it depends on its window module and the three files it loads.
@@ -77,7 +77,7 @@ build_all() {
 }
 
 build_sanitized() {
-  cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPEOPLEX_SANITIZE=ON >/dev/null
+  cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPEOPLEX_WERROR=ON -DPEOPLEX_SANITIZE=ON >/dev/null
   cmake --build build-asan -j "$(nproc)"
   give_back build-asan
 }

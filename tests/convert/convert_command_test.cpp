@@ -303,7 +303,7 @@ TEST(ConvertCommand, CommandLineMistakesGiveStatus2AndTheUsage) {
   EXPECT_TRUE(Contains(help.out, "${XDG_DATA_HOME:-$HOME/.local/share}/peoplex/peoplex.dat")) << help.out;
   const ChildRun version = Convert({"--version"});
   EXPECT_EQ(version.exit_status, 0);
-  EXPECT_EQ(version.out.rfind("peoplex-convert ", 0), 0u);
+  EXPECT_EQ(version.out, "peoplex-convert 2.0.0\n");
 }
 
 TEST(ConvertCommand, TheConverterMapsNoWindowLibrary) {
