@@ -58,7 +58,8 @@ give_back() {
   return 0
 }
 
-# The same folder serves all three commands; each says whether it wants the test programs.
+# The same folder serves all three commands; each says whether it wants the test programs. Here
+# (and so in CI) warnings are errors; a plain cmake build only shows them.
 configure() {
   cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPEOPLEX_WERROR=ON "$@" >/dev/null
 }
