@@ -1,0 +1,19 @@
+// Text in any script as code page 437 Latin letters, for names and places read from other address
+// books: "Иван Петров" gives "Ivan Petrov", "王小明" "Wang Xiaoming", "Σωκράτης" "Sokrátes". Letters
+// the page has are kept (Latin ones: "Müller", "Ñúñez"); every other letter and mark takes its form
+// from a table made with ICU at build time, one form a letter. Pure; no heap, no locale.
+//
+// Where a letter alone cannot tell, the table's form is the letter's own, unlike ICU on the whole
+// text: Greek "ου" gives "oy" (ICU "ou"), a Japanese small kana is read on its own ("きょ" gives
+// "kiyo", not "kyo"), a Han character with several readings takes its usual one ("重庆" gives
+// "Zhong Qing", ICU "chóng qìng"), a Greek capital that reads as two letters is a capital and a
+// small one ("Φ" gives "Ph", in a word in capitals too), and Indic vowel signs do not replace the
+// consonant's own vowel. Words of scripts without capitals start with one. A run of Han characters
+// is read as a name: its first syllable, a space, then the others joined ("Wang Xiaoming"), so a
+// family name of two characters is split after its first.
+#pragma once
+
+// Transliterates the UTF-8 text into `out`, at most `capacity` bytes (a letter's form may be cut at
+// the end); returns the bytes written. A malformed byte counts as one unknown character; characters
+// with no form (symbols outside the page, unknown scripts) become kCp437Unknown.
+int LatinTransliteration(const char* utf8, int size_bytes, char* out, int capacity);
