@@ -132,11 +132,41 @@ int main(int argc, char** argv) {
     letters[static_cast<uint32_t>(c)] = letter;
   }
 
+  // Two letters that ICU reads together otherwise than one by one ("ου" is "ou", not "oy"; "きょ" is
+  // "kyo"): monotonic Greek and the kana, where that happens within names. A pair ending in a capital
+  // is left out: a name is seldom written in capitals, and those pairs would make the table ten times
+  // larger.
+  std::vector<UChar32> members;
+  for (const auto& [code_point, letter] : letters) {
+    if ((code_point >= 0x0386 && code_point <= 0x03CE) || (code_point >= 0x3041 && code_point <= 0x3096) ||
+        (code_point >= 0x30A1 && code_point <= 0x30FA)) {
+      members.push_back(static_cast<UChar32>(code_point));
+    }
+  }
+  std::map<uint32_t, Letter> pairs;  // the first's code point << 16 | the second's
+  for (const UChar32 first : members) {
+    const Letter& one = letters[static_cast<uint32_t>(first)];
+    for (const UChar32 second : members) {
+      if (u_isUUppercase(second)) continue;
+      UErrorCode error = U_ZERO_ERROR;
+      if (uscript_getScript(first, &error) != uscript_getScript(second, &error)) continue;
+      icu::UnicodeString latin(first);
+      latin.append(second);
+      any_latin->transliterate(latin);
+      const std::string together = PageForm(latin, *latin_ascii, false);
+      if (together == one.form + letters[static_cast<uint32_t>(second)].form) continue;
+      pairs[static_cast<uint32_t>(first) << 16 | static_cast<uint32_t>(second)] = {together, one.caseless};
+    }
+  }
+
   // Each form once, then runs of code points pointing at them.
   std::map<std::string, int> form_index;
   std::vector<std::string> forms;
   for (const auto& [code_point, letter] : letters) {
     if (form_index.emplace(letter.form, static_cast<int>(forms.size())).second) forms.push_back(letter.form);
+  }
+  for (const auto& [key, pair] : pairs) {
+    if (form_index.emplace(pair.form, static_cast<int>(forms.size())).second) forms.push_back(pair.form);
   }
   size_t forms_bytes = 0;
   for (const std::string& form : forms) forms_bytes += form.size();
@@ -189,8 +219,14 @@ int main(int argc, char** argv) {
       }
     }
   }
-  out << (column == 0 ? "" : "\n")
-      << "};\n\n// Where each form starts in kLatinForms; one more for the end.\n"
+  out << (column == 0 ? "" : "\n") << "};\n\n";
+  out << "struct LatinPair {\n  uint32_t letters;  // the first's code point << 16 | the second's\n"
+         "  uint16_t entry;\n};\n\n// Pairs read together, sorted.\nconstexpr LatinPair kLatinPairs[] = {\n";
+  for (const auto& [key, pair] : pairs) {
+    out << "    {0x" << std::hex << key << std::dec << ", "
+        << (form_index[pair.form] | (pair.caseless ? kCaselessBit : 0)) << "},\n";
+  }
+  out << "};\n\n// Where each form starts in kLatinForms; one more for the end.\n"
       << "constexpr uint16_t kLatinFormStarts[] = {\n";
   size_t start = 0;
   for (const std::string& form : forms) {
@@ -211,7 +247,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "latin_transliteration_generator: cannot write %s\n", path.c_str());
     return 1;
   }
-  std::printf("latin transliteration: %zu letters, %zu runs, %zu forms of %zu bytes\n", letters.size(),
-              runs.size(), forms.size(), start);
+  std::printf("latin transliteration: %zu letters, %zu pairs, %zu runs, %zu forms of %zu bytes\n",
+              letters.size(), pairs.size(), runs.size(), forms.size(), start);
   return 0;
 }

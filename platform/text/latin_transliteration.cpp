@@ -1,5 +1,6 @@
-// The table's forms strung together, with the two rules a table cannot hold: capitals at the start
-// of words of scripts without them, and the spaces of a run of Han characters.
+// The table's forms strung together, two letters read together first where the table has the pair,
+// with the two rules a table cannot hold: capitals at the start of words of scripts without them,
+// and the spaces of a run of Han characters.
 #include "platform/text/latin_transliteration.h"
 
 #include <cstdint>
@@ -22,6 +23,25 @@ uint16_t EntryOf(uint32_t code_point) {
       low = middle + 1;
     } else {
       return kLatinEntries[run.entries_at + (code_point - run.first)];
+    }
+  }
+  return kLatinNoForm;
+}
+
+// The entry of two letters read together, or kLatinNoForm.
+uint16_t PairEntryOf(uint32_t first, uint32_t second) {
+  if (first > 0xFFFF || second > 0xFFFF) return kLatinNoForm;
+  const uint32_t letters = first << 16 | second;
+  int low = 0;
+  int high = static_cast<int>(sizeof kLatinPairs / sizeof kLatinPairs[0]) - 1;
+  while (low <= high) {
+    const int middle = (low + high) / 2;
+    if (letters < kLatinPairs[middle].letters) {
+      high = middle - 1;
+    } else if (letters > kLatinPairs[middle].letters) {
+      low = middle + 1;
+    } else {
+      return kLatinPairs[middle].entry;
     }
   }
   return kLatinNoForm;
@@ -62,7 +82,13 @@ int LatinTransliteration(const char* utf8, int size_bytes, char* out, int capaci
   while (at < size_bytes) {
     const uint32_t code_point = NextUtf8CodePoint(utf8, size_bytes, &at);
     han_run = IsHan(code_point) ? han_run + 1 : 0;
-    const uint16_t entry = EntryOf(code_point);
+    uint16_t entry = kLatinNoForm;
+    if (at < size_bytes) {
+      int after_next = at;
+      entry = PairEntryOf(code_point, NextUtf8CodePoint(utf8, size_bytes, &after_next));
+      if (entry != kLatinNoForm) at = after_next;
+    }
+    if (entry == kLatinNoForm) entry = EntryOf(code_point);
     if (entry == kLatinNoForm) {
       const uint8_t byte = Cp437FromUnicode(code_point);
       Put(output, static_cast<char>(byte != 0 ? byte : Cp437Transliterated(code_point)));

@@ -3,14 +3,15 @@
 // the page has are kept (Latin ones: "Müller", "Ñúñez"); every other letter and mark takes its form
 // from a table made with ICU at build time, one form a letter. Pure; no heap, no locale.
 //
-// Where a letter alone cannot tell, the table's form is the letter's own, unlike ICU on the whole
-// text: Greek "ου" gives "oy" (ICU "ou"), a Japanese small kana is read on its own ("きょ" gives
-// "kiyo", not "kyo"), a Han character with several readings takes its usual one ("重庆" gives
+// ICU reads the whole text, the table one letter at a time, or two where ICU reads two together in
+// Greek and the kana ("ου" gives "ou", "きょ" "kyo", "っか" "kka"). What the table cannot tell, it
+// writes otherwise than ICU: a Han character with several readings takes its usual one ("重庆" gives
 // "Zhong Qing", ICU "chóng qìng"), a Greek capital that reads as two letters is a capital and a
-// small one ("Φ" gives "Ph", in a word in capitals too), and Indic vowel signs do not replace the
-// consonant's own vowel. Words of scripts without capitals start with one. A run of Han characters
-// is read as a name: its first syllable, a space, then the others joined ("Wang Xiaoming"), so a
-// family name of two characters is split after its first.
+// small one also in a word in capitals ("ΣΟΦΙΑ" gives "SOPhIA", ICU "SOPHIA"), Indic vowel signs do
+// not replace the consonant's own vowel, and Arabic and Hebrew vowels written as marks are read one
+// by one. Words of scripts without capitals start with one. A run of Han characters is read as a
+// name: its first syllable, a space, then the others joined ("Wang Xiaoming"), so a family name of
+// two characters is split after its first.
 #pragma once
 
 // Transliterates the UTF-8 text into `out`, at most `capacity` bytes (a letter's form may be cut at
