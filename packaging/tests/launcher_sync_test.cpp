@@ -2,9 +2,12 @@
 // after it ends, runs the user's own command around both, takes its settings from the
 // environment or from its file, and starts the program even when the sync fails.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -222,6 +225,31 @@ TEST_F(LauncherSync, ASyncCommandThatDoesNotEndIsStoppedAtTheTimeLimit) {
         << said;
     EXPECT_FALSE(fs::exists(root_ + "/late"));
   }
+}
+
+// An interrupt while the command runs stops it, with what it started, and the launcher, as an
+// interrupt of the command itself would.
+TEST_F(LauncherSync, AnInterruptDuringTheSyncCommandStopsItAndTheLauncher) {
+  xtest::BackgroundProcess launcher;
+  xtest::ProcessLaunch launch;
+  launch.argv = {"peoplex"};
+  launch.environment = {
+      "PATH=" + root_ + "/tree/bin:/usr/bin:/bin",
+      "HOME=" + root_ + "/home",
+      "LANG=C.UTF-8",
+      "PEOPLEX_VIDEO=headless",
+      "PEOPLEX_SYNC_DIR=" + root_ + "/cards",
+      "PEOPLEX_SYNC_COMMAND=touch " + root_ + "/started; sleep 30; touch " + root_ + "/late"};
+  ASSERT_TRUE(launcher.Start(launch)) << launcher.Failure();
+  for (int tries = 0; tries < 1000 && !fs::exists(root_ + "/started"); ++tries) usleep(10000);
+  ASSERT_TRUE(fs::exists(root_ + "/started"));
+  launcher.SendSignal(SIGINT);
+  EXPECT_EQ(launcher.WaitForExit(kToolTimeoutMs), std::optional<int>(130));
+  // The command's sleep was stopped too: it never goes on to its next step.
+  const ToolResult sleeping =
+      RunTool({"pgrep", "-f", "touch " + root_ + "/late"}, xtest::BaseEnvironment(), 5000);
+  EXPECT_EQ(sleeping.output, "");
+  EXPECT_FALSE(fs::exists(data_ + "/peoplex.dat"));
 }
 
 // A standard error closed early (`peoplex 2>&1 | head`) with a chatty command: the program runs.
