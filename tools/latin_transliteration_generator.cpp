@@ -6,8 +6,9 @@
 // has is kept, any other is folded by ICU's "Latin-ASCII" (Han syllables lose their tone marks
 // altogether). Greek letters are transliterated even where the page has them as symbols (α, Σ, Ω),
 // so that a Greek name comes out in one script. Letters ICU has no Latin form for are left out; a
-// letter whose Latin form has nothing the page can show (Arabic's ʿ) is
-// dropped. Forms are stored once each; letters point at them through runs of code points.
+// letter whose Latin form has nothing the page can show (Arabic's ʿ) is dropped. Then the pairs of
+// letters ICU reads otherwise together. Forms are stored once each; letters point at them through
+// runs of code points, pairs through a sorted list.
 #include <unicode/translit.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>

@@ -1,7 +1,8 @@
 // Text in any script as code page 437 Latin letters, for names and places read from other address
 // books: "Иван Петров" gives "Ivan Petrov", "王小明" "Wang Xiaoming", "Σωκράτης" "Sokrátes". Letters
-// the page has are kept (Latin ones: "Müller", "Ñúñez"); every other letter and mark takes its form
-// from a table made with ICU at build time, one form a letter. Pure; no heap, no locale.
+// the page has are kept ("Müller", "Ñúñez"), except its Greek ones (α, Σ, Ω), which are taken with
+// the rest of a Greek word; every other letter and mark takes its form from a table made with ICU at
+// build time. Pure; no heap, no locale.
 //
 // ICU reads the whole text, the table one letter at a time, or two where ICU reads two together in
 // Greek and the kana ("ου" gives "ou", "きょ" "kyo", "っか" "kka"). What the table cannot tell, it
