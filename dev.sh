@@ -13,7 +13,7 @@ cd "$(dirname "$0")"
 
 # Debian packages, one group a line. RUN_PACKAGES build and run the program; TEST_PACKAGES are
 # what the test suite, benchmarks, fuzzing and package checks need on top.
-RUN_PACKAGES=(cmake g++ make pkg-config libsdl2-dev libx11-dev libpng-dev zlib1g-dev
+RUN_PACKAGES=(cmake g++ make pkg-config libsdl2-dev libx11-dev libpng-dev zlib1g-dev libicu-dev libphonenumber-dev
               hershey-fonts-data console-setup-linux
               libcups2-dev libwayland-dev)
 TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev
