@@ -11,18 +11,18 @@
 #include <string>
 #include <vector>
 
-#include "convert/contact_export.h"
-#include "convert/contact_file.h"
-#include "convert/contact_import.h"
-#include "convert/contact_mapping.h"
-#include "convert/csv_reader.h"
-#include "convert/data_folder.h"
-#include "convert/input_file.h"
-#include "convert/standard_files.h"
-#include "convert/sync.h"
-#include "convert/sync_table.h"
-#include "convert/vcard_reader.h"
-#include "convert/whole_file_write.h"
+#include "convert/csv/csv_reader.h"
+#include "convert/import/contact_import.h"
+#include "convert/io/contact_file.h"
+#include "convert/io/data_folder.h"
+#include "convert/io/input_file.h"
+#include "convert/io/standard_files.h"
+#include "convert/io/whole_file_write.h"
+#include "convert/mapping/contact_export.h"
+#include "convert/mapping/contact_mapping.h"
+#include "convert/model/table_contacts.h"
+#include "convert/sync/sync.h"
+#include "convert/vcard/vcard_reader.h"
 #include "store/contact_table.h"
 
 namespace {

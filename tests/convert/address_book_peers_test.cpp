@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "convert/contact_file.h"
-#include "convert/contact_mapping.h"
-#include "convert/text_encoding.h"
-#include "convert/vcard_card.h"
+#include "convert/io/contact_file.h"
+#include "convert/mapping/contact_mapping.h"
+#include "convert/mapping/vcard_card.h"
+#include "convert/model/text_encoding.h"
 #include "store/contact_table.h"
 #include "tests/support/companion_run.h"
 #include "tests/support/files.h"

@@ -1,5 +1,5 @@
 // The mapping rules from a person to the four fields, and the text's way into code page 437.
-#include "convert/contact_mapping.h"
+#include "convert/mapping/contact_mapping.h"
 
 #include <gtest/gtest.h>
 

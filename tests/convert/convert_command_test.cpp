@@ -15,8 +15,8 @@
 #include <utility>
 #include <vector>
 
-#include "convert/contact_file.h"
-#include "convert/contact_mapping.h"
+#include "convert/io/contact_file.h"
+#include "convert/mapping/contact_mapping.h"
 #include "platform/files/file_lock.h"
 #include "store/contact_table.h"
 #include "store/data_file.h"

@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "convert/contact_file.h"
-#include "convert/contact_mapping.h"
-#include "convert/sync.h"
-#include "convert/vcard_card.h"
-#include "convert/vdir.h"
+#include "convert/io/contact_file.h"
+#include "convert/io/vdir.h"
+#include "convert/mapping/contact_mapping.h"
+#include "convert/mapping/vcard_card.h"
+#include "convert/sync/sync.h"
 #include "store/contact_table.h"
 #include "store/data_file.h"
 #include "tests/support/child_process.h"
