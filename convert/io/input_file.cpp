@@ -33,6 +33,19 @@ bool ReadToEnd(int fd, std::string& bytes) {
 
 }  // namespace
 
+FileRead ReadFileText(const std::string& path, std::string& bytes, int& error_number) {
+  bytes.clear();
+  const int fd = SysOpen(path.c_str(), O_RDONLY | O_CLOEXEC, 0);
+  if (fd < 0) {
+    error_number = errno;
+    return errno == ENOENT ? FileRead::Missing : FileRead::Failed;
+  }
+  const bool read = ReadToEnd(fd, bytes);
+  error_number = errno;
+  SysClose(fd);
+  return read ? FileRead::Read : FileRead::Failed;
+}
+
 bool ReadInputFile(const std::string& name, std::string& bytes, std::string& error) {
   bytes.clear();
   if (name == "-") {
@@ -44,15 +57,8 @@ bool ReadInputFile(const std::string& name, std::string& bytes, std::string& err
     error = std::string("cannot read standard input: ") + std::strerror(errno);
     return false;
   }
-  const int fd = SysOpen(name.c_str(), O_RDONLY | O_CLOEXEC, 0);
-  if (fd < 0) {
-    error = "cannot read " + name + ": " + std::strerror(errno);
-    return false;
-  }
-  const bool read = ReadToEnd(fd, bytes);
-  const int read_error = errno;
-  SysClose(fd);
-  if (read) return true;
-  error = "cannot read " + name + ": " + std::strerror(read_error);
+  int error_number = 0;
+  if (ReadFileText(name, bytes, error_number) == FileRead::Read) return true;
+  error = "cannot read " + name + ": " + std::strerror(error_number);
   return false;
 }

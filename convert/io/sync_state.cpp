@@ -2,10 +2,10 @@
 // are code page 437 as the data file holds them, escaped, so that the file is plain ASCII.
 #include "convert/io/sync_state.h"
 
-#include <fstream>
-#include <iterator>
+#include <cstring>
 #include <sstream>
 
+#include "convert/io/input_file.h"
 #include "convert/io/vdir.h"
 
 namespace {
@@ -70,9 +70,17 @@ std::string SyncStatePath(const std::string& data_file) { return FolderOf(data_f
 
 bool ReadSyncState(const std::string& path, SyncState& state, std::string& error) {
   state.clear();
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return true;
-  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::string text;
+  int error_number = 0;
+  switch (ReadFileText(path, text, error_number)) {
+    case FileRead::Read:
+      break;
+    case FileRead::Missing:
+      return true;
+    case FileRead::Failed:
+      error = "cannot read " + path + ": " + std::strerror(error_number);
+      return false;
+  }
   std::istringstream lines(text);
   std::string line;
   int number = 0;

@@ -12,9 +12,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
+#include "convert/io/input_file.h"
 #include "platform/files/system_calls.h"
 
 namespace {
@@ -86,16 +85,13 @@ bool ReadVdir(const std::string& folder, std::vector<VdirFile>& files, std::stri
     const std::string path = folder + "/" + name;
     struct stat info;
     if (SysStat(path.c_str(), &info, true) != 0 || !S_ISREG(info.st_mode)) continue;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-      error = SystemError("cannot read " + path);
+    VdirFile file{name, {}};
+    int error_number = 0;
+    if (ReadFileText(path, file.bytes, error_number) != FileRead::Read) {
+      error = "cannot read " + path + ": " + std::strerror(error_number);
       return false;
     }
-    files.push_back({name, {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()}});
-    if (in.bad()) {
-      error = "cannot read " + path;
-      return false;
-    }
+    files.push_back(std::move(file));
   }
   return true;
 }

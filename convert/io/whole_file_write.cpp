@@ -8,7 +8,6 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
 #include <cstring>
 
 #include "platform/files/file_replacement.h"
@@ -62,11 +61,7 @@ bool WriteStraight(const std::string& path, std::string_view bytes, std::string&
 
 // The umask's, but the owner may always read and write what was made for them (a system whose
 // umask masks everything, as a browser's may, would otherwise make a file nobody can open).
-mode_t NewFileMode() {
-  const mode_t mask = umask(0);
-  umask(mask);
-  return (0666 & ~mask) | 0600;
-}
+mode_t NewFileMode() { return (0666 & ~SysFileCreationMask()) | 0600; }
 
 }  // namespace
 
@@ -89,10 +84,8 @@ bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string
   }
   std::string target = path;
   if (exists) {
-    if (char* real = realpath(path.c_str(), nullptr)) {
-      target = real;
-      std::free(real);
-    }
+    char real[PATH_MAX];
+    if (SysRealPath(path.c_str(), real) == 0) target = real;
   }
   const size_t slash = target.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);

@@ -8,18 +8,16 @@
 #include "convert/sync/sync.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <set>
 
 #include "convert/io/contact_file.h"
 #include "convert/io/data_folder.h"
+#include "convert/io/input_file.h"
 #include "convert/io/whole_file_write.h"
 #include "convert/mapping/contact_mapping.h"
 #include "convert/model/table_contacts.h"
@@ -56,9 +54,10 @@ int EqualFieldCount(const ContactFields& a, const ContactFields& b) {
 }
 
 std::string TextOf(const std::string& path, bool& exists) {
-  std::ifstream in(path, std::ios::binary);
-  exists = static_cast<bool>(in);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::string text;
+  int error_number = 0;
+  exists = ReadFileText(path, text, error_number) == FileRead::Read;
+  return text;
 }
 
 // The contacts as the plan builds them: those of the data file, marked when deleted, and those
@@ -334,7 +333,7 @@ SyncRun RunSync(const std::string& data_file, const std::string& folder) {
   };
   if (!MakeVdir(folder, run.error)) return fail(SyncOutcome::FolderUnusable, run.error);
   char absolute[PATH_MAX];
-  if (realpath(folder.c_str(), absolute) == nullptr)
+  if (SysRealPath(folder.c_str(), absolute) != 0)
     return fail(SyncOutcome::FolderUnusable, "cannot find " + folder);
   if (!MakeFolderFor(data_file, run.error)) return fail(SyncOutcome::DataFileUnusable, run.error);
 
@@ -342,7 +341,7 @@ SyncRun RunSync(const std::string& data_file, const std::string& folder) {
   // the second out, from before the data file is read until after the state is written.
   const int data_folder = SysOpen(FolderOf(data_file).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
   if (data_folder < 0) return fail(SyncOutcome::DataFileUnusable, "cannot open the folder of " + data_file);
-  if (flock(data_folder, LOCK_EX | LOCK_NB) != 0) {
+  if (SysLockFolder(data_folder) != 0) {
     SysClose(data_folder);
     return fail(SyncOutcome::InUse, {});
   }

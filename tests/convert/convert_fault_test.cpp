@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <optional>
 #include <string>
@@ -185,6 +186,71 @@ TEST(ConvertFault, EveryFailedCallLeavesTheOldFileOrTheNewAndSaysWhich) {
     }
   }
   std::printf("%d runs with an injected failure\n", runs);
+}
+
+// A sync of a data file with a folder of two cards after a first sync, run in a child with the
+// fault set; the kinds of its calls come back through a pipe.
+struct SyncOutcome {
+  int exit_status = -1;
+  std::vector<SystemCall> calls;
+};
+
+SyncOutcome RunSync(const InjectedFault& fault) {
+  ScratchFolder folder;
+  WriteFileBytes("peoplex.dat", DataFileOf({{"Kos Bor", "Celje", "Trg 1", ""}}));
+  mkdir("cards", 0700);
+  WriteFileBytes("cards/novak.vcf",
+                 "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:novak\r\nN:Novak;Ana;;;\r\nTEL:01 234\r\nEND:VCARD\r\n");
+  std::vector<std::string> args = {"peoplex-convert", "sync", "--from", "peoplex.dat", "cards"};
+  SyncOutcome outcome;
+  for (int run = 0; run < 2; ++run) {
+    int kinds[2];
+    if (pipe(kinds) != 0) return {};
+    xtest::BackgroundProcess child;
+    const bool started = child.StartBody(
+        [&] {
+          close(kinds[0]);
+          std::vector<char*> argv;
+          for (std::string& arg : args) argv.push_back(arg.data());
+          argv.push_back(nullptr);
+          InjectFault(run == 0 ? InjectedFault{} : fault);
+          const int status = ConverterMain(static_cast<int>(args.size()), argv.data());
+          const int calls = std::min(SystemCallsMade(), kMaxLoggedCalls);
+          std::vector<SystemCall> made;
+          for (int n = 1; n <= calls; ++n) made.push_back(LoggedCall(n));
+          ClearFault();
+          if (write(kinds[1], made.data(), made.size() * sizeof(SystemCall)) < 0) _exit(125);
+          _exit(status);
+        },
+        {});
+    close(kinds[1]);
+    EXPECT_TRUE(started) << child.Failure();
+    const std::optional<int> status = started ? child.WaitForExit(10000) : std::nullopt;
+    if (!status) child.Kill();
+    outcome = {status.value_or(-1), {}};
+    SystemCall call;
+    while (read(kinds[0], &call, sizeof call) == sizeof call) outcome.calls.push_back(call);
+    close(kinds[0]);
+  }
+  return outcome;
+}
+
+TEST(ConvertFault, TheSyncsLockFolderNamesAndReadsPassTheGate) {
+  const SyncOutcome clean = RunSync({});
+  ASSERT_EQ(clean.exit_status, 0);
+  auto first = [&](SystemCall kind) {
+    const auto found = std::find(clean.calls.begin(), clean.calls.end(), kind);
+    return found == clean.calls.end() ? 0 : static_cast<int>(found - clean.calls.begin()) + 1;
+  };
+  // The vCard folder's name made absolute, the data folder's lock, and the reads of the data file,
+  // the state and the card.
+  ASSERT_GT(first(SystemCall::RealPath), 0);
+  ASSERT_GT(first(SystemCall::FolderLock), 0);
+  EXPECT_GE(std::count(clean.calls.begin(), clean.calls.end(), SystemCall::Read), 3);
+  EXPECT_EQ(RunSync({first(SystemCall::RealPath), EIO, FaultMode::Once}).exit_status, 5);
+  EXPECT_EQ(RunSync({first(SystemCall::FolderLock), EWOULDBLOCK, FaultMode::Once}).exit_status, 1);
+  // Every read failing from the first on: the data file, the state or a card cannot be read.
+  EXPECT_NE(RunSync({first(SystemCall::Read), EIO, FaultMode::FromThenOn}).exit_status, 0);
 }
 
 }  // namespace
