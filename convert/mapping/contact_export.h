@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "convert/mapping/vcard_card.h"  // FoldedLine
+#include "convert/vcard/content_line.h"  // FoldedLine
 
 // One card per contact: UID (the contact's entry of `uids`, position 1 first; none when missing),
 // N (surname and given name by the rule of vcard_card.h), FN (given name first), one ADR with

@@ -1,162 +1,24 @@
-// A card is kept as its logical lines, each with the exact bytes it spans in the file (folds and
-// line end included), so that a rewrite replaces the spans of the few lines it changes and copies
-// every other byte. The lines are numbered as the reader numbers them, which is how the address
-// and the number the mapping chose are found again.
+// A card is kept as the reader's content lines, each with the exact bytes it spans in the file
+// (folds and line end included), so that a rewrite replaces the spans of the few lines it changes
+// and copies every other byte. The address and the number the mapping chose name their line.
 #include "convert/mapping/vcard_card.h"
 
 #include <ctime>
 
 #include "convert/mapping/contact_mapping.h"
 #include "convert/model/text_encoding.h"
-#include "convert/vcard/content_line.h"
 #include "convert/vcard/vcard_reader.h"
 
 namespace {
 
-constexpr size_t kLineOctets = 75;
-
-bool IsUtf8Follower(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
-
-struct CardLine {
-  int number = 0;    // its first physical line, counted from 1
-  size_t begin = 0;  // its bytes in the card, folds and line end included
-  size_t end = 0;
-  std::string text;   // unfolded, without the line end
-  std::string group;  // "item1." or empty
-  std::string name;   // upper case
-  std::vector<std::string> parameters;
-  std::string value;  // raw, still escaped
-};
-
-bool EndsInSoftBreak(const std::string& text) {
-  if (text.empty() || text.back() != '=') return false;
-  const size_t colon = text.find(':');
-  return colon != std::string::npos &&
-         AsciiLower(std::string_view(text).substr(0, colon)).find("quoted-printable") != std::string::npos;
-}
-
-void ParseHead(CardLine& line) {
-  const std::string_view text = line.text;
-  const size_t colon = ColonOutsideQuotes(text);
-  if (colon == std::string_view::npos) return;
-  const std::vector<std::string_view> head = SplitOutsideQuotes(text.substr(0, colon), ';');
-  std::string_view name = head[0];
-  const size_t dot = name.rfind('.');
-  if (dot != std::string_view::npos) {
-    line.group = std::string(name.substr(0, dot + 1));
-    name.remove_prefix(dot + 1);
-  }
-  line.name = std::string(name);
-  for (char& c : line.name) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
-  line.parameters.assign(head.begin() + 1, head.end());
-  line.value = line.text.substr(colon + 1);
-}
-
-std::vector<CardLine> CardLines(std::string_view bytes) {
-  struct Physical {
-    size_t begin, content_end, end;
-    int number;
-  };
-  std::vector<Physical> physical;
-  int number = 1;
-  for (size_t start = 0; start < bytes.size(); ++number) {
-    size_t stop = start;
-    while (stop < bytes.size() && bytes[stop] != '\r' && bytes[stop] != '\n') ++stop;
-    size_t end = stop;
-    if (end < bytes.size() && bytes[end] == '\r') ++end;
-    if (end < bytes.size() && bytes[end] == '\n' && (end == stop || bytes[stop] == '\r')) ++end;
-    physical.push_back({start, stop, end, number});
-    start = end;
-  }
-  std::vector<CardLine> lines;
-  for (size_t i = 0; i < physical.size(); ++i) {
-    CardLine line;
-    line.number = physical[i].number;
-    line.begin = physical[i].begin;
-    line.text = std::string(bytes.substr(physical[i].begin, physical[i].content_end - physical[i].begin));
-    while (i + 1 < physical.size()) {
-      const std::string_view next =
-          bytes.substr(physical[i + 1].begin, physical[i + 1].content_end - physical[i + 1].begin);
-      if (!AppendContinuation(line.text, next, EndsInSoftBreak(line.text))) break;
-      ++i;
-    }
-    line.end = physical[i].end;
-    ParseHead(line);
-    lines.push_back(std::move(line));
-  }
-  return lines;
-}
-
-std::string Escaped(std::string_view text) {
-  std::string escaped;
-  for (const char c : text) {
-    if (c == '\n') {
-      escaped += "\\n";
-      continue;
-    }
-    if (c == '\\' || c == ',' || c == ';') escaped += '\\';
-    escaped += c;
-  }
-  return escaped;
-}
-
-std::string Unescaped(std::string_view text) {
-  std::string plain;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\\' && i + 1 < text.size()) {
-      const char next = text[++i];
-      plain += next == 'n' || next == 'N' ? '\n' : next;
-    } else {
-      plain += text[i];
-    }
-  }
-  return plain;
-}
-
-bool IsEncodingParameter(const std::string& parameter) {
-  const std::string lower = AsciiLower(parameter);
-  return lower.rfind("encoding=", 0) == 0 || lower.rfind("charset=", 0) == 0 || lower == "quoted-printable" ||
-         lower == "8bit" || lower == "7bit";
-}
-
-std::string ParameterValue(const CardLine& line, std::string_view name) {
-  for (const std::string& parameter : line.parameters) {
-    const size_t equals = parameter.find('=');
-    if (equals != std::string::npos && SameName(std::string_view(parameter).substr(0, equals), name)) {
-      std::string value = parameter.substr(equals + 1);
-      if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
-        value = value.substr(1, value.size() - 2);
-      return value;
-    }
-  }
-  return {};
+bool IsEncodingParameter(const ContentParameter& parameter) {
+  return parameter.name == "charset" || (parameter.name == "encoding" && !SameName(parameter.text, "base64"));
 }
 
 // The value as plain UTF-8 with its escapes, so that it can be written back without the 2.1
 // encoding and charset parameters.
-std::string Utf8Value(const CardLine& line) {
-  bool quoted_printable = false;
-  for (const std::string& parameter : line.parameters) {
-    const std::string lower = AsciiLower(parameter);
-    if (lower == "quoted-printable" || lower == "encoding=quoted-printable") quoted_printable = true;
-  }
-  const std::string raw = quoted_printable ? DecodeQuotedPrintable(line.value) : line.value;
-  return DecodeToUtf8(raw, ParameterValue(line, "charset"));
-}
-
-std::vector<std::string> RawComponents(const std::string& value) {
-  std::vector<std::string> components(1);
-  for (size_t i = 0; i < value.size(); ++i) {
-    if (value[i] == '\\' && i + 1 < value.size()) {
-      components.back() += value.substr(i, 2);
-      ++i;
-    } else if (value[i] == ';') {
-      components.emplace_back();
-    } else {
-      components.back() += value[i];
-    }
-  }
-  return components;
+std::string Utf8Value(const ContentLine& line) {
+  return DecodeToUtf8(TransferDecoded(line), FirstParameterValue(line, "charset"));
 }
 
 std::string Joined(const std::vector<std::string>& components) {
@@ -180,28 +42,19 @@ std::string WithLineEnd(const std::string& content, const std::string& line_end)
   return converted;
 }
 
-std::string LineWithValue(const CardLine& line, const std::string& value) {
+std::string LineWithValue(const ContentLine& line, const std::string& value) {
   std::string content = line.group;
   content += line.text.substr(line.group.size(),
                               line.text.find_first_of(";:", line.group.size()) - line.group.size());
-  for (const std::string& parameter : line.parameters) {
-    if (!IsEncodingParameter(parameter)) content += ";" + parameter;
+  for (const ContentParameter& parameter : line.parameters) {
+    if (!IsEncodingParameter(parameter)) content += ";" + parameter.text;
   }
   return content + ":" + value;
 }
 
-// The reader skips a base64 value, and the unindented lines some writers put after it: such a
-// line is never the one a field comes from, and is never rewritten.
-bool IsBase64(const CardLine& line) {
-  for (const std::string& parameter : line.parameters) {
-    const std::string lower = AsciiLower(parameter);
-    if (lower == "base64" || lower == "encoding=base64" || lower == "encoding=b" || lower == "encoding=\"b\"")
-      return true;
-  }
-  return false;
-}
-
-int LastIndexNamed(const std::vector<CardLine>& lines, const char* name) {
+// A base64 value, and the unindented lines some writers put after it, are never the line a field
+// comes from, and are never rewritten.
+int LastIndexNamed(const std::vector<ContentLine>& lines, const char* name) {
   int found = -1;
   for (size_t i = 0; i < lines.size(); ++i) {
     if (lines[i].name == name && !IsBase64(lines[i])) found = static_cast<int>(i);
@@ -209,31 +62,7 @@ int LastIndexNamed(const std::vector<CardLine>& lines, const char* name) {
   return found;
 }
 
-int IndexOfLine(const std::vector<CardLine>& lines, int number) {
-  for (size_t i = 0; i < lines.size(); ++i) {
-    if (lines[i].number == number) return static_cast<int>(i);
-  }
-  return -1;
-}
-
 }  // namespace
-
-std::string FoldedLine(std::string_view line) {
-  std::string folded;
-  size_t room = kLineOctets;
-  while (line.size() > room) {
-    size_t cut = room;
-    while (cut > 0 && IsUtf8Follower(line[cut])) --cut;
-    if (cut == 0) cut = room;  // no character starts in reach: bytes that are not UTF-8
-    folded.append(line.substr(0, cut));
-    folded += "\r\n ";
-    line.remove_prefix(cut);
-    room = kLineOctets - 1;  // the space that opens a continuation line counts
-  }
-  folded.append(line);
-  folded += "\r\n";
-  return folded;
-}
 
 void SplitName(std::string_view name, std::string& family_name, std::string& given_name,
                std::string_view keep_surname) {
@@ -262,7 +91,10 @@ std::string DisplayName(const std::string& family_name, const std::string& given
 
 CardRead ReadCard(std::string_view bytes) {
   CardRead card;
-  ReadResult read = ReadVcards(bytes);
+  ReadResult read;
+  const ReadResult outcome = ReadVcards(
+      bytes, [&read](Person& person) { read.people.push_back(std::move(person)); }, &card.lines);
+  if (!outcome.error.empty()) read = outcome;
   if (!read.error.empty()) {
     card.error = (read.error_line > 0 ? "line " + std::to_string(read.error_line) + ": " : "") + read.error;
     return card;
@@ -276,8 +108,8 @@ CardRead ReadCard(std::string_view bytes) {
   card.fields = {std::string(mapped.contact.Name.View()), std::string(mapped.contact.City.View()),
                  std::string(mapped.contact.Address.View()), std::string(mapped.contact.Tel.View())};
   card.changes = mapped.changes;
-  for (const CardLine& line : CardLines(bytes)) {
-    if (line.name == "UID") {
+  for (const ContentLine& line : card.lines) {
+    if (line.name == "uid") {
       card.uid = Unescaped(line.value);
       card.uid.erase(card.uid.find_last_not_of(" \t") + 1);
       card.uid.erase(0, card.uid.find_first_not_of(" \t"));
@@ -307,7 +139,7 @@ std::string NewCard(const ContactFields& fields, const std::string& uid, const s
 
 std::string RewrittenCard(std::string_view bytes, const CardRead& card, const ContactFields& was,
                           const ContactFields& now, const std::string& rev) {
-  const std::vector<CardLine> lines = CardLines(bytes);
+  const std::vector<ContentLine>& lines = card.lines;
   const size_t first_end = bytes.find('\n');
   const std::string line_end =
       first_end != std::string_view::npos && first_end > 0 && bytes[first_end - 1] == '\r' ? "\r\n" : "\n";
@@ -324,7 +156,7 @@ std::string RewrittenCard(std::string_view bytes, const CardRead& card, const Co
     std::string family_name;
     std::string given_name;
     SplitName(Utf8FromPage(now.name), family_name, given_name, card.person.family_name);
-    const int n = LastIndexNamed(lines, "N");
+    const int n = LastIndexNamed(lines, "n");
     if (n >= 0) {
       std::vector<std::string> components = RawComponents(Utf8Value(lines[static_cast<size_t>(n)]));
       if (components.size() < 5) components.resize(5);
@@ -334,7 +166,7 @@ std::string RewrittenCard(std::string_view bytes, const CardRead& card, const Co
     } else {
       added += WithLineEnd("N:" + Escaped(family_name) + ";" + Escaped(given_name) + ";;;", line_end);
     }
-    const int fn = LastIndexNamed(lines, "FN");
+    const int fn = LastIndexNamed(lines, "fn");
     const std::string display = Escaped(DisplayName(family_name, given_name));
     if (fn >= 0) {
       replace(fn, display);
@@ -345,7 +177,7 @@ std::string RewrittenCard(std::string_view bytes, const CardRead& card, const Co
 
   if (was.city != now.city || was.address != now.address) {
     const PostalAddress* address = PreferredAddress(card.person);
-    const int index = address == nullptr ? -1 : IndexOfLine(lines, address->line);
+    const int index = address == nullptr ? -1 : address->content_line;
     if (index >= 0) {
       std::vector<std::string> components = RawComponents(Utf8Value(lines[static_cast<size_t>(index)]));
       if (components.size() < 7) components.resize(7);
@@ -364,7 +196,7 @@ std::string RewrittenCard(std::string_view bytes, const CardRead& card, const Co
 
   if (was.tel != now.tel) {
     const PhoneNumber* phone = PreferredPhone(card.person);
-    const int index = phone == nullptr ? -1 : IndexOfLine(lines, phone->line);
+    const int index = phone == nullptr ? -1 : phone->content_line;
     const std::string number = Escaped(Utf8FromPage(now.tel));
     if (index >= 0) {
       const std::string value = Utf8Value(lines[static_cast<size_t>(index)]);
@@ -375,14 +207,14 @@ std::string RewrittenCard(std::string_view bytes, const CardRead& card, const Co
     }
   }
 
-  const int revision = LastIndexNamed(lines, "REV");
+  const int revision = LastIndexNamed(lines, "rev");
   if (revision >= 0) {
     replace(revision, rev);
   } else {
     added += WithLineEnd("REV:" + rev, line_end);
   }
 
-  const int end = LastIndexNamed(lines, "END");
+  const int end = LastIndexNamed(lines, "end");
   std::string out;
   for (size_t i = 0; i < lines.size(); ++i) {
     if (static_cast<int>(i) == end) out += added;

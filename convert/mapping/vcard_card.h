@@ -9,6 +9,7 @@
 
 #include "convert/model/contact_fields.h"
 #include "convert/model/person.h"
+#include "convert/vcard/content_line.h"
 
 struct CardRead {
   std::string error;  // empty when the text is one readable card
@@ -16,6 +17,7 @@ struct CardRead {
   Person person;
   ContactFields fields;              // as the import maps the card
   std::vector<std::string> changes;  // what the mapping cut or transliterated
+  std::vector<ContentLine> lines;    // every line of the card, as the reader split them
 };
 
 CardRead ReadCard(std::string_view bytes);
@@ -33,15 +35,12 @@ std::string DisplayName(const std::string& family_name, const std::string& given
 // A vCard 3.0 of the four fields (UTF-8, CR LF, folded at 75 octets). `rev` is left out when empty.
 std::string NewCard(const ContactFields& fields, const std::string& uid, const std::string& rev = {});
 
-// The card with the fields that differ between `was` and `now` written into the lines they come
-// from (the name into N and FN, city and address into the chosen ADR, the number into the chosen
-// TEL), a line added where the card has none, and REV set to `rev`. Every other line, and the
-// line ends the card uses, stay as they were.
+// The card (`bytes` as `card` read them) with the fields that differ between `was` and `now`
+// written into the lines they come from (the name into N and FN, city and address into the chosen ADR, the
+// number into the chosen TEL), a line added where the card has none, and REV set to `rev`. Every other line,
+// and the line ends the card uses, stay as they were.
 std::string RewrittenCard(std::string_view bytes, const CardRead& card, const ContactFields& was,
                           const ContactFields& now, const std::string& rev);
-
-// One content line, folded at 75 octets and never inside a character, with its CR LF.
-std::string FoldedLine(std::string_view line);
 
 // "20261225T161500Z": the time now, in UTC, as REV writes it.
 std::string RevisionNow();

@@ -16,13 +16,15 @@ struct PostalAddress {
   std::string extended;  // the second address line, used when the street is empty
   std::string locality;
   int rank = kNotPreferred;
-  int line = 0;  // where its property begins in the file, counted from 1
+  int line = 0;           // where its property begins in the file, counted from 1
+  int content_line = -1;  // its content line among the text's, counted from 0 (vCard only)
 };
 
 struct PhoneNumber {
   std::string number;
   int rank = kNotPreferred;
   int line = 0;
+  int content_line = -1;
 };
 
 struct Person {

@@ -5,13 +5,18 @@
 #pragma once
 
 #include <string_view>
+#include <vector>
 
 #include "convert/model/person.h"
+#include "convert/vcard/content_line.h"
 
 ReadResult ReadVcards(std::string_view bytes);
 // The same, handing each person to `take` as its card ends instead of gathering them: the people
 // are never all held at once. On an error the people already taken are of no use.
-ReadResult ReadVcards(std::string_view bytes, const PersonSink& take);
+// With `kept_lines`, every content line of the text is added to it as read (the card keeps them
+// for its rewrite); the people's addresses and numbers give their line's index among them.
+ReadResult ReadVcards(std::string_view bytes, const PersonSink& take,
+                      std::vector<ContentLine>* kept_lines = nullptr);
 
 // True when the text (after a byte-order mark and blank lines) begins with BEGIN:VCARD.
 bool LooksLikeVcard(std::string_view bytes);
