@@ -200,9 +200,9 @@ std::string ParseArguments(int argc, char** argv, Options& options) {
   return {};
 }
 
-std::string PaddedPageText(std::string_view page_text, size_t width) {
-  std::string text = Utf8FromPage(page_text);
-  if (page_text.size() < width) text.append(width - page_text.size(), ' ');
+std::string PaddedCodePageText(std::string_view code_page_text, size_t width) {
+  std::string text = Utf8FromCodePage(code_page_text);
+  if (code_page_text.size() < width) text.append(width - code_page_text.size(), ' ');
   return text;
 }
 
@@ -210,10 +210,10 @@ void PrintTable() {
   for (int p = 1; p <= Count; ++p) {
     std::string row = std::to_string(p);
     row.insert(0, row.size() < 3 ? 3 - row.size() : 0, ' ');
-    row += "  " + PaddedPageText(ContactTable.Names[p].View(), NameText::kMaxLength);
-    row += "  " + PaddedPageText(ContactTable.Cities[p].View(), CityText::kMaxLength);
-    row += "  " + PaddedPageText(ContactTable.Addresses[p].View(), AddressText::kMaxLength);
-    row += "  " + Utf8FromPage(ContactTable.Tels[p].View());
+    row += "  " + PaddedCodePageText(ContactTable.Names[p].View(), NameText::kMaxLength);
+    row += "  " + PaddedCodePageText(ContactTable.Cities[p].View(), CityText::kMaxLength);
+    row += "  " + PaddedCodePageText(ContactTable.Addresses[p].View(), AddressText::kMaxLength);
+    row += "  " + Utf8FromCodePage(ContactTable.Tels[p].View());
     row.erase(row.find_last_not_of(' ') + 1);
     std::printf("%s\n", row.c_str());
   }

@@ -29,7 +29,7 @@ void ImportPerson(const std::string& source_name, const Person& person, ImportRe
     report.lines.Add(where + "no name, city, address or telephone, not added");
     return;
   }
-  const std::string who = "\"" + Utf8FromPage(mapped.contact.Name.View()) + "\"";
+  const std::string who = "\"" + Utf8FromCodePage(mapped.contact.Name.View()) + "\"";
   std::string outcome;
   if (EqualsOneInTheTable(mapped.contact)) {
     ++report.duplicates;

@@ -35,10 +35,10 @@ std::string VcardFromTable(const std::vector<std::string>& uids) {
 std::string CsvFromTable() {
   std::string out = "Name,City,Address,Tel\r\n";
   for (int p = 1; p <= Count; ++p) {
-    out += CsvField(Utf8FromPage(ContactTable.Names[p].View())) + ",";
-    out += CsvField(Utf8FromPage(ContactTable.Cities[p].View())) + ",";
-    out += CsvField(Utf8FromPage(ContactTable.Addresses[p].View())) + ",";
-    out += CsvField(Utf8FromPage(ContactTable.Tels[p].View())) + "\r\n";
+    out += CsvField(Utf8FromCodePage(ContactTable.Names[p].View())) + ",";
+    out += CsvField(Utf8FromCodePage(ContactTable.Cities[p].View())) + ",";
+    out += CsvField(Utf8FromCodePage(ContactTable.Addresses[p].View())) + ",";
+    out += CsvField(Utf8FromCodePage(ContactTable.Tels[p].View())) + "\r\n";
   }
   return out;
 }

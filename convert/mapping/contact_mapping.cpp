@@ -1,4 +1,4 @@
-// The mapping rules and the conversion of text into the page. The preference rank decides
+// The mapping rules and the conversion of text into code page 437. The preference rank decides
 // between addresses and between numbers; among equal ranks the first one wins.
 #include "convert/mapping/contact_mapping.h"
 
@@ -18,7 +18,7 @@ const Entry* Preferred(const std::vector<Entry>& entries) {
 template <int N>
 void TakeField(const char* field_name, std::string_view utf8, BoundedText<N>& field,
                std::vector<std::string>& changes, std::string_view original = {}) {
-  const PageText text = ToPageText(utf8, N);
+  const CodePageText text = ToCodePageText(utf8, N);
   field.Assign(text.bytes);
   const bool fitted = !original.empty() && original != utf8;
   if (!text.transliterated && !text.cut && !fitted) return;
@@ -39,7 +39,7 @@ const PostalAddress* PreferredAddress(const Person& person) { return Preferred(p
 const PhoneNumber* PreferredPhone(const Person& person) { return Preferred(person.phones); }
 
 std::string FittedNumber(std::string_view number) {
-  if (!ToPageText(number, TelText::kMaxLength).cut) return std::string(number);
+  if (!ToCodePageText(number, TelText::kMaxLength).cut) return std::string(number);
   std::string fitted;
   for (const char c : number) {
     if (c == ' ' || c == '.' || c == '-' || c == '(' || c == ')' || c == '[' || c == ']' || c == '\t')
@@ -49,8 +49,8 @@ std::string FittedNumber(std::string_view number) {
   return fitted;
 }
 
-PageText ToPageText(std::string_view utf8, int max_length) {
-  PageText text;
+CodePageText ToCodePageText(std::string_view utf8, int max_length) {
+  CodePageText text;
   const int size = static_cast<int>(utf8.size());
   int characters = 0;
   auto put = [&](uint8_t byte) {
@@ -79,11 +79,11 @@ PageText ToPageText(std::string_view utf8, int max_length) {
   return text;
 }
 
-std::string Utf8FromPage(std::string_view page_bytes) {
-  std::string utf8(page_bytes.size() * 3, '\0');
+std::string Utf8FromCodePage(std::string_view code_page_bytes) {
+  std::string utf8(code_page_bytes.size() * 3, '\0');
   const int used =
-      Utf8FromCp437(reinterpret_cast<const uint8_t*>(page_bytes.data()), static_cast<int>(page_bytes.size()),
-                    utf8.data(), static_cast<int>(utf8.size()));
+      Utf8FromCp437(reinterpret_cast<const uint8_t*>(code_page_bytes.data()),
+                    static_cast<int>(code_page_bytes.size()), utf8.data(), static_cast<int>(utf8.size()));
   utf8.resize(static_cast<size_t>(used));
   return utf8;
 }

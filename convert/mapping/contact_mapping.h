@@ -10,18 +10,18 @@
 #include "convert/model/person.h"
 #include "store/contact_table.h"
 
-struct PageText {
+struct CodePageText {
   std::string bytes;  // code page 437
   bool transliterated = false;
   bool cut = false;
 };
 
-// A line break becomes ", " and any other control character a space; the page's letters are
+// A line break becomes ", " and any other control character a space; the code page's letters are
 // kept and the others transliterated; the text is then cut to `max_length` characters.
-PageText ToPageText(std::string_view utf8, int max_length);
+CodePageText ToCodePageText(std::string_view utf8, int max_length);
 
 // Code page 437 bytes as UTF-8.
-std::string Utf8FromPage(std::string_view page_bytes);
+std::string Utf8FromCodePage(std::string_view code_page_bytes);
 
 struct MappedContact {
   Contact contact;

@@ -119,10 +119,10 @@ CardRead ReadCard(std::string_view bytes) {
 }
 
 std::string NewCard(const ContactFields& fields, const std::string& uid, const std::string& rev) {
-  const std::string name = Utf8FromPage(fields.name);
-  const std::string city = Utf8FromPage(fields.city);
-  const std::string address = Utf8FromPage(fields.address);
-  const std::string tel = Utf8FromPage(fields.tel);
+  const std::string name = Utf8FromCodePage(fields.name);
+  const std::string city = Utf8FromCodePage(fields.city);
+  const std::string address = Utf8FromCodePage(fields.address);
+  const std::string tel = Utf8FromCodePage(fields.tel);
   std::string family_name;
   std::string given_name;
   SplitName(name, family_name, given_name);
@@ -155,7 +155,7 @@ std::string RewrittenCard(std::string_view bytes, const CardRead& card, const Co
   if (was.name != now.name) {
     std::string family_name;
     std::string given_name;
-    SplitName(Utf8FromPage(now.name), family_name, given_name, card.person.family_name);
+    SplitName(Utf8FromCodePage(now.name), family_name, given_name, card.person.family_name);
     const int n = LastIndexNamed(lines, "n");
     if (n >= 0) {
       std::vector<std::string> components = RawComponents(Utf8Value(lines[static_cast<size_t>(n)]));
@@ -183,21 +183,21 @@ std::string RewrittenCard(std::string_view bytes, const CardRead& card, const Co
       if (components.size() < 7) components.resize(7);
       if (was.address != now.address) {
         const bool from_second_line = address->street.empty() && !address->extended.empty();
-        components[from_second_line ? 1 : 2] = Escaped(Utf8FromPage(now.address));
+        components[from_second_line ? 1 : 2] = Escaped(Utf8FromCodePage(now.address));
       }
-      if (was.city != now.city) components[3] = Escaped(Utf8FromPage(now.city));
+      if (was.city != now.city) components[3] = Escaped(Utf8FromCodePage(now.city));
       replace(index, Joined(components));
     } else if (!now.city.empty() || !now.address.empty()) {
-      added += WithLineEnd(
-          "ADR:;;" + Escaped(Utf8FromPage(now.address)) + ";" + Escaped(Utf8FromPage(now.city)) + ";;;",
-          line_end);
+      added += WithLineEnd("ADR:;;" + Escaped(Utf8FromCodePage(now.address)) + ";" +
+                               Escaped(Utf8FromCodePage(now.city)) + ";;;",
+                           line_end);
     }
   }
 
   if (was.tel != now.tel) {
     const PhoneNumber* phone = PreferredPhone(card.person);
     const int index = phone == nullptr ? -1 : phone->content_line;
-    const std::string number = Escaped(Utf8FromPage(now.tel));
+    const std::string number = Escaped(Utf8FromCodePage(now.tel));
     if (index >= 0) {
       const std::string value = Utf8Value(lines[static_cast<size_t>(index)]);
       replace(index,

@@ -31,11 +31,11 @@ using Field = std::string ContactFields::*;
 constexpr Field kFields[] = {&ContactFields::name, &ContactFields::city, &ContactFields::address,
                              &ContactFields::tel};
 
-std::string Quoted(const ContactFields& contact) { return "\"" + Utf8FromPage(contact.name) + "\""; }
+std::string Quoted(const ContactFields& contact) { return "\"" + Utf8FromCodePage(contact.name) + "\""; }
 
 std::string Described(const ContactFields& contact) {
-  return "\"" + Utf8FromPage(contact.name) + "\", \"" + Utf8FromPage(contact.city) + "\", \"" +
-         Utf8FromPage(contact.address) + "\", \"" + Utf8FromPage(contact.tel) + "\"";
+  return "\"" + Utf8FromCodePage(contact.name) + "\", \"" + Utf8FromCodePage(contact.city) + "\", \"" +
+         Utf8FromCodePage(contact.address) + "\", \"" + Utf8FromCodePage(contact.tel) + "\"";
 }
 
 uint64_t Fnv1a(std::string_view bytes, uint64_t basis) {

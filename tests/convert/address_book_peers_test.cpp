@@ -41,8 +41,8 @@ std::vector<std::vector<std::string>> ContactsIn(const std::string& path) {
   std::vector<std::vector<std::string>> contacts;
   for (int p = 1; p <= Count; ++p) {
     contacts.push_back(
-        {Utf8FromPage(ContactTable.Names[p].View()), Utf8FromPage(ContactTable.Cities[p].View()),
-         Utf8FromPage(ContactTable.Addresses[p].View()), Utf8FromPage(ContactTable.Tels[p].View())});
+        {Utf8FromCodePage(ContactTable.Names[p].View()), Utf8FromCodePage(ContactTable.Cities[p].View()),
+         Utf8FromCodePage(ContactTable.Addresses[p].View()), Utf8FromCodePage(ContactTable.Tels[p].View())});
   }
   return contacts;
 }

@@ -44,8 +44,8 @@ struct Row {
 };
 
 std::ostream& operator<<(std::ostream& out, const Row& row) {
-  return out << "{" << Utf8FromPage(row.name) << " | " << Utf8FromPage(row.city) << " | "
-             << Utf8FromPage(row.address) << " | " << Utf8FromPage(row.tel) << "}";
+  return out << "{" << Utf8FromCodePage(row.name) << " | " << Utf8FromCodePage(row.city) << " | "
+             << Utf8FromCodePage(row.address) << " | " << Utf8FromCodePage(row.tel) << "}";
 }
 
 void WriteDataFile(const std::string& path, const std::vector<Row>& rows) {
