@@ -20,6 +20,8 @@
 #include "convert/io/whole_file_write.h"
 #include "convert/mapping/contact_export.h"
 #include "convert/mapping/contact_mapping.h"
+#include "convert/mapping/vcard_card.h"
+#include "convert/model/directory.h"
 #include "convert/model/table_contacts.h"
 #include "convert/sync/sync.h"
 #include "convert/vcard/vcard_reader.h"
@@ -70,7 +72,7 @@ constexpr const char kHelp[] =
     "Text goes into code page 437: letters it has are kept, others become their base letter\n"
     "(\"Dvořák\" gives \"Dvorák\"), the rest \"?\"; text longer than a field (28, 22, 35, 15) is cut.\n"
     "The report lists every such contact. A contact equal to one already there is not added twice;\n"
-    "the directory holds at most 300. New contacts follow the old ones, in the order read.\n"
+    "the directory holds at most %d. New contacts follow the old ones, in the order read.\n"
     "\n"
     "Data file: $PEOPLEX_DIR/peoplex.dat when PEOPLEX_DIR is set, else\n"
     "${XDG_DATA_HOME:-$HOME/.local/share}/peoplex/peoplex.dat; an import makes the folder.\n"
@@ -78,7 +80,7 @@ constexpr const char kHelp[] =
     "\n"
     "Exit status: 0 done; 1 the data file could not be used or the output not written;\n"
     "2 wrong usage; 3 an input is damaged or unreadable, or memory ran out (nothing written);\n"
-    "4 done, but contacts were left out because the directory holds 300;\n"
+    "4 done, but contacts were left out because the directory holds %d;\n"
     "5 (sync) the folder could not be read or written (run the sync again to finish it).\n";
 
 enum class Format { Unknown, Vcard, Csv, Vdir };
@@ -240,16 +242,16 @@ int EndOfOutput(int status, const char* what, const char* what_was_done) {
   return status;
 }
 
-// Reads every input and imports each person as it is read, against the table already loaded.
+// Reads every input and imports each person into the directory as it is read.
 // False with `error` set when an input is damaged or cannot be read.
-bool ReadAndImport(const Options& options, ImportReport& report, std::string& error) {
+bool ReadAndImport(const Options& options, Directory& directory, ImportReport& report, std::string& error) {
   std::string bytes;
   for (const std::string& name : options.inputs) {
     if (!ReadInputFile(name, bytes, error)) return false;
     Format format = options.format;
     if (format == Format::Unknown) format = FormatOfFileName(name);
     if (format == Format::Unknown) format = LooksLikeVcard(bytes) ? Format::Vcard : Format::Csv;
-    const PersonSink take = [&](Person& person) { ImportPerson(name, person, report); };
+    const PersonSink take = [&](Person& person) { ImportPerson(directory, name, person, report); };
     const ReadResult read =
         format == Format::Vcard ? ReadVcards(bytes, take) : ReadCsv(bytes, options.header, take);
     if (!read.error.empty()) {
@@ -276,9 +278,10 @@ int Import(const Options& options) {
       return kDataFileUnusable;
   }
   ImportReport report;
+  Directory directory(TableContacts());
   bool read = false;
   try {
-    read = ReadAndImport(options, report, error);
+    read = ReadAndImport(options, directory, report, error);
   } catch (const std::bad_alloc&) {
     error = "out of memory while reading the inputs";
   }
@@ -286,6 +289,7 @@ int Import(const Options& options) {
     CloseUnchanged(file);
     return Fail(kInputUnreadable, error + "; nothing was imported");
   }
+  SetTableContacts(directory.Contacts());
   if (create_later) {
     if (!MakeFolderFor(options.data_file, error)) return Fail(kDataFileUnusable, error);
     if (!LockTaken(CreateLockedDataFile(options.data_file, file, error), options.data_file, error))
@@ -345,7 +349,7 @@ int Sync(const Options& options) {
     case SyncOutcome::FolderUnusable:
       return Fail(kFolderUnusable, run.error);
   }
-  std::printf("%s\n", SyncSummary(run.plan).c_str());
+  std::printf("%s\n", SyncSummary(run.plan.counts, run.plan.lines.size()).c_str());
   return EndOfOutput(run.outcome == SyncOutcome::LeftOut ? kDirectoryFull : kDone, "the report",
                      "the sync was done");
 }
@@ -381,7 +385,8 @@ int main(int argc, char** argv) {
     return kWrongUsage;
   }
   if (options.command == "help") {
-    std::cout << kUsage << "\n" << kHelp;
+    std::cout << kUsage << "\n";
+    std::printf(kHelp, kMaxContacts, kMaxContacts);
     return kDone;
   }
   if (options.command == "version") {

@@ -1,18 +1,11 @@
-// The import proper: each candidate contact is compared with every position of the table, then
-// appended unless it is already there or the table is full.
+// The import proper: each candidate contact is added to the directory by its one rule (not when
+// an equal one is there or it is full), and every contact changed or not added is reported.
 #include "convert/import/contact_import.h"
 
 #include "convert/mapping/contact_mapping.h"
-#include "store/contact_table.h"
+#include "convert/model/table_contacts.h"
 
 namespace {
-
-bool EqualsOneInTheTable(const Contact& candidate) {
-  for (int position = 1; position <= Count; ++position) {
-    if (ContactAt(ContactTable, position) == candidate) return true;
-  }
-  return false;
-}
 
 std::string Plural(int count, const char* one, const char* many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
@@ -20,7 +13,8 @@ std::string Plural(int count, const char* one, const char* many) {
 
 }  // namespace
 
-void ImportPerson(const std::string& source_name, const Person& person, ImportReport& report) {
+void ImportPerson(Directory& directory, const std::string& source_name, const Person& person,
+                  ImportReport& report) {
   ++report.read;
   const MappedContact mapped = MapPerson(person);
   const std::string where = source_name + ":" + std::to_string(person.line) + ": ";
@@ -30,21 +24,18 @@ void ImportPerson(const std::string& source_name, const Person& person, ImportRe
     return;
   }
   const std::string who = "\"" + Utf8FromCodePage(mapped.contact.Name.View()) + "\"";
-  std::string outcome;
-  if (EqualsOneInTheTable(mapped.contact)) {
-    ++report.duplicates;
-    outcome = "already in the directory, not added";
-  } else if (Count >= kMaxContacts) {
-    ++report.left_out;
-    outcome = "not added, the directory holds 300 contacts";
-  } else {
-    Count = static_cast<int16_t>(Count + 1);
-    PutContact(ContactTable, Count, mapped.contact);
-    ++report.added;
-  }
-  if (!outcome.empty()) {
-    report.lines.Add(where + who + ": " + outcome);
-    return;
+  switch (directory.Add(FieldsOf(mapped.contact))) {
+    case Addition::AlreadyThere:
+      ++report.duplicates;
+      report.lines.Add(where + who + ": already in the directory, not added");
+      return;
+    case Addition::Full:
+      ++report.left_out;
+      report.lines.Add(where + who + ": not added, " + FullDirectoryText() + " contacts");
+      return;
+    case Addition::Added:
+      ++report.added;
+      break;
   }
   if (mapped.changes.empty()) return;
   std::string line = where + who + ": " + mapped.changes[0];
@@ -54,9 +45,11 @@ void ImportPerson(const std::string& source_name, const Person& person, ImportRe
 
 ImportReport ImportPeople(const std::vector<ImportSource>& sources) {
   ImportReport report;
+  Directory directory(TableContacts());
   for (const ImportSource& source : sources) {
-    for (const Person& person : source.people) ImportPerson(source.name, person, report);
+    for (const Person& person : source.people) ImportPerson(directory, source.name, person, report);
   }
+  SetTableContacts(directory.Contacts());
   return report;
 }
 
@@ -65,7 +58,7 @@ std::string SummaryLine(const ImportReport& report) {
       "Read " + Plural(report.read, "contact", "contacts") + ": " + std::to_string(report.added) + " added";
   if (report.duplicates > 0) line += ", " + Plural(report.duplicates, "already there", "already there");
   if (report.left_out > 0)
-    line += ", " + std::to_string(report.left_out) + " left out (the directory holds 300)";
+    line += ", " + std::to_string(report.left_out) + " left out (" + FullDirectoryText() + ")";
   if (report.empty > 0) line += ", " + std::to_string(report.empty) + " empty";
   return line + ".";
 }

@@ -1,12 +1,14 @@
 // Adding the people read from other address books to the contact table, as Peoplex's add form
 // would: appended after the contacts already there, a contact equal to one already in the table
-// not added twice, nothing past the 300th. It works on the table only; the caller loads and saves.
+// not added twice, nothing past the kMaxContacts-th. It works on values; the caller loads and
+// saves.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "convert/import/report_lines.h"
+#include "convert/model/directory.h"
 #include "convert/model/person.h"
 
 struct ImportSource {
@@ -23,11 +25,13 @@ struct ImportReport {
   ReportLines lines;  // one per contact that was changed or not added
 };
 
+// Into the contact table, which is then set to the directory the people made.
 ImportReport ImportPeople(const std::vector<ImportSource>& sources);
 
 // The same, one person at a time as a reader hands them over, so that no input is ever held
-// decoded: the table must be loaded first.
-void ImportPerson(const std::string& source_name, const Person& person, ImportReport& report);
+// decoded.
+void ImportPerson(Directory& directory, const std::string& source_name, const Person& person,
+                  ImportReport& report);
 
 // "Read 5 contacts: 3 added, 1 duplicate, 1 left out (the directory holds 300)."
 std::string SummaryLine(const ImportReport& report);

@@ -1,6 +1,6 @@
 // The lines of an import's report, gathered while the inputs are read and printed only once every
 // input was read whole. They go to an anonymous temporary file rather than into memory, so that an
-// input of millions of contacts past the 300th costs disk for its report, not memory; where no
+// input of millions of contacts past the kMaxContacts-th costs disk for its report, not memory; where no
 // temporary file can be made they are held in memory.
 #pragma once
 

@@ -21,7 +21,8 @@ bool DecodeRecords(const std::vector<uint8_t>& bytes, TableOrder order, const st
                    std::string& error) {
   const size_t records = bytes.size() / kRecordSizeBytes;
   if (records > static_cast<size_t>(kMaxContacts)) {
-    error = path + " holds more than 300 contacts; Peoplex does not load it either";
+    error = path + " holds more than " + std::to_string(kMaxContacts) +
+            " contacts; Peoplex does not load it either";
     return false;
   }
   Count = static_cast<int16_t>(records);

@@ -13,7 +13,7 @@ enum class TableOrder {
 };
 
 // Loads the file into the table (a missing file is an empty table). False with `error` set when
-// it cannot be read or holds more than 300 contacts, which Peoplex refuses as well.
+// it cannot be read or holds more than kMaxContacts contacts, which Peoplex refuses as well.
 bool ReadDataFile(const std::string& path, TableOrder order, std::string& error);
 
 // The data file an import works on: open, locked, loaded as Peoplex loads it.

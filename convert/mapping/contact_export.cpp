@@ -4,6 +4,7 @@
 
 #include "convert/mapping/contact_mapping.h"
 #include "convert/mapping/vcard_card.h"
+#include "convert/model/table_contacts.h"
 #include "store/contact_table.h"
 
 namespace {
@@ -23,10 +24,7 @@ std::string CsvField(const std::string& text) {
 std::string VcardFromTable(const std::vector<std::string>& uids) {
   std::string out;
   for (int p = 1; p <= Count; ++p) {
-    const ContactFields contact = {
-        std::string(ContactTable.Names[p].View()), std::string(ContactTable.Cities[p].View()),
-        std::string(ContactTable.Addresses[p].View()), std::string(ContactTable.Tels[p].View())};
-    out += NewCard(contact,
+    out += NewCard(FieldsOf(ContactAt(ContactTable, p)),
                    static_cast<size_t>(p) <= uids.size() ? uids[static_cast<size_t>(p) - 1] : std::string());
   }
   return out;

@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "convert/mapping/contact_mapping.h"
+#include "convert/model/table_contacts.h"
 #include "convert/model/text_encoding.h"
 #include "convert/vcard/vcard_reader.h"
 
@@ -105,8 +106,7 @@ CardRead ReadCard(std::string_view bytes) {
   }
   card.person = std::move(read.people[0]);
   const MappedContact mapped = MapPerson(card.person);
-  card.fields = {std::string(mapped.contact.Name.View()), std::string(mapped.contact.City.View()),
-                 std::string(mapped.contact.Address.View()), std::string(mapped.contact.Tel.View())};
+  card.fields = FieldsOf(mapped.contact);
   card.changes = mapped.changes;
   for (const ContentLine& line : card.lines) {
     if (line.name == "uid") {

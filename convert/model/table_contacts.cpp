@@ -3,13 +3,14 @@
 
 #include "store/contact_table.h"
 
+ContactFields FieldsOf(const Contact& contact) {
+  return {std::string(contact.Name.View()), std::string(contact.City.View()),
+          std::string(contact.Address.View()), std::string(contact.Tel.View())};
+}
+
 std::vector<ContactFields> TableContacts() {
   std::vector<ContactFields> contacts;
-  for (int p = 1; p <= Count; ++p) {
-    contacts.push_back({std::string(ContactTable.Names[p].View()), std::string(ContactTable.Cities[p].View()),
-                        std::string(ContactTable.Addresses[p].View()),
-                        std::string(ContactTable.Tels[p].View())});
-  }
+  for (int p = 1; p <= Count; ++p) contacts.push_back(FieldsOf(ContactAt(ContactTable, p)));
   return contacts;
 }
 

@@ -1,7 +1,8 @@
 // The two-way sync of a data file with a vCard folder. PlanSync decides, on values alone, what
-// each side gets; RunSync reads both sides and the state, and writes the plan: the cards first,
-// each whole, then the data file through the safe save under its lock, the state last, so that a
-// sync cut short at any point and run again ends where one whole sync would have.
+// each side gets (pairing.h finds each remembered entry's card and contact, rules.h says what
+// becomes of them, report.h puts it into words); RunSync reads both sides and the state, and writes the plan:
+// the cards first, each whole, then the data file through the safe save under its lock, the state last, so
+// that a sync cut short at any point and run again ends where one whole sync would have.
 #pragma once
 
 #include <string>
@@ -9,8 +10,8 @@
 
 #include "convert/io/sync_state.h"
 #include "convert/io/vdir.h"
-#include "convert/mapping/vcard_card.h"
 #include "convert/model/contact_fields.h"
+#include "convert/sync/report.h"
 
 struct CardWrite {
   std::string file;
@@ -20,12 +21,10 @@ struct CardWrite {
 struct SyncPlan {
   std::vector<ContactFields> contacts;  // the data file after the sync, in table order
   std::vector<CardWrite> card_writes;
-  std::vector<SyncEntry> entries;           // the state after the sync
-  std::vector<std::string> lines;           // the report, one line per contact that needs a word
-  int added = 0, changed = 0, deleted = 0;  // in Peoplex
-  int cards_added = 0, cards_changed = 0, cards_deleted = 0;  // in the folder
-  int conflicts = 0;
-  int left_out = 0;  // cards not added because the directory holds 300
+  std::vector<SyncEntry> entries;  // the state after the sync
+  SyncCounts counts;
+  std::vector<SyncEvent> events;   // what needs a word, in the order decided
+  std::vector<std::string> lines;  // the report made of them, one line each
 };
 
 // `contacts` as the data file holds them, `files` the folder's cards, `entries` the state of the
@@ -46,9 +45,6 @@ struct SyncRun {
 };
 
 SyncRun RunSync(const std::string& data_file, const std::string& folder);
-
-// "Peoplex: 1 added, 2 changed. Cards: 3 written." or "Nothing to sync: both sides agree."
-std::string SyncSummary(const SyncPlan& plan);
 
 // The UID for each contact of the table, from any sync state beside the data file, else derived.
 std::vector<std::string> ExportUids(const std::string& data_file, const std::vector<ContactFields>& contacts);

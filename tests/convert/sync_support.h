@@ -17,6 +17,7 @@
 #include "convert/io/vdir.h"
 #include "convert/mapping/contact_mapping.h"
 #include "convert/mapping/vcard_card.h"
+#include "convert/sync/report.h"
 #include "convert/sync/sync.h"
 #include "store/contact_table.h"
 #include "store/data_file.h"
