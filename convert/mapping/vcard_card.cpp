@@ -63,6 +63,93 @@ int LastIndexNamed(const std::vector<ContentLine>& lines, const char* name) {
   return found;
 }
 
+// The lines of a card being rewritten: the new text of those that change, and the lines added
+// before END, in the line ends the card uses.
+class CardRewrite {
+ public:
+  CardRewrite(const std::vector<ContentLine>& lines, std::string_view bytes)
+      : lines_(lines), replaced_(lines.size()), is_replaced_(lines.size(), false) {
+    const size_t first_end = bytes.find('\n');
+    line_end_ =
+        first_end != std::string_view::npos && first_end > 0 && bytes[first_end - 1] == '\r' ? "\r\n" : "\n";
+  }
+
+  const ContentLine& Line(int index) const { return lines_[static_cast<size_t>(index)]; }
+
+  // The line at `index` gets `value`; with no such line (`index` -1), "NAME:value" is added.
+  void Set(int index, const char* name, const std::string& value) {
+    if (index < 0) {
+      added_ += WithLineEnd(std::string(name) + ":" + value, line_end_);
+      return;
+    }
+    replaced_[static_cast<size_t>(index)] = WithLineEnd(LineWithValue(Line(index), value), line_end_);
+    is_replaced_[static_cast<size_t>(index)] = true;
+  }
+
+  std::string Text(std::string_view bytes) const {
+    const int end = LastIndexNamed(lines_, "end");
+    std::string out;
+    for (size_t i = 0; i < lines_.size(); ++i) {
+      if (static_cast<int>(i) == end) out += added_;
+      out += is_replaced_[i] ? replaced_[i]
+                             : std::string(bytes.substr(lines_[i].begin, lines_[i].end - lines_[i].begin));
+    }
+    if (end < 0) out += added_;
+    return out;
+  }
+
+ private:
+  const std::vector<ContentLine>& lines_;
+  std::string line_end_;
+  std::vector<std::string> replaced_;
+  std::vector<bool> is_replaced_;
+  std::string added_;
+};
+
+// N's surname and given name and FN; N's other components stay.
+void RewriteName(CardRewrite& rewrite, const CardRead& card, const ContactFields& now) {
+  std::string family_name;
+  std::string given_name;
+  SplitName(Utf8FromCodePage(now.name), family_name, given_name, card.person.family_name);
+  const int n = LastIndexNamed(card.lines, "n");
+  std::vector<std::string> components =
+      n >= 0 ? RawComponents(Utf8Value(rewrite.Line(n))) : std::vector<std::string>();
+  if (components.size() < 5) components.resize(5);
+  components[0] = Escaped(family_name);
+  components[1] = Escaped(given_name);
+  rewrite.Set(n, "N", Joined(components));
+  rewrite.Set(LastIndexNamed(card.lines, "fn"), "FN", Escaped(DisplayName(family_name, given_name)));
+}
+
+// The street (or the second line it was taken from) and the locality of the address the mapping
+// chose; a card without one gets an ADR when there is anything to put in it.
+void RewriteAddress(CardRewrite& rewrite, const CardRead& card, const ContactFields& was,
+                    const ContactFields& now) {
+  const PostalAddress* address = PreferredAddress(card.person);
+  const int index = address == nullptr ? -1 : address->content_line;
+  if (index < 0 && now.city.empty() && now.address.empty()) return;
+  std::vector<std::string> components =
+      index >= 0 ? RawComponents(Utf8Value(rewrite.Line(index))) : std::vector<std::string>();
+  if (components.size() < 7) components.resize(7);
+  if (was.address != now.address || index < 0) {
+    const bool from_second_line = address != nullptr && address->street.empty() && !address->extended.empty();
+    components[from_second_line ? 1 : 2] = Escaped(Utf8FromCodePage(now.address));
+  }
+  if (was.city != now.city || index < 0) components[3] = Escaped(Utf8FromCodePage(now.city));
+  rewrite.Set(index, "ADR", Joined(components));
+}
+
+// The number of the TEL the mapping chose, keeping a "tel:" scheme.
+void RewriteNumber(CardRewrite& rewrite, const CardRead& card, const ContactFields& now) {
+  const PhoneNumber* phone = PreferredPhone(card.person);
+  const int index = phone == nullptr ? -1 : phone->content_line;
+  if (index < 0 && now.tel.empty()) return;
+  const std::string number = Escaped(Utf8FromCodePage(now.tel));
+  const std::string value = index >= 0 ? Utf8Value(rewrite.Line(index)) : std::string();
+  rewrite.Set(index, "TEL",
+              (SameName(std::string_view(value).substr(0, 4), "tel:") ? value.substr(0, 4) : "") + number);
+}
+
 }  // namespace
 
 void SplitName(std::string_view name, std::string& family_name, std::string& given_name,
@@ -139,90 +226,12 @@ std::string NewCard(const ContactFields& fields, const std::string& uid, const s
 
 std::string RewrittenCard(std::string_view bytes, const CardRead& card, const ContactFields& was,
                           const ContactFields& now, const std::string& rev) {
-  const std::vector<ContentLine>& lines = card.lines;
-  const size_t first_end = bytes.find('\n');
-  const std::string line_end =
-      first_end != std::string_view::npos && first_end > 0 && bytes[first_end - 1] == '\r' ? "\r\n" : "\n";
-  std::vector<std::string> replaced(lines.size());
-  std::vector<bool> is_replaced(lines.size(), false);
-  std::string added;
-  auto replace = [&](int index, const std::string& value) {
-    replaced[static_cast<size_t>(index)] =
-        WithLineEnd(LineWithValue(lines[static_cast<size_t>(index)], value), line_end);
-    is_replaced[static_cast<size_t>(index)] = true;
-  };
-
-  if (was.name != now.name) {
-    std::string family_name;
-    std::string given_name;
-    SplitName(Utf8FromCodePage(now.name), family_name, given_name, card.person.family_name);
-    const int n = LastIndexNamed(lines, "n");
-    if (n >= 0) {
-      std::vector<std::string> components = RawComponents(Utf8Value(lines[static_cast<size_t>(n)]));
-      if (components.size() < 5) components.resize(5);
-      components[0] = Escaped(family_name);
-      components[1] = Escaped(given_name);
-      replace(n, Joined(components));
-    } else {
-      added += WithLineEnd("N:" + Escaped(family_name) + ";" + Escaped(given_name) + ";;;", line_end);
-    }
-    const int fn = LastIndexNamed(lines, "fn");
-    const std::string display = Escaped(DisplayName(family_name, given_name));
-    if (fn >= 0) {
-      replace(fn, display);
-    } else {
-      added += WithLineEnd("FN:" + display, line_end);
-    }
-  }
-
-  if (was.city != now.city || was.address != now.address) {
-    const PostalAddress* address = PreferredAddress(card.person);
-    const int index = address == nullptr ? -1 : address->content_line;
-    if (index >= 0) {
-      std::vector<std::string> components = RawComponents(Utf8Value(lines[static_cast<size_t>(index)]));
-      if (components.size() < 7) components.resize(7);
-      if (was.address != now.address) {
-        const bool from_second_line = address->street.empty() && !address->extended.empty();
-        components[from_second_line ? 1 : 2] = Escaped(Utf8FromCodePage(now.address));
-      }
-      if (was.city != now.city) components[3] = Escaped(Utf8FromCodePage(now.city));
-      replace(index, Joined(components));
-    } else if (!now.city.empty() || !now.address.empty()) {
-      added += WithLineEnd("ADR:;;" + Escaped(Utf8FromCodePage(now.address)) + ";" +
-                               Escaped(Utf8FromCodePage(now.city)) + ";;;",
-                           line_end);
-    }
-  }
-
-  if (was.tel != now.tel) {
-    const PhoneNumber* phone = PreferredPhone(card.person);
-    const int index = phone == nullptr ? -1 : phone->content_line;
-    const std::string number = Escaped(Utf8FromCodePage(now.tel));
-    if (index >= 0) {
-      const std::string value = Utf8Value(lines[static_cast<size_t>(index)]);
-      replace(index,
-              (SameName(std::string_view(value).substr(0, 4), "tel:") ? value.substr(0, 4) : "") + number);
-    } else if (!now.tel.empty()) {
-      added += WithLineEnd("TEL:" + number, line_end);
-    }
-  }
-
-  const int revision = LastIndexNamed(lines, "rev");
-  if (revision >= 0) {
-    replace(revision, rev);
-  } else {
-    added += WithLineEnd("REV:" + rev, line_end);
-  }
-
-  const int end = LastIndexNamed(lines, "end");
-  std::string out;
-  for (size_t i = 0; i < lines.size(); ++i) {
-    if (static_cast<int>(i) == end) out += added;
-    out += is_replaced[i] ? replaced[i]
-                          : std::string(bytes.substr(lines[i].begin, lines[i].end - lines[i].begin));
-  }
-  if (end < 0) out += added;
-  return out;
+  CardRewrite rewrite(card.lines, bytes);
+  if (was.name != now.name) RewriteName(rewrite, card, now);
+  if (was.city != now.city || was.address != now.address) RewriteAddress(rewrite, card, was, now);
+  if (was.tel != now.tel) RewriteNumber(rewrite, card, now);
+  rewrite.Set(LastIndexNamed(card.lines, "rev"), "REV", rev);
+  return rewrite.Text(bytes);
 }
 
 std::string RevisionNow() {
