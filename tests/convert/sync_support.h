@@ -102,6 +102,12 @@ inline std::vector<Row> RowsOf(const std::string& path) {
   return rows;
 }
 
+// The row with one field changed.
+inline Row With(Row row, std::string Row::*field, const std::string& value) {
+  row.*field = value;
+  return row;
+}
+
 inline Row RowOf(const ContactFields& fields) {
   return {Utf8FromCodePage(fields.name), Utf8FromCodePage(fields.city), Utf8FromCodePage(fields.address),
           Utf8FromCodePage(fields.tel)};
