@@ -100,7 +100,10 @@ case "${1:-}" in
     install_missing "${RUN_PACKAGES[@]}"
     build_program
     mkdir -p run
-    cp build/dist/EGAVGA.BGI build/dist/TRIP.CHR build/dist/LITT.CHR run/
+    # The names of the three run-time files, as the build made them.
+    # shellcheck source=/dev/null
+    . build/generated/shared_constants.sh
+    for name in $PEOPLEX_RUN_TIME_FILE_NAMES; do cp "build/dist/$name" run/; done
     # Not exec: the data file the program makes is handed back too, once it has ended.
     status=0
     (cd run && ../build/dist/peoplex) || status=$?
