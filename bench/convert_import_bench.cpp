@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "convert/contact_file.h"
-#include "convert/contact_import.h"
-#include "convert/vcard_reader.h"
+#include "convert/import/contact_import.h"
+#include "convert/io/contact_file.h"
+#include "convert/vcard/vcard_reader.h"
 #include "store/contact_table.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "convert/vcard_reader.h"
+#include "convert/vcard/vcard_reader.h"
 
 namespace {
 

@@ -11,18 +11,20 @@
 #include <string>
 #include <vector>
 
-#include "convert/contact_export.h"
-#include "convert/contact_file.h"
-#include "convert/contact_import.h"
-#include "convert/contact_mapping.h"
-#include "convert/csv_reader.h"
-#include "convert/data_folder.h"
-#include "convert/input_file.h"
-#include "convert/standard_files.h"
-#include "convert/sync.h"
-#include "convert/sync_table.h"
-#include "convert/vcard_reader.h"
-#include "convert/whole_file_write.h"
+#include "convert/csv/csv_reader.h"
+#include "convert/import/contact_import.h"
+#include "convert/io/contact_file.h"
+#include "convert/io/data_folder.h"
+#include "convert/io/input_file.h"
+#include "convert/io/standard_files.h"
+#include "convert/io/whole_file_write.h"
+#include "convert/mapping/contact_export.h"
+#include "convert/mapping/contact_mapping.h"
+#include "convert/mapping/vcard_card.h"
+#include "convert/model/directory.h"
+#include "convert/model/table_contacts.h"
+#include "convert/sync/sync.h"
+#include "convert/vcard/vcard_reader.h"
 #include "store/contact_table.h"
 
 namespace {
@@ -70,7 +72,7 @@ constexpr const char kHelp[] =
     "Text goes into code page 437: letters it has are kept, others become their base letter\n"
     "(\"Dvořák\" gives \"Dvorák\"), the rest \"?\"; text longer than a field (28, 22, 35, 15) is cut.\n"
     "The report lists every such contact. A contact equal to one already there is not added twice;\n"
-    "the directory holds at most 300. New contacts follow the old ones, in the order read.\n"
+    "the directory holds at most %d. New contacts follow the old ones, in the order read.\n"
     "\n"
     "Data file: $PEOPLEX_DIR/peoplex.dat when PEOPLEX_DIR is set, else\n"
     "${XDG_DATA_HOME:-$HOME/.local/share}/peoplex/peoplex.dat; an import makes the folder.\n"
@@ -78,7 +80,7 @@ constexpr const char kHelp[] =
     "\n"
     "Exit status: 0 done; 1 the data file could not be used or the output not written;\n"
     "2 wrong usage; 3 an input is damaged or unreadable, or memory ran out (nothing written);\n"
-    "4 done, but contacts were left out because the directory holds 300;\n"
+    "4 done, but contacts were left out because the directory holds %d;\n"
     "5 (sync) the folder could not be read or written (run the sync again to finish it).\n";
 
 enum class Format { Unknown, Vcard, Csv, Vdir };
@@ -200,9 +202,9 @@ std::string ParseArguments(int argc, char** argv, Options& options) {
   return {};
 }
 
-std::string PaddedPageText(std::string_view page_text, size_t width) {
-  std::string text = Utf8FromPage(page_text);
-  if (page_text.size() < width) text.append(width - page_text.size(), ' ');
+std::string PaddedCodePageText(std::string_view code_page_text, size_t width) {
+  std::string text = Utf8FromCodePage(code_page_text);
+  if (code_page_text.size() < width) text.append(width - code_page_text.size(), ' ');
   return text;
 }
 
@@ -210,10 +212,10 @@ void PrintTable() {
   for (int p = 1; p <= Count; ++p) {
     std::string row = std::to_string(p);
     row.insert(0, row.size() < 3 ? 3 - row.size() : 0, ' ');
-    row += "  " + PaddedPageText(ContactTable.Names[p].View(), NameText::kMaxLength);
-    row += "  " + PaddedPageText(ContactTable.Cities[p].View(), CityText::kMaxLength);
-    row += "  " + PaddedPageText(ContactTable.Addresses[p].View(), AddressText::kMaxLength);
-    row += "  " + Utf8FromPage(ContactTable.Tels[p].View());
+    row += "  " + PaddedCodePageText(ContactTable.Names[p].View(), NameText::kMaxLength);
+    row += "  " + PaddedCodePageText(ContactTable.Cities[p].View(), CityText::kMaxLength);
+    row += "  " + PaddedCodePageText(ContactTable.Addresses[p].View(), AddressText::kMaxLength);
+    row += "  " + Utf8FromCodePage(ContactTable.Tels[p].View());
     row.erase(row.find_last_not_of(' ') + 1);
     std::printf("%s\n", row.c_str());
   }
@@ -240,16 +242,16 @@ int EndOfOutput(int status, const char* what, const char* what_was_done) {
   return status;
 }
 
-// Reads every input and imports each person as it is read, against the table already loaded.
+// Reads every input and imports each person into the directory as it is read.
 // False with `error` set when an input is damaged or cannot be read.
-bool ReadAndImport(const Options& options, ImportReport& report, std::string& error) {
+bool ReadAndImport(const Options& options, Directory& directory, ImportReport& report, std::string& error) {
   std::string bytes;
   for (const std::string& name : options.inputs) {
     if (!ReadInputFile(name, bytes, error)) return false;
     Format format = options.format;
     if (format == Format::Unknown) format = FormatOfFileName(name);
     if (format == Format::Unknown) format = LooksLikeVcard(bytes) ? Format::Vcard : Format::Csv;
-    const PersonSink take = [&](Person& person) { ImportPerson(name, person, report); };
+    const PersonSink take = [&](Person& person) { ImportPerson(directory, name, person, report); };
     const ReadResult read =
         format == Format::Vcard ? ReadVcards(bytes, take) : ReadCsv(bytes, options.header, take);
     if (!read.error.empty()) {
@@ -276,9 +278,10 @@ int Import(const Options& options) {
       return kDataFileUnusable;
   }
   ImportReport report;
+  Directory directory(TableContacts());
   bool read = false;
   try {
-    read = ReadAndImport(options, report, error);
+    read = ReadAndImport(options, directory, report, error);
   } catch (const std::bad_alloc&) {
     error = "out of memory while reading the inputs";
   }
@@ -286,6 +289,7 @@ int Import(const Options& options) {
     CloseUnchanged(file);
     return Fail(kInputUnreadable, error + "; nothing was imported");
   }
+  SetTableContacts(directory.Contacts());
   if (create_later) {
     if (!MakeFolderFor(options.data_file, error)) return Fail(kDataFileUnusable, error);
     if (!LockTaken(CreateLockedDataFile(options.data_file, file, error), options.data_file, error))
@@ -345,7 +349,7 @@ int Sync(const Options& options) {
     case SyncOutcome::FolderUnusable:
       return Fail(kFolderUnusable, run.error);
   }
-  std::printf("%s\n", SyncSummary(run.plan).c_str());
+  std::printf("%s\n", SyncSummary(run.plan.counts, run.plan.lines.size()).c_str());
   return EndOfOutput(run.outcome == SyncOutcome::LeftOut ? kDirectoryFull : kDone, "the report",
                      "the sync was done");
 }
@@ -381,7 +385,8 @@ int main(int argc, char** argv) {
     return kWrongUsage;
   }
   if (options.command == "help") {
-    std::cout << kUsage << "\n" << kHelp;
+    std::cout << kUsage << "\n";
+    std::printf(kHelp, kMaxContacts, kMaxContacts);
     return kDone;
   }
   if (options.command == "version") {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "convert/csv_reader.h"
+#include "convert/csv/csv_reader.h"
 #include "fuzz/person_check.h"
 
 namespace {

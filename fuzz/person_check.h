@@ -5,9 +5,9 @@
 
 #include <cstdlib>
 
-#include "convert/contact_mapping.h"
-#include "convert/person.h"
-#include "convert/text_encoding.h"
+#include "convert/mapping/contact_mapping.h"
+#include "convert/model/person.h"
+#include "convert/model/text_encoding.h"
 
 inline void Check(bool condition) {
   if (!condition) std::abort();

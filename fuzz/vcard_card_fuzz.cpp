@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "convert/vcard_card.h"
+#include "convert/mapping/vcard_card.h"
 #include "fuzz/person_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "convert/vcard_reader.h"
+#include "convert/vcard/vcard_reader.h"
 #include "fuzz/person_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

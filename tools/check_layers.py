@@ -18,6 +18,11 @@ FLOORS = [
     ["store"],
     ["ui"],
     ["screens", "print"],
+    # The converter's folders, from its values up to its command line.
+    ["convert/model", "convert/numbers"],
+    ["convert/vcard", "convert/csv", "convert/io"],
+    ["convert/mapping"],
+    ["convert/import", "convert/sync"],
     ["app", "convert"],
 ]
 INCLUDE = re.compile(r'^\s*#include "([^"]+)"', re.M)

@@ -17,8 +17,10 @@ CALLS = [
     "fcntl", "ioctl", "stat", "lstat", "fstat", "fstatat", "readlink", "getdents64", "ftruncate",
     "truncate", "fallocate", "fchmod", "chmod", "fchown", "chown", "faccessat", "access", "mkstemp",
     "mkostemp", "poll", "ppoll", "select", "dup", "dup2", "dup3", "pipe", "pipe2", "tcsetattr",
-    "tcgetattr",
+    "tcgetattr", "flock", "realpath", "umask", "fopen", "freopen", "fdopen",
 ]
+# The file streams open and read files behind the gate's back as well.
+STREAM = re.compile(r"(?<![\w.>:<])(?:std::)?([io]?fstream|filebuf)\b")
 # Where a direct call is right, and why. Each entry names the file and the calls it may make.
 ALLOWED = {
     # The signal handler writes its wake-up byte; it must not touch the gate's state, and the pipe
@@ -28,6 +30,8 @@ ALLOWED = {
     # loader finds the program's own folder.
     "platform/program/trace.cpp": {"open", "write"},
     "platform/program/module_loader.cpp": {"readlink"},
+    # The page's program sets a desktop session's file-creation mask once, before any file is made.
+    "app/page_main.cpp": {"umask"},
     # Not a call: the definition of the one call a page's C library lacks, for the gate to call.
     "platform/web/space_reservation.cpp": {"fallocate"},
 }
@@ -59,6 +63,9 @@ def main(root):
                 if call not in allowed:
                     breaches.append(f"{path}:{number}: calls {call}() directly; use the gate "
                                     f"(platform/files/system_calls.h)")
+            for stream in STREAM.findall(line):
+                breaches.append(f"{path}:{number}: uses std::{stream}, which opens files behind the "
+                                f"gate; read and write through platform/files/system_calls.h")
     for breach in breaches:
         print(breach)
     return 1 if breaches else 0

@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <termios.h>
@@ -57,10 +58,11 @@ size_t Shortened(Gate gate, size_t count) {
 }
 
 constexpr std::array<const char*, kSystemCallKinds> kNames = {
-    "open",       "mkstemp",     "read",        "write",          "lseek",      "fstat",        "fsync",
-    "fallocate",  "ftruncate",   "fchmod",      "rename",         "close",      "device write", "lstat",
-    "readlink",   "fchown",      "faccessat",   "unlink",         "getdents64", "fstatat",      "unlinkat",
-    "fcntl lock", "fcntl flags", "device poll", "device control", "input poll", "input read",   "mkdir"};
+    "open",           "mkstemp",    "read",       "write",      "lseek",       "fstat",
+    "fsync",          "fallocate",  "ftruncate",  "fchmod",     "rename",      "close",
+    "device write",   "lstat",      "readlink",   "fchown",     "faccessat",   "unlink",
+    "getdents64",     "fstatat",    "unlinkat",   "fcntl lock", "fcntl flags", "device poll",
+    "device control", "input poll", "input read", "mkdir",      "flock",       "realpath"};
 
 }  // namespace
 
@@ -264,6 +266,26 @@ int SysLockWhole(int fd) {
     const int result = Enter(SystemCall::Lock) == Gate::Fail ? -1 : fcntl(fd, F_OFD_SETLK, &whole);
     if (result == 0 || !Interrupted(tries)) return result;
   }
+}
+
+int SysLockFolder(int fd) {
+  for (int tries = 0;; ++tries) {
+    const int result = Enter(SystemCall::FolderLock) == Gate::Fail ? -1 : flock(fd, LOCK_EX | LOCK_NB);
+    if (result == 0 || !Interrupted(tries)) return result;
+  }
+}
+
+int SysRealPath(const char* path, char* out) {
+  for (int tries = 0;; ++tries) {
+    const int result = Enter(SystemCall::RealPath) == Gate::Fail || realpath(path, out) == nullptr ? -1 : 0;
+    if (result == 0 || !Interrupted(tries)) return result;
+  }
+}
+
+mode_t SysFileCreationMask() {
+  const mode_t mask = umask(0);
+  umask(mask);
+  return mask;
 }
 
 int SysSetBlocking(int fd, bool blocking) {

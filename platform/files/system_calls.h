@@ -40,8 +40,10 @@ enum class SystemCall {
   InputWait,
   InputRead,
   MakeFolder,
+  FolderLock,
+  RealPath,
 };
-constexpr int kSystemCallKinds = static_cast<int>(SystemCall::MakeFolder) + 1;
+constexpr int kSystemCallKinds = static_cast<int>(SystemCall::RealPath) + 1;
 // The call's name as a person knows it ("open", "getdents64").
 const char* SystemCallName(SystemCall call);
 
@@ -80,6 +82,13 @@ ssize_t SysListFolder(int folder_fd, void* buffer, size_t capacity);
 int SysClose(int fd);
 // fcntl's open-file-description write lock over the whole file, not waiting.
 int SysLockWhole(int fd);
+// flock's exclusive lock on an open folder (or file), not waiting: -1 with EWOULDBLOCK while
+// another holds it.
+int SysLockFolder(int fd);
+// realpath into `out`, which holds PATH_MAX bytes.
+int SysRealPath(const char* path, char* out);
+// The file-creation mask, read without changing it. It cannot fail, so no fault reaches it.
+mode_t SysFileCreationMask();
 // Sets or clears O_NONBLOCK.
 int SysSetBlocking(int fd, bool blocking);
 // A write to the printer device (counted apart from file writes).

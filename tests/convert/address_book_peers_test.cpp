@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "convert/contact_file.h"
-#include "convert/contact_mapping.h"
-#include "convert/text_encoding.h"
-#include "convert/vcard_card.h"
+#include "convert/io/contact_file.h"
+#include "convert/mapping/contact_mapping.h"
+#include "convert/mapping/vcard_card.h"
+#include "convert/model/text_encoding.h"
 #include "store/contact_table.h"
 #include "tests/support/companion_run.h"
 #include "tests/support/files.h"
@@ -41,8 +41,8 @@ std::vector<std::vector<std::string>> ContactsIn(const std::string& path) {
   std::vector<std::vector<std::string>> contacts;
   for (int p = 1; p <= Count; ++p) {
     contacts.push_back(
-        {Utf8FromPage(ContactTable.Names[p].View()), Utf8FromPage(ContactTable.Cities[p].View()),
-         Utf8FromPage(ContactTable.Addresses[p].View()), Utf8FromPage(ContactTable.Tels[p].View())});
+        {Utf8FromCodePage(ContactTable.Names[p].View()), Utf8FromCodePage(ContactTable.Cities[p].View()),
+         Utf8FromCodePage(ContactTable.Addresses[p].View()), Utf8FromCodePage(ContactTable.Tels[p].View())});
   }
   return contacts;
 }

@@ -1,16 +1,16 @@
 // The exporters: lines folded at 75 octets and never inside a character, the name split so that
 // the import's rule gives it back, and CSV quoting only where RFC 4180 needs it.
-#include "convert/contact_export.h"
+#include "convert/mapping/contact_export.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "convert/contact_mapping.h"
-#include "convert/text_encoding.h"
-#include "convert/vcard_card.h"
-#include "convert/vcard_reader.h"
+#include "convert/mapping/contact_mapping.h"
+#include "convert/mapping/vcard_card.h"
+#include "convert/model/text_encoding.h"
+#include "convert/vcard/vcard_reader.h"
 #include "store/contact_table.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // The mapping rules from a person to the four fields, and the text's way into code page 437.
-#include "convert/contact_mapping.h"
+#include "convert/mapping/contact_mapping.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 
 namespace {
 
-std::string Stored(const auto& field) { return Utf8FromPage(field.View()); }
+std::string Stored(const auto& field) { return Utf8FromCodePage(field.View()); }
 
 TEST(ContactMapping, NameIsSurnameGivenFromTheStructuredNameElseTheFormattedName) {
   struct Case {
@@ -100,7 +100,7 @@ TEST(ContactMapping, NumbersTooLongDropSpacesDotsDashesAndBracketsBeforeTheyAreC
   }
 }
 
-TEST(ContactMapping, PageTextKeepsThePagesLettersAndTurnsLineBreaksIntoCommas) {
+TEST(ContactMapping, CodePageTextKeepsTheCodePagesLettersAndTurnsLineBreaksIntoCommas) {
   struct Case {
     const char* utf8;
     const char* page;
@@ -114,13 +114,13 @@ TEST(ContactMapping, PageTextKeepsThePagesLettersAndTurnsLineBreaksIntoCommas) {
       {"\xFF\xFE", "??", true},
   };
   for (const Case& c : cases) {
-    const PageText text = ToPageText(c.utf8, 35);
+    const CodePageText text = ToCodePageText(c.utf8, 35);
     EXPECT_EQ(text.bytes, c.page) << c.utf8;
     EXPECT_EQ(text.transliterated, c.transliterated) << c.utf8;
     EXPECT_FALSE(text.cut);
   }
-  EXPECT_TRUE(ToPageText("abc", 3).cut == false);
-  EXPECT_TRUE(ToPageText("abcd", 3).cut);
+  EXPECT_TRUE(ToCodePageText("abc", 3).cut == false);
+  EXPECT_TRUE(ToCodePageText("abcd", 3).cut);
 }
 
 TEST(ContactMapping, APersonWithNoneOfTheFourFieldsIsEmpty) {

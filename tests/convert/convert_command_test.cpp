@@ -16,8 +16,8 @@
 #include <utility>
 #include <vector>
 
-#include "convert/contact_file.h"
-#include "convert/contact_mapping.h"
+#include "convert/io/contact_file.h"
+#include "convert/mapping/contact_mapping.h"
 #include "platform/files/file_lock.h"
 #include "store/contact_table.h"
 #include "store/data_file.h"
@@ -46,8 +46,8 @@ struct Row {
 };
 
 std::ostream& operator<<(std::ostream& out, const Row& row) {
-  return out << "{" << Utf8FromPage(row.name) << " | " << Utf8FromPage(row.city) << " | "
-             << Utf8FromPage(row.address) << " | " << Utf8FromPage(row.tel) << "}";
+  return out << "{" << Utf8FromCodePage(row.name) << " | " << Utf8FromCodePage(row.city) << " | "
+             << Utf8FromCodePage(row.address) << " | " << Utf8FromCodePage(row.tel) << "}";
 }
 
 void WriteDataFile(const std::string& path, const std::vector<Row>& rows) {

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <optional>
 #include <string>
@@ -54,6 +55,50 @@ std::string OldDataFile() {
   return DataFileOf(contacts);
 }
 
+// The converter's main run in a forked child with `fault` set. The number of calls it made and
+// the kinds of the first kMaxLoggedCalls come back through a pipe.
+struct ChildRun {
+  int exit_status = -1;  // -1: killed by a signal or hung
+  int calls_made = 0;
+  std::vector<SystemCall> calls;
+};
+
+ChildRun RunMainInChild(std::vector<std::string> args, const InjectedFault& fault,
+                        const xtest::ProcessLaunch& wiring) {
+  int report[2];
+  if (pipe(report) != 0) return {};
+  xtest::BackgroundProcess child;
+  const bool started = child.StartBody(
+      [&] {
+        close(report[0]);
+        std::vector<char*> argv;
+        for (std::string& arg : args) argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        InjectFault(fault);
+        const int status = ConverterMain(static_cast<int>(args.size()), argv.data());
+        std::vector<int> made = {SystemCallsMade()};
+        for (int n = 1; n <= std::min(made[0], kMaxLoggedCalls); ++n)
+          made.push_back(static_cast<int>(LoggedCall(n)));
+        ClearFault();
+        if (write(report[1], made.data(), made.size() * sizeof(int)) < 0) _exit(125);
+        std::fflush(nullptr);
+        _exit(status);
+      },
+      wiring);
+  close(report[1]);
+  EXPECT_TRUE(started) << child.Failure();
+  const std::optional<int> status = started ? child.WaitForExit(10000) : std::nullopt;
+  if (!status) child.Kill();
+  ChildRun run;
+  run.exit_status = status.value_or(-1);
+  if (read(report[0], &run.calls_made, sizeof run.calls_made) != sizeof run.calls_made) run.calls_made = 0;
+  int kind = 0;
+  while (read(report[0], &kind, sizeof kind) == sizeof kind)
+    run.calls.push_back(static_cast<SystemCall>(kind));
+  close(report[0]);
+  return run;
+}
+
 Outcome RunConverter(const Scenario& scenario, const InjectedFault& fault) {
   ScratchFolder folder;
   WriteFileBytes("peoplex.dat", OldDataFile());
@@ -73,33 +118,11 @@ Outcome RunConverter(const Scenario& scenario, const InjectedFault& fault) {
     WriteFileBytes("out.vcf", kEarlierExport);
     args = {"peoplex-convert", "export", "--from", "peoplex.dat", "--out", "out.vcf"};
   }
-  int counts[2];
-  if (pipe(counts) != 0) return {};
-  xtest::BackgroundProcess child;
-  const bool started = child.StartBody(
-      [&] {
-        close(counts[0]);
-        std::vector<char*> argv;
-        for (std::string& arg : args) argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        InjectFault(fault);
-        const int status = ConverterMain(static_cast<int>(args.size()), argv.data());
-        const int calls = SystemCallsMade();
-        ClearFault();
-        if (write(counts[1], &calls, sizeof calls) < 0) _exit(125);
-        std::fflush(nullptr);
-        _exit(status);
-      },
-      wiring);
+  const ChildRun run = RunMainInChild(args, fault, wiring);
   if (wiring.stdin_fd >= 0) close(wiring.stdin_fd);
-  close(counts[1]);
-  EXPECT_TRUE(started) << child.Failure();
-  const std::optional<int> status = started ? child.WaitForExit(10000) : std::nullopt;
-  if (!status) child.Kill();
   Outcome outcome;
-  outcome.exit_status = status.value_or(-1);
-  if (read(counts[0], &outcome.calls, sizeof outcome.calls) != sizeof outcome.calls) outcome.calls = 0;
-  close(counts[0]);
+  outcome.exit_status = run.exit_status;
+  outcome.calls = run.calls_made;
   chmod(".", 0700);
   outcome.out = ReadFileBytes(folder.Path() + ".out");
   outcome.err = ReadFileBytes(folder.Path() + ".err");
@@ -185,6 +208,36 @@ TEST(ConvertFault, EveryFailedCallLeavesTheOldFileOrTheNewAndSaysWhich) {
     }
   }
   std::printf("%d runs with an injected failure\n", runs);
+}
+
+// A sync of a data file with a folder of one card after a first sync, run with the fault set.
+ChildRun RunSync(const InjectedFault& fault) {
+  ScratchFolder folder;
+  WriteFileBytes("peoplex.dat", DataFileOf({{"Kos Bor", "Celje", "Trg 1", ""}}));
+  mkdir("cards", 0700);
+  WriteFileBytes("cards/novak.vcf",
+                 "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:novak\r\nN:Novak;Ana;;;\r\nTEL:01 234\r\nEND:VCARD\r\n");
+  const std::vector<std::string> args = {"peoplex-convert", "sync", "--from", "peoplex.dat", "cards"};
+  RunMainInChild(args, {}, {});
+  return RunMainInChild(args, fault, {});
+}
+
+TEST(ConvertFault, TheSyncsLockFolderNamesAndReadsPassTheGate) {
+  const ChildRun clean = RunSync({});
+  ASSERT_EQ(clean.exit_status, 0);
+  auto first = [&](SystemCall kind) {
+    const auto found = std::find(clean.calls.begin(), clean.calls.end(), kind);
+    return found == clean.calls.end() ? 0 : static_cast<int>(found - clean.calls.begin()) + 1;
+  };
+  // The vCard folder's name made absolute, the data folder's lock, and the reads of the data file,
+  // the state and the card.
+  ASSERT_GT(first(SystemCall::RealPath), 0);
+  ASSERT_GT(first(SystemCall::FolderLock), 0);
+  EXPECT_GE(std::count(clean.calls.begin(), clean.calls.end(), SystemCall::Read), 3);
+  EXPECT_EQ(RunSync({first(SystemCall::RealPath), EIO, FaultMode::Once}).exit_status, 5);
+  EXPECT_EQ(RunSync({first(SystemCall::FolderLock), EWOULDBLOCK, FaultMode::Once}).exit_status, 1);
+  // Every read failing from the first on: the data file, the state or a card cannot be read.
+  EXPECT_NE(RunSync({first(SystemCall::Read), EIO, FaultMode::FromThenOn}).exit_status, 0);
 }
 
 }  // namespace

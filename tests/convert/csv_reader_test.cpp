@@ -1,6 +1,6 @@
 // The CSV reader: RFC 4180's quoting and line breaks, and the columns found by the headers of
 // Peoplex's own export, of Google Contacts and of Outlook.
-#include "convert/csv_reader.h"
+#include "convert/csv/csv_reader.h"
 
 #include <gtest/gtest.h>
 

@@ -30,9 +30,9 @@ Row Person(int i) {
 
 std::string CardFile(const std::string& folder, int i) {
   return folder + "/" +
-         DerivedUid(ContactFields{ToPageText(Person(i).name, 28).bytes, ToPageText(Person(i).city, 22).bytes,
-                                  ToPageText(Person(i).address, 35).bytes,
-                                  ToPageText(Person(i).tel, 15).bytes}) +
+         DerivedUid(ContactFields{
+             ToCodePageText(Person(i).name, 28).bytes, ToCodePageText(Person(i).city, 22).bytes,
+             ToCodePageText(Person(i).address, 35).bytes, ToCodePageText(Person(i).tel, 15).bytes}) +
          ".vcf";
 }
 

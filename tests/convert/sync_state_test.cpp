@@ -1,7 +1,7 @@
 // The sync's state file: every byte of a field comes back as it was written, sections of several
 // folders stay apart, and a file of any other shape is refused as damaged rather than taken as
 // an empty state, which would pair everything afresh.
-#include "convert/sync_state.h"
+#include "convert/io/sync_state.h"
 
 #include <gtest/gtest.h>
 

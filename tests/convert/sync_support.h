@@ -13,11 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "convert/contact_file.h"
-#include "convert/contact_mapping.h"
-#include "convert/sync.h"
-#include "convert/vcard_card.h"
-#include "convert/vdir.h"
+#include "convert/io/contact_file.h"
+#include "convert/io/vdir.h"
+#include "convert/mapping/contact_mapping.h"
+#include "convert/mapping/vcard_card.h"
+#include "convert/sync/report.h"
+#include "convert/sync/sync.h"
 #include "store/contact_table.h"
 #include "store/data_file.h"
 #include "tests/support/child_process.h"
@@ -76,10 +77,10 @@ inline void PutText(const std::string& path, const std::string& text) {
 inline void WriteRows(const std::string& path, const std::vector<Row>& rows) {
   std::string bytes;
   for (const Row& row : rows) {
-    const Contact contact = MakeContact(ToPageText(row.name, NameText::kMaxLength).bytes,
-                                        ToPageText(row.city, CityText::kMaxLength).bytes,
-                                        ToPageText(row.address, AddressText::kMaxLength).bytes,
-                                        ToPageText(row.tel, TelText::kMaxLength).bytes);
+    const Contact contact = MakeContact(ToCodePageText(row.name, NameText::kMaxLength).bytes,
+                                        ToCodePageText(row.city, CityText::kMaxLength).bytes,
+                                        ToCodePageText(row.address, AddressText::kMaxLength).bytes,
+                                        ToCodePageText(row.tel, TelText::kMaxLength).bytes);
     uint8_t record[kRecordSizeBytes];
     EncodeRecord(contact, record);
     bytes.append(reinterpret_cast<const char*>(record), kRecordSizeBytes);
@@ -93,17 +94,23 @@ inline std::vector<Row> RowsOf(const std::string& path) {
   std::vector<Row> rows;
   if (!ReadDataFile(path, TableOrder::AsInTheFile, error)) return {{"unreadable: " + error, "", "", ""}};
   for (int p = 1; p <= Count; ++p) {
-    rows.push_back({Utf8FromPage(ContactTable.Names[p].View()), Utf8FromPage(ContactTable.Cities[p].View()),
-                    Utf8FromPage(ContactTable.Addresses[p].View()),
-                    Utf8FromPage(ContactTable.Tels[p].View())});
+    rows.push_back(
+        {Utf8FromCodePage(ContactTable.Names[p].View()), Utf8FromCodePage(ContactTable.Cities[p].View()),
+         Utf8FromCodePage(ContactTable.Addresses[p].View()), Utf8FromCodePage(ContactTable.Tels[p].View())});
   }
   std::sort(rows.begin(), rows.end());
   return rows;
 }
 
+// The row with one field changed.
+inline Row With(Row row, std::string Row::*field, const std::string& value) {
+  row.*field = value;
+  return row;
+}
+
 inline Row RowOf(const ContactFields& fields) {
-  return {Utf8FromPage(fields.name), Utf8FromPage(fields.city), Utf8FromPage(fields.address),
-          Utf8FromPage(fields.tel)};
+  return {Utf8FromCodePage(fields.name), Utf8FromCodePage(fields.city), Utf8FromCodePage(fields.address),
+          Utf8FromCodePage(fields.tel)};
 }
 
 // Each card of the folder as the four fields it maps to, sorted.

@@ -1,7 +1,7 @@
-// peoplex-convert sync on a vCard folder of its own: the first pairing, the later three-way syncs
-// (each kind of change on each side, both sides at once, a deletion against a change), a card
-// kept byte for byte beyond what the four fields take, fields cut on the way in never written
-// back, a sync with nothing to do writing nothing, the 300 limit and the lock.
+// peoplex-convert sync on a vCard folder of its own: the first pairing, a card kept byte for byte
+// beyond what the four fields take, fields cut on the way in never written
+// back, a sync with nothing to do writing nothing, the 300 limit and the lock. The rules' cases
+// on values are in sync_plan_test.cpp.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
@@ -52,123 +52,6 @@ TEST(Sync, TheFirstSyncPairsEqualContactsAndCarriesTheRestEachWay) {
   EXPECT_NE(run.out.find("Peoplex: 1 added. Cards: 1 added."), std::string::npos) << run.out;
   EXPECT_NE(TextOf(".peoplex.sync").find("card\tnovak.vcf\tnovak\tNovak%20Ana\t"), std::string::npos)
       << TextOf(".peoplex.sync");
-}
-
-// One change on one side or both after a first sync of Ada's phone card and Babbage's record.
-struct Scenario {
-  const char* what;
-  std::function<void(std::vector<Row>&)> in_peoplex;
-  std::function<void()> in_folder;
-  std::vector<Row> rows_after;  // both the data file and the folder's cards, sorted
-  const char* reported;         // a line the sync prints; empty: none needed
-};
-
-Row With(Row row, std::string Row::*field, const std::string& value) {
-  row.*field = value;
-  return row;
-}
-
-void EditPhoneCard(const std::string& from, const std::string& to) {
-  std::string card = TextOf("cards/" + kPhoneCardFile);
-  card.replace(card.find(from), from.size(), to);
-  PutText("cards/" + kPhoneCardFile, card);
-}
-
-std::vector<Row> Without(std::vector<Row> rows, const Row& gone) {
-  std::erase(rows, gone);
-  return rows;
-}
-
-void Replace(std::vector<Row>& rows, const Row& from, const Row& to) {
-  const auto found = std::find(rows.begin(), rows.end(), from);
-  ASSERT_NE(found, rows.end()) << from;
-  *found = to;
-}
-
-TEST(Sync, EachChangeReachesTheOtherSideAndAClashIsSettledByTheRule) {
-  const Row ada_new_tel = With(kAda, &Row::tel, "+44 20 7946 099");
-  const Row ada_in_bath = With(kAda, &Row::city, "Bath");
-  const Row ada_married = With(kAda, &Row::name, "King Ada");
-  const Scenario scenarios[] = {
-      {"Peoplex changes a number",
-       [&](auto& rows) { Replace(rows, kAda, ada_new_tel); },
-       [] {},
-       {kBabbage, ada_new_tel},
-       ""},
-      {"the phone changes a city",
-       [](auto&) {},
-       [] { EditPhoneCard(";London;;SW1Y", ";Bath;;SW1Y"); },
-       {kBabbage, ada_in_bath},
-       ""},
-      {"Peoplex changes the name",
-       [&](auto& rows) { Replace(rows, kAda, ada_married); },
-       [] {},
-       {kBabbage, ada_married},
-       ""},
-      {"Peoplex deletes", [](auto& rows) { rows = Without(rows, kAda); }, [] {}, {kBabbage}, ""},
-      {"the phone deletes",
-       [](auto&) {},
-       [] { unlink(("cards/" + kPhoneCardFile).c_str()); },
-       {kBabbage},
-       ""},
-      {"both change other fields",
-       [&](auto& rows) { Replace(rows, kAda, ada_new_tel); },
-       [] { EditPhoneCard(";London;;SW1Y", ";Bath;;SW1Y"); },
-       {kBabbage, With(ada_new_tel, &Row::city, "Bath")},
-       ""},
-      {"both change the number alike",
-       [&](auto& rows) { Replace(rows, kAda, ada_new_tel); },
-       [] { EditPhoneCard("+44 20 7946 0001", "+44 20 7946 099"); },
-       {kBabbage, ada_new_tel},
-       ""},
-      {"both change the number, each its own way",
-       [&](auto& rows) { Replace(rows, kAda, ada_new_tel); },
-       [] { EditPhoneCard("+44 20 7946 0001", "+44 20 7946 055"); },
-       {kBabbage, With(kAda, &Row::tel, "+44 20 7946 055"), ada_new_tel},
-       "changed in Peoplex and in the folder; the card's version is kept and Peoplex's (\"Lovelace Ada\", "
-       "\"London\", \"12 St James's Square\", \"+44 20 7946 099\") is kept as another contact"},
-      {"the phone deletes what Peoplex changed",
-       [&](auto& rows) { Replace(rows, kAda, ada_new_tel); },
-       [] { unlink(("cards/" + kPhoneCardFile).c_str()); },
-       {kBabbage, ada_new_tel},
-       "the card was deleted, but the contact was changed in Peoplex; kept, with a new card"},
-      {"Peoplex deletes what the phone changed",
-       [](auto& rows) { rows = Without(rows, kAda); },
-       [] { EditPhoneCard(";London;;SW1Y", ";Bath;;SW1Y"); },
-       {kBabbage, ada_in_bath},
-       "deleted in Peoplex but changed in the folder; added back"},
-      {"Peoplex adds one",
-       [](auto& rows) {
-         rows.push_back({"Somerville Mary", "", "", ""});
-       },
-       [] {},
-       {kBabbage, {"Somerville Mary", "", "", ""}, kAda},
-       ""},
-  };
-  for (const Scenario& scenario : scenarios) {
-    SCOPED_TRACE(scenario.what);
-    ScratchFolder folder;
-    mkdir("cards", 0700);
-    WriteRows("peoplex.dat", {kBabbage});
-    PutText("cards/" + kPhoneCardFile, PhoneCard());
-    ASSERT_EQ(SyncCommand("peoplex.dat", "cards").exit_status, 0);
-
-    std::vector<Row> rows = RowsOf("peoplex.dat");
-    scenario.in_peoplex(rows);
-    WriteRows("peoplex.dat", rows);
-    scenario.in_folder();
-    const ChildRun run = SyncCommand("peoplex.dat", "cards");
-    ASSERT_EQ(run.exit_status, 0) << run.err;
-    std::vector<Row> expected = scenario.rows_after;
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(RowsOf("peoplex.dat"), expected) << run.out;
-    EXPECT_EQ(CardRowsOf("cards"), expected) << run.out;
-    if (scenario.reported[0] != '\0') {
-      EXPECT_NE(run.out.find(scenario.reported), std::string::npos) << run.out;
-    }
-    const ChildRun again = SyncCommand("peoplex.dat", "cards");
-    EXPECT_EQ(again.out, "Nothing to sync: both sides agree.\n") << "the next sync finds both sides agreeing";
-  }
 }
 
 // The card Peoplex changed, with the lines the change touched put back as they were.

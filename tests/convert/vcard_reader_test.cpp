@@ -1,6 +1,6 @@
 // The vCard reader on one small file of each kind that other address books write, and on the
 // ways a file can be damaged. Each test checks what the reader hands on, before any mapping.
-#include "convert/vcard_reader.h"
+#include "convert/vcard/vcard_reader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,31 @@
+// What the last sync left: for each vCard folder synced with a data file, every card it paired
+// with a contact and the four fields both held then. Kept in the hidden file ".peoplex.sync" in
+// the data file's folder, one section per folder, so that one data file may sync with several.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "convert/model/contact_fields.h"
+
+constexpr const char kSyncStateName[] = ".peoplex.sync";
+
+struct SyncEntry {
+  std::string file;  // the card's file name in the folder
+  std::string uid;
+  ContactFields fields;  // the contact as both sides held it after the last sync
+};
+
+// Keyed by the folder's absolute path.
+using SyncState = std::map<std::string, std::vector<SyncEntry>>;
+
+// The state file beside the data file.
+std::string SyncStatePath(const std::string& data_file);
+
+// A missing file is an empty state. False with `error` set when it is unreadable or damaged.
+bool ReadSyncState(const std::string& path, SyncState& state, std::string& error);
+
+// The file's text: a header line, then "vdir" lines each followed by its "card" lines, fields
+// separated by tabs, every byte outside printable ASCII (and "%") written as %XX.
+std::string SyncStateText(const SyncState& state);

@@ -1,0 +1,119 @@
+// The vdir on the file system, through the platform's gate for system calls. Cards are written
+// by WriteWholeFile, as vdirsyncer writes its own (a temporary file and a rename in the folder),
+// so that vdirsyncer, which notices a change by the file's inode and time, always sees a
+// rewritten card as changed.
+#include "convert/io/vdir.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "convert/io/input_file.h"
+#include "platform/files/system_calls.h"
+
+namespace {
+
+// What a write through WriteWholeFile that was cut short leaves: ".NAME.XXXXXX".
+bool IsLeftoverWrite(const char* name, const char* of_names_ending) {
+  const size_t length = std::strlen(name);
+  const size_t ending = std::strlen(of_names_ending);
+  constexpr size_t kRandomPart = 7;  // ".XXXXXX"
+  return name[0] == '.' && length > 1 + ending + kRandomPart && name[length - kRandomPart] == '.' &&
+         std::strncmp(name + length - kRandomPart - ending, of_names_ending, ending) == 0;
+}
+
+std::string SystemError(const std::string& what) { return what + ": " + std::strerror(errno); }
+
+bool EndsWith(const std::string& text, const char* end) {
+  const size_t size = std::strlen(end);
+  return text.size() >= size && text.compare(text.size() - size, size, end) == 0;
+}
+
+bool FlushFolder(const std::string& folder) {
+  const int fd = SysOpen(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  if (fd < 0) return false;
+  const bool flushed = SysFsync(fd) == 0;
+  SysClose(fd);
+  return flushed;
+}
+
+}  // namespace
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+bool ReadVdir(const std::string& folder, std::vector<VdirFile>& files, std::string& error) {
+  files.clear();
+  const int folder_fd = SysOpen(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  if (folder_fd < 0) {
+    error = SystemError("cannot read the folder " + folder);
+    return false;
+  }
+  std::vector<std::string> names;
+  alignas(dirent64) char entries[4096];
+  ssize_t got = 0;
+  while ((got = SysListFolder(folder_fd, entries, sizeof entries)) > 0) {
+    for (ssize_t at = 0; at < got;) {
+      const dirent64* entry = reinterpret_cast<const dirent64*>(entries + at);
+      at += entry->d_reclen;
+      const std::string name = entry->d_name;
+      if (IsLeftoverWrite(entry->d_name, ".vcf")) {
+        SysUnlinkAt(folder_fd, entry->d_name);
+      } else if (name[0] != '.' && EndsWith(name, ".vcf")) {
+        names.push_back(name);
+      }
+    }
+  }
+  const int list_errno = errno;
+  SysClose(folder_fd);
+  if (got < 0) {
+    errno = list_errno;
+    error = SystemError("cannot read the folder " + folder);
+    return false;
+  }
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) {
+    const std::string path = folder + "/" + name;
+    struct stat info;
+    if (SysStat(path.c_str(), &info, true) != 0 || !S_ISREG(info.st_mode)) continue;
+    VdirFile file{name, {}};
+    int error_number = 0;
+    if (ReadFileText(path, file.bytes, error_number) != FileRead::Read) {
+      error = "cannot read " + path + ": " + std::strerror(error_number);
+      return false;
+    }
+    files.push_back(std::move(file));
+  }
+  return true;
+}
+
+bool MakeVdir(const std::string& folder, std::string& error) {
+  if (SysMakeFolder(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+    error = SystemError("cannot make the folder " + folder);
+    return false;
+  }
+  struct stat info;
+  if (SysStat(folder.c_str(), &info, true) != 0 || !S_ISDIR(info.st_mode)) {
+    error = folder + " is not a folder";
+    return false;
+  }
+  return true;
+}
+
+bool RemoveFile(const std::string& path, std::string& error) {
+  if (SysUnlink(path.c_str()) != 0 && errno != ENOENT) {
+    error = SystemError("cannot remove " + path);
+    return false;
+  }
+  FlushFolder(FolderOf(path));
+  return true;
+}

@@ -1,0 +1,93 @@
+// The pairing in its four steps, each claiming contacts the ones before left.
+#include "convert/sync/pairing.h"
+
+#include <algorithm>
+
+#include "convert/sync/rules.h"
+
+namespace {
+
+struct Claims {
+  const std::vector<ContactFields>& contacts;
+  std::vector<bool> claimed;
+
+  int UnclaimedEqual(const ContactFields& contact) const {
+    for (size_t r = 0; r < contacts.size(); ++r) {
+      if (!claimed[r] && contacts[r] == contact) return static_cast<int>(r);
+    }
+    return -1;
+  }
+};
+
+void PairCardsByFileName(const std::vector<VdirFile>& files, const std::vector<SyncEntry>& entries,
+                         Pairing& pairing) {
+  for (size_t e = 0; e < entries.size(); ++e) {
+    for (size_t c = 0; c < files.size(); ++c) {
+      if (files[c].name == entries[e].file && !pairing.card_has_entry[c]) {
+        pairing.entry_card[e] = static_cast<int>(c);
+        pairing.card_has_entry[c] = true;
+        break;
+      }
+    }
+  }
+}
+
+// A contact that still has the remembered name, or number, or street and city.
+bool MaySameContact(const ContactFields& was, const ContactFields& now) {
+  const bool same_name = !was.name.empty() && was.name == now.name;
+  const bool same_number = !was.tel.empty() && was.tel == now.tel;
+  const bool same_place =
+      !was.city.empty() && !was.address.empty() && was.city == now.city && was.address == now.address;
+  return same_name || same_number || same_place;
+}
+
+void PairEditedContacts(const std::vector<SyncEntry>& entries, Claims& claims, Pairing& pairing) {
+  struct Candidate {
+    int score;
+    size_t entry;
+    size_t contact;
+  };
+  std::vector<Candidate> candidates;
+  for (size_t e = 0; e < entries.size(); ++e) {
+    if (pairing.entry_contact[e] >= 0) continue;
+    for (size_t r = 0; r < claims.contacts.size(); ++r) {
+      if (!claims.claimed[r] && MaySameContact(entries[e].fields, claims.contacts[r]))
+        candidates.push_back({EqualFieldCount(entries[e].fields, claims.contacts[r]), e, r});
+    }
+  }
+  std::stable_sort(candidates.begin(), candidates.end(),
+                   [](const Candidate& a, const Candidate& b) { return a.score > b.score; });
+  for (const Candidate& candidate : candidates) {
+    if (pairing.entry_contact[candidate.entry] >= 0 || claims.claimed[candidate.contact]) continue;
+    pairing.entry_contact[candidate.entry] = static_cast<int>(candidate.contact);
+    claims.claimed[candidate.contact] = true;
+  }
+}
+
+}  // namespace
+
+Pairing PairEntries(const std::vector<ContactFields>& contacts, const std::vector<VdirFile>& files,
+                    const std::vector<CardRead>& cards, const std::vector<SyncEntry>& entries) {
+  Pairing pairing{std::vector<int>(entries.size(), -1), std::vector<int>(entries.size(), -1),
+                  std::vector<bool>(files.size(), false), std::vector<int>(files.size(), -1)};
+  PairCardsByFileName(files, entries, pairing);
+  Claims claims{contacts, std::vector<bool>(contacts.size(), false)};
+  auto claim = [&](int& slot, int r) {
+    if (r < 0) return;
+    slot = r;
+    claims.claimed[static_cast<size_t>(r)] = true;
+  };
+  for (size_t e = 0; e < entries.size(); ++e)
+    claim(pairing.entry_contact[e], claims.UnclaimedEqual(entries[e].fields));
+  for (size_t e = 0; e < entries.size(); ++e) {
+    const int c = pairing.entry_card[e];
+    if (pairing.entry_contact[e] >= 0 || c < 0 || !cards[static_cast<size_t>(c)].error.empty()) continue;
+    claim(pairing.entry_contact[e], claims.UnclaimedEqual(cards[static_cast<size_t>(c)].fields));
+  }
+  for (size_t c = 0; c < files.size(); ++c) {
+    if (pairing.card_has_entry[c] || !cards[c].error.empty() || cards[c].fields.Empty()) continue;
+    claim(pairing.new_card_contact[c], claims.UnclaimedEqual(cards[c].fields));
+  }
+  PairEditedContacts(entries, claims, pairing);
+  return pairing;
+}

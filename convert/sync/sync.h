@@ -1,0 +1,50 @@
+// The two-way sync of a data file with a vCard folder. PlanSync decides, on values alone, what
+// each side gets (pairing.h finds each remembered entry's card and contact, rules.h says what
+// becomes of them, report.h puts it into words); RunSync reads both sides and the state, and writes the plan:
+// the cards first, each whole, then the data file through the safe save under its lock, the state last, so
+// that a sync cut short at any point and run again ends where one whole sync would have.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "convert/io/sync_state.h"
+#include "convert/io/vdir.h"
+#include "convert/model/contact_fields.h"
+#include "convert/sync/report.h"
+
+struct CardWrite {
+  std::string file;
+  std::string bytes;  // empty: remove the file
+};
+
+struct SyncPlan {
+  std::vector<ContactFields> contacts;  // the data file after the sync, in table order
+  std::vector<CardWrite> card_writes;
+  std::vector<SyncEntry> entries;  // the state after the sync
+  SyncCounts counts;
+  std::vector<SyncEvent> events;   // what needs a word, in the order decided
+  std::vector<std::string> lines;  // the report made of them, one line each
+};
+
+// `contacts` as the data file holds them, `files` the folder's cards, `entries` the state of the
+// last sync with this folder (empty for the first). `rev` is the REV written into changed cards.
+SyncPlan PlanSync(const std::vector<ContactFields>& contacts, const std::vector<VdirFile>& files,
+                  const std::vector<SyncEntry>& entries, const std::string& rev);
+
+// The UID the export and the sync give a contact that has none yet: derived from its fields, so
+// that the same contact gets the same UID each time.
+std::string DerivedUid(const ContactFields& contact);
+
+enum class SyncOutcome { Done, DataFileUnusable, InUse, FolderUnusable, LeftOut };
+
+struct SyncRun {
+  SyncOutcome outcome = SyncOutcome::Done;
+  std::string error;
+  SyncPlan plan;
+};
+
+SyncRun RunSync(const std::string& data_file, const std::string& folder);
+
+// The UID for each contact of the table, from any sync state beside the data file, else derived.
+std::vector<std::string> ExportUids(const std::string& data_file, const std::vector<ContactFields>& contacts);

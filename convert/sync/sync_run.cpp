@@ -1,0 +1,157 @@
+// The sync on the files: both sides and the state read under the data folder's lock, the plan
+// made, and written in the order that lets a sync cut short be run again: the cards, the data
+// file, the state.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+
+#include "convert/io/contact_file.h"
+#include "convert/io/data_folder.h"
+#include "convert/io/input_file.h"
+#include "convert/io/whole_file_write.h"
+#include "convert/mapping/vcard_card.h"
+#include "convert/model/table_contacts.h"
+#include "convert/sync/sync.h"
+#include "platform/files/file_replacement.h"
+#include "platform/files/system_calls.h"
+
+namespace {
+
+std::string TextOf(const std::string& path, bool& exists) {
+  std::string text;
+  int error_number = 0;
+  exists = ReadFileText(path, text, error_number) == FileRead::Read;
+  return text;
+}
+
+// Two syncs of one data file at once would each write the state: the data folder's lock keeps
+// the second out, from before the data file is read until after the state is written.
+struct FolderLock {
+  int fd = -1;
+  ~FolderLock() {
+    if (fd >= 0) SysClose(fd);
+  }
+};
+
+SyncOutcome LockDataFolder(const std::string& data_file, FolderLock& lock, std::string& error) {
+  lock.fd = SysOpen(FolderOf(data_file).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  if (lock.fd < 0) {
+    error = "cannot open the folder of " + data_file;
+    return SyncOutcome::DataFileUnusable;
+  }
+  return SysLockFolder(lock.fd) == 0 ? SyncOutcome::Done : SyncOutcome::InUse;
+}
+
+SyncOutcome OpenDataFile(const std::string& data_file, bool existed, LockedDataFile& file,
+                         std::string& error) {
+  const LockedOpen opened =
+      existed ? OpenLockedDataFile(data_file, file, error) : CreateLockedDataFile(data_file, file, error);
+  switch (opened) {
+    case LockedOpen::Opened:
+      return SyncOutcome::Done;
+    case LockedOpen::InUse:
+      return SyncOutcome::InUse;
+    case LockedOpen::Failed:
+      break;
+  }
+  return SyncOutcome::DataFileUnusable;
+}
+
+bool WriteCards(const std::string& folder, const SyncPlan& plan, std::string& error) {
+  for (const CardWrite& write : plan.card_writes) {
+    const std::string path = folder + "/" + write.file;
+    const bool written =
+        write.bytes.empty() ? RemoveFile(path, error) : WriteWholeFile(path, write.bytes, error);
+    if (!written) return false;
+  }
+  return true;
+}
+
+// Written only when it changed, and not made at all while there is nothing to remember.
+bool WriteState(const std::string& path, const SyncState& state, std::string& error) {
+  bool state_exists = false;
+  const std::string old_text = TextOf(path, state_exists);
+  const std::string new_text = SyncStateText(state);
+  const bool state_empty =
+      std::all_of(state.begin(), state.end(), [](const auto& s) { return s.second.empty(); });
+  if (new_text == old_text || (!state_exists && state_empty)) return true;
+  return WriteWholeFile(path, new_text, error);
+}
+
+}  // namespace
+
+SyncRun RunSync(const std::string& data_file, const std::string& folder) {
+  SyncRun run;
+  auto fail = [&run](SyncOutcome outcome, std::string error) {
+    run.outcome = outcome;
+    run.error = std::move(error);
+    return run;
+  };
+  if (!MakeVdir(folder, run.error)) return fail(SyncOutcome::FolderUnusable, run.error);
+  char absolute[PATH_MAX];
+  if (SysRealPath(folder.c_str(), absolute) != 0)
+    return fail(SyncOutcome::FolderUnusable, "cannot find " + folder);
+  if (!MakeFolderFor(data_file, run.error)) return fail(SyncOutcome::DataFileUnusable, run.error);
+
+  FolderLock folder_lock;
+  const SyncOutcome locked = LockDataFolder(data_file, folder_lock, run.error);
+  if (locked != SyncOutcome::Done) return fail(locked, run.error);
+
+  // A sync that brings nothing leaves a missing data file missing, so that Peoplex still greets
+  // a first start as one.
+  const bool data_file_existed = PathExists(data_file.c_str());
+  if (!data_file_existed) SetTableContacts({});
+  LockedDataFile file;
+  const SyncOutcome opened = OpenDataFile(data_file, data_file_existed, file, run.error);
+  if (opened != SyncOutcome::Done) return fail(opened, run.error);
+  const std::string state_path = SyncStatePath(data_file);
+  RemoveLeftoverReplacements(state_path.c_str());
+  SyncState state;
+  std::vector<VdirFile> files;
+  if (!ReadSyncState(state_path, state, run.error)) {
+    CloseUnchanged(file);
+    return fail(SyncOutcome::DataFileUnusable, run.error);
+  }
+  if (!ReadVdir(absolute, files, run.error)) {
+    CloseUnchanged(file);
+    return fail(SyncOutcome::FolderUnusable, run.error);
+  }
+  const std::vector<ContactFields> contacts = TableContacts();
+  run.plan = PlanSync(contacts, files, state[absolute], RevisionNow());
+
+  if (!WriteCards(absolute, run.plan, run.error)) {
+    CloseUnchanged(file);
+    return fail(SyncOutcome::FolderUnusable, run.error + "; run the sync again to finish it");
+  }
+  if (run.plan.contacts != contacts) {
+    SetTableContacts(run.plan.contacts);
+    if (!SaveAndClose(file, run.error)) return fail(SyncOutcome::DataFileUnusable, run.error);
+  } else {
+    CloseUnchanged(file);
+    if (!data_file_existed && contacts.empty()) SysUnlink(data_file.c_str());
+  }
+  state[absolute] = run.plan.entries;
+  if (!WriteState(state_path, state, run.error)) return fail(SyncOutcome::DataFileUnusable, run.error);
+  if (run.plan.counts.left_out > 0) run.outcome = SyncOutcome::LeftOut;
+  return run;
+}
+
+std::vector<std::string> ExportUids(const std::string& data_file,
+                                    const std::vector<ContactFields>& contacts) {
+  SyncState state;
+  std::string error;
+  ReadSyncState(SyncStatePath(data_file), state, error);
+  std::vector<std::string> uids;
+  for (const ContactFields& contact : contacts) {
+    std::string uid;
+    for (const auto& [folder, entries] : state) {
+      for (const SyncEntry& entry : entries) {
+        if (uid.empty() && entry.fields == contact) uid = entry.uid;
+      }
+    }
+    uids.push_back(uid.empty() ? DerivedUid(contact) : uid);
+  }
+  return uids;
+}
