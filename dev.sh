@@ -78,7 +78,7 @@ build_program() {
 }
 
 build_all() {
-  configure -DPEOPLEX_TESTS=ON "$@"
+  configure -DPEOPLEX_TESTS=ON
   cmake --build build -j "$(nproc)"
   give_back build
 }
@@ -102,19 +102,15 @@ build_web() {
 }
 
 # The Windows version: the host build makes the generated tables, the driver and font files and the
-# icons; mingw-w64 compiles the program into build-win/dist/, then the zip and the installer.
-# `lean` builds only what the test suite runs under wine.
+# icons; mingw-w64 compiles the program into build-win/dist/, then the zip and the installer. (The
+# test suite makes its own Windows build of only what it runs under wine, in build/windows/.)
 build_windows() {
   [ -f build/CMakeCache.txt ] || configure -DPEOPLEX_TESTS=OFF
   cmake --build build -j "$(nproc)" --target peoplex_generated_tables peoplex_data_files peoplex_icon_files
   cmake -S win -B build-win -DCMAKE_TOOLCHAIN_FILE="$PWD/win/mingw-w64-x86_64.cmake" \
         -DPEOPLEX_HOST_BUILD="$PWD/build" >/dev/null
-  if [ "${1:-}" = lean ]; then
-    cmake --build build-win -j "$(nproc)" --target peoplex peoplex_windows_data_files
-  else
-    cmake --build build-win -j "$(nproc)"
-    cmake --build build-win --target peoplex_zip peoplex_installer
-  fi
+  cmake --build build-win -j "$(nproc)"
+  cmake --build build-win --target peoplex_zip peoplex_installer
   give_back build build-win
 }
 
@@ -133,9 +129,7 @@ case "${1:-}" in
     ;;
   test)
     install_missing "${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
-    # The Windows tests (label "windows") run the program cross-built into build-win/ under wine.
-    build_all -DPEOPLEX_WINDOWS_BUILD="$PWD/build-win"
-    build_windows lean
+    build_all
     # Long runs (fuzzing, thousands of kills, key storms) carry the label "long": ctest -L long.
     ctest --test-dir build --output-on-failure -j "$(nproc)" -LE long
     build_sanitized

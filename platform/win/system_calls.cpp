@@ -214,8 +214,10 @@ short ReadyEvents(const pollfd& wait) {
   short events = static_cast<short>(wait.events & POLLOUT);
   DWORD waiting = 0;
   if (!PeekNamedPipe(handle, nullptr, 0, nullptr, &waiting, nullptr)) {
-    // A pipe written only by this process, or one whose writer has gone.
-    return GetLastError() == ERROR_BROKEN_PIPE ? static_cast<short>(events | POLLHUP) : events;
+    // A pipe whose writer has gone has ended; one that cannot be looked into (wine's pipes from
+    // outside) is left to the read, which waits.
+    if (GetLastError() == ERROR_BROKEN_PIPE) return static_cast<short>(events | POLLHUP);
+    return static_cast<short>(wait.events & (POLLIN | POLLOUT));
   }
   if (waiting > 0) events = static_cast<short>(events | (wait.events & POLLIN));
   return events;
