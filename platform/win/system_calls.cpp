@@ -267,7 +267,7 @@ int SysMakeTemp(char* path_template) {
       random_part[i] = kLetters[seed % 36];
       seed /= 36;
     }
-    const int fd = OpenDescriptor(path_template, GENERIC_READ | GENERIC_WRITE | DELETE, CREATE_NEW,
+    const int fd = OpenDescriptor(path_template, GENERIC_READ | GENERIC_WRITE, CREATE_NEW,
                                   FILE_ATTRIBUTE_HIDDEN, O_RDWR);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
