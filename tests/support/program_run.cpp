@@ -18,6 +18,7 @@
 
 #include "tests/support/background_process.h"
 #include "tests/support/files.h"
+#include "tests/support/launcher.h"
 #include "tests/support/scratch_folder.h"
 
 namespace fs = std::filesystem;
@@ -51,25 +52,6 @@ void WriteFileWithMode(const std::string& path, std::string_view bytes, mode_t m
   chmod(path.c_str(), mode);
 }
 
-// The launcher prefix and program of PEOPLEX_TEST_PROGRAM ("wine .../peoplex.exe"), split at its
-// spaces; empty when unset.
-std::vector<std::string> TestProgramWords() {
-  const char* value = std::getenv("PEOPLEX_TEST_PROGRAM");
-  std::vector<std::string> words;
-  if (value == nullptr) return words;
-  std::string word;
-  for (const char* c = value;; ++c) {
-    if (*c == ' ' || *c == '\0') {
-      if (!word.empty()) words.push_back(word);
-      word.clear();
-      if (*c == '\0') break;
-    } else {
-      word += *c;
-    }
-  }
-  return words;
-}
-
 // A launcher may not hand descriptor 3 on (wine does not): its program writes the trace into a file
 // of the folder instead, which is read once the program has ended.
 std::string LauncherTracePath(const std::string& folder) { return folder + "/trace-of-launched.txt"; }
@@ -89,19 +71,12 @@ std::vector<std::string> ChildEnvironment(const RunOptions& options, const std::
       {"LANG", "C"},
       {"PEOPLEX_VIDEO", "headless"},
       {"PEOPLEX_TRACE",
-       TestProgramWords().empty() ? "/dev/fd/" + std::to_string(kTraceFd) : LauncherTracePath(folder)},
+       LauncherCommand().empty() ? "/dev/fd/" + std::to_string(kTraceFd) : LauncherTracePath(folder)},
       {"PEOPLEX_LPT1", printer_path},
   };
   if (options.screenshots) own.emplace_back("PEOPLEX_SCREENSHOTS", folder + "/shots");
   // A launcher's own settings (wine's prefix and server) pass through to it.
-  if (!TestProgramWords().empty()) {
-    for (char** variable = environ; *variable != nullptr; ++variable) {
-      const std::string entry = *variable;
-      const size_t equals = entry.find('=');
-      if (entry.rfind("WINE", 0) == 0 && equals != std::string::npos)
-        own.emplace_back(entry.substr(0, equals), entry.substr(equals + 1));
-    }
-  }
+  for (const auto& variable : LauncherVariables()) own.push_back(variable);
   return xtest::EnvironmentOf(own, options.extra_env);
 }
 
@@ -164,7 +139,7 @@ RunResult RunPeoplex(const RunOptions& options) {
   launch.program =
       options.program_path.empty() ? std::string(PEOPLEX_DIST_DIR) + "/peoplex" : options.program_path;
   // The same runs of another build of the program through a launcher (PEOPLEX_TEST_PROGRAM).
-  if (const std::vector<std::string> words = TestProgramWords();
+  if (const std::vector<std::string> words = LauncherCommand();
       !words.empty() && options.program_path.empty()) {
     launch.argv = words;
     launch.program.clear();
@@ -276,7 +251,7 @@ RunResult RunPeoplex(const RunOptions& options) {
                   << options.signal->trace_contains << "\", so no signal was sent";
   }
 
-  if (!TestProgramWords().empty()) trace_text = ReadFileBytes(LauncherTracePath(folder));
+  if (!LauncherCommand().empty()) trace_text = ReadFileBytes(LauncherTracePath(folder));
   result.exit_status = program.WaitForExit(0).value_or(-1);
   result.term_signal = program.TermSignal();
   WriteFileWithMode(folder + "/trace.txt", trace_text, 0644);
