@@ -16,7 +16,7 @@ cd "$(dirname "$0")"
 
 # Debian packages, one group a line. RUN_PACKAGES build and run the program; TEST_PACKAGES are
 # what the test suite, benchmarks, fuzzing and package checks need on top.
-RUN_PACKAGES=(cmake g++ make pkg-config libsdl2-dev libx11-dev libpng-dev zlib1g-dev
+RUN_PACKAGES=(cmake g++ make pkg-config libsdl2-dev libx11-dev libpng-dev zlib1g-dev libicu-dev libphonenumber-dev
               hershey-fonts-data console-setup-linux
               libcups2-dev libwayland-dev)
 TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev
@@ -65,9 +65,10 @@ give_back() {
   return 0
 }
 
-# The same folder serves all three commands; each says whether it wants the test programs.
+# The same folder serves all three commands; each says whether it wants the test programs. Here
+# (and so in CI) warnings are errors; a plain cmake build only shows them.
 configure() {
-  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPEOPLEX_WERROR=ON "$@" >/dev/null
 }
 
 # Only the program; it depends on its window module and the three files it loads.
@@ -84,7 +85,7 @@ build_all() {
 }
 
 build_sanitized() {
-  cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPEOPLEX_SANITIZE=ON >/dev/null
+  cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPEOPLEX_WERROR=ON -DPEOPLEX_SANITIZE=ON >/dev/null
   cmake --build build-asan -j "$(nproc)"
   give_back build-asan
 }
@@ -120,7 +121,10 @@ case "${1:-}" in
     install_missing "${RUN_PACKAGES[@]}"
     build_program
     mkdir -p run
-    cp build/dist/EGAVGA.BGI build/dist/TRIP.CHR build/dist/LITT.CHR run/
+    # The names of the three run-time files, as the build made them.
+    # shellcheck source=/dev/null
+    . build/generated/shared_constants.sh
+    for name in $PEOPLEX_RUN_TIME_FILE_NAMES; do cp "build/dist/$name" run/; done
     # Not exec: the data file the program makes is handed back too, once it has ended.
     status=0
     (cd run && ../build/dist/peoplex) || status=$?

@@ -76,7 +76,9 @@ with open(sys.argv[2], "w") as out:
         email = name.lower().replace(" ", ".") + f"{number}@example.org"
         out.write(f"[{number}]\nname={name}\nemail={email}\naddress={address}\ncity={city}\nphone={tel}\n\n")
 EOF
-cp "$dist/EGAVGA.BGI" "$dist/TRIP.CHR" "$dist/LITT.CHR" "$scratch/session/"
+# shellcheck source=/dev/null
+. "$build/generated/shared_constants.sh"
+for name in $PEOPLEX_RUN_TIME_FILE_NAMES; do cp "$dist/$name" "$scratch/session/"; done
 cd "$scratch/session"
 export PEOPLEX_LPT1=/dev/null
 

@@ -5,10 +5,11 @@
 
 #include <cstdint>
 
+#include "shared_constants.h"
 #include "store/contact_table.h"
 
 constexpr const char* kDataFileName = "peoplex.dat";
-constexpr int kRecordSizeBytes = 104;
+constexpr int kRecordSizeBytes = kRecordBytes;
 
 // Opens the existing file for reading and writing and locks it (the start-up call site probes it).
 // A file another Peoplex holds is not opened: code 5, and DataFileInUse() tells why. Once the lock

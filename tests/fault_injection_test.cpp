@@ -23,6 +23,7 @@
 #include "platform/files/system_calls.h"
 #include "platform/input/signals.h"
 #include "platform/program/program.h"
+#include "shared_constants.h"
 #include "tests/support/background_process.h"
 #include "tests/support/files.h"
 #include "tests/support/program_run.h"
@@ -69,7 +70,7 @@ void ReportCalls() {
 // Runs the whole program in a forked child with the fault set, in a fresh folder.
 Session RunSession(const InjectedFault& fault, SavePath path) {
   ScratchFolder folder;
-  for (const char* name : {"EGAVGA.BGI", "TRIP.CHR", "LITT.CHR"})
+  for (const char* name : kRunTimeFileNames)
     fs::copy_file(fs::path(PEOPLEX_DIST_DIR) / name, fs::path(folder.Path()) / name);
   WriteFileBytes("peoplex.dat", kOriginal);
   WriteFileBytes("keys", kSession);

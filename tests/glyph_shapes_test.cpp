@@ -18,6 +18,7 @@
 #include "platform/display/framebuffer.h"
 #include "platform/display/graphics.h"
 #include "platform/display/screenshot.h"
+#include "shared_constants.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {
@@ -96,7 +97,7 @@ class GlyphShapes : public testing::TestWithParam<ScreenSize> {
   static void SetUpTestSuite() {
     setenv("PEOPLEX_VIDEO", "headless", 1);
     folder_ = new ScratchFolder();
-    for (const char* name : {"EGAVGA.BGI", "TRIP.CHR", "LITT.CHR"})
+    for (const char* name : kRunTimeFileNames)
       fs::copy_file(fs::path(PEOPLEX_DIST_DIR) / name, fs::path(folder_->Path()) / name);
     ASSERT_EQ(InitGraph(), 0);
   }
@@ -218,7 +219,7 @@ TEST_P(GlyphShapes, AnAccentedLetterIsItsBaseLetterWithAMarkApart) {
 TEST(GlyphShapesSample, AListingOfEveryGlyphAtEverySize) {
   setenv("PEOPLEX_VIDEO", "headless", 1);
   ScratchFolder folder;
-  for (const char* name : {"EGAVGA.BGI", "TRIP.CHR", "LITT.CHR"})
+  for (const char* name : kRunTimeFileNames)
     fs::copy_file(fs::path(PEOPLEX_DIST_DIR) / name, fs::path(folder.Path()) / name);
   if (!GraphicsStarted()) {
     ASSERT_EQ(InitGraph(), 0);

@@ -22,6 +22,7 @@
 #include "platform/display/framebuffer.h"
 #include "platform/display/palette.h"
 #include "platform/display/screenshot.h"
+#include "shared_constants.h"
 #include "tests/support/files.h"
 #include "tests/support/rgb_image.h"
 #include "tests/support/scratch_folder.h"
@@ -107,7 +108,7 @@ class DistFolder {
   DistFolder() {
     folder_ = MakeScratchFolder("graphics");
     previous_ = fs::current_path();
-    for (const char* name : {"EGAVGA.BGI", "TRIP.CHR", "LITT.CHR"}) {
+    for (const char* name : kRunTimeFileNames) {
       fs::copy_file(fs::path(PEOPLEX_DIST_DIR) / name, folder_ / name);
     }
     fs::current_path(folder_);

@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "shared_constants.h"
 #include "tests/support/background_process.h"
 #include "tests/support/files.h"
 #include "tests/support/scratch_folder.h"
@@ -26,7 +27,7 @@ bool NamesAWindowLibrary(const std::string& text) {
 TEST(HeadlessBorders, ARunningHeadlessSessionMapsNoWindowLibrary) {
   const std::string folder = MakeScratchFolder("borders");
   ASSERT_FALSE(folder.empty());
-  for (const char* name : {"EGAVGA.BGI", "TRIP.CHR", "LITT.CHR"})
+  for (const char* name : kRunTimeFileNames)
     fs::copy_file(fs::path(PEOPLEX_DIST_DIR) / name, fs::path(folder) / name);
   int keys[2];
   ASSERT_EQ(pipe(keys), 0);

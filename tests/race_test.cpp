@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "shared_constants.h"
 #include "tests/support/background_process.h"
 #include "tests/support/program_run.h"
 #include "tests/support/sample_session.h"
@@ -121,7 +122,7 @@ TEST(Race, ASignalStormEndsInOneCleanStop) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ScratchFolder folder;
-    for (const char* name : {"EGAVGA.BGI", "TRIP.CHR", "LITT.CHR"})
+    for (const char* name : kRunTimeFileNames)
       fs::copy_file(fs::path(PEOPLEX_DIST_DIR) / name, fs::path(folder.Path()) / name);
     WriteFileBytes("peoplex.dat", Record(kAna));
     int keys[2];

@@ -19,6 +19,8 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build"))
 DIST = os.path.join(BUILD, "dist")
 OUT = os.path.join(ROOT, "docs", "screens")
+sys.path.insert(0, os.path.join(BUILD, "generated"))
+from shared_constants import PEOPLEX_RUN_TIME_FILE_NAMES  # noqa: E402 (made by the build)
 
 SAMPLE = [
     ("Novak Jan", "Praha", "Dlouha 5", "02 2481 3390"),
@@ -52,7 +54,7 @@ def record(name, city, address, tel):
 def picture(name, keys, contacts=SAMPLE, printer=None, awaits=False):
     folder = tempfile.mkdtemp(prefix="peoplex-pictures-")
     try:
-        for support in ("EGAVGA.BGI", "TRIP.CHR", "LITT.CHR"):
+        for support in PEOPLEX_RUN_TIME_FILE_NAMES:
             shutil.copy(os.path.join(DIST, support), folder)
         if contacts is not None:
             with open(os.path.join(folder, "peoplex.dat"), "wb") as data_file:

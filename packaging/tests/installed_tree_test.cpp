@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "shared_constants.h"
 #include "tests/support/background_process.h"
 #include "tests/support/files.h"
 #include "tests/support/program_run.h"
@@ -28,7 +29,6 @@ using xtest::ToolResult;
 namespace {
 
 constexpr int kToolTimeoutMs = 30000;
-constexpr const char* kSupportFiles[] = {"EGAVGA.BGI", "TRIP.CHR", "LITT.CHR"};
 const std::string kDebFile = std::string(PEOPLEX_PACKAGE_DIR) + "/peoplex_2.0.0-1_" PEOPLEX_DEB_ARCH ".deb";
 
 const TestContact kNovak = {"Novak Jan", "Praha", "Dlouha 5", "02 123"};
@@ -59,9 +59,9 @@ bool EndsWith(const std::string& text, const std::string& end) {
 std::vector<std::string> BuiltParts() {
   std::vector<std::string> parts;
   for (const std::string& name : FolderEntries(PEOPLEX_DIST_DIR)) {
-    if (name != "peoplex" && name != "EGAVGA.BGI" && name != "TRIP.CHR" && name != "LITT.CHR") {
-      parts.push_back(name);
-    }
+    const bool run_time_file = std::find(std::begin(kRunTimeFileNames), std::end(kRunTimeFileNames), name) !=
+                               std::end(kRunTimeFileNames);
+    if (name != "peoplex" && !run_time_file) parts.push_back(name);
   }
   return parts;
 }
@@ -171,7 +171,7 @@ class InstalledTree : public ::testing::TestWithParam<TreeKind> {
 
   // The folder holds a symbolic link to each of the install's three files.
   void ExpectLinksToTheInstall(const std::string& folder) const {
-    for (const char* name : kSupportFiles) {
+    for (const char* name : kRunTimeFileNames) {
       const fs::path link = folder + "/" + name;
       ASSERT_TRUE(fs::is_symlink(link)) << link;
       EXPECT_EQ(fs::read_symlink(link).string(), InstalledFile(name));
@@ -299,7 +299,7 @@ TEST_P(InstalledTree, TheDataFolderOutlivesTheTreeAndANewInstallPicksItUp) {
   fs::remove_all(root_ + "/tree");
 
   EXPECT_EQ(Contacts(folder), std::vector<TestContact>({kNovak}));
-  for (const char* name : kSupportFiles) {
+  for (const char* name : kRunTimeFileNames) {
     EXPECT_TRUE(fs::is_symlink(folder + "/" + name)) << name;
     EXPECT_FALSE(fs::exists(folder + "/" + name)) << name << " should point into the removed tree";
   }

@@ -18,6 +18,7 @@
 #include "platform/files/file.h"
 #include "platform/program/program.h"
 #include "platform/program/trace.h"
+#include "shared_constants.h"
 
 namespace {
 
@@ -253,8 +254,6 @@ void DrawBitmapText(int64_t x, int64_t y, std::string_view text) {
   }
 }
 
-constexpr const char* kDriverFileName = "EGAVGA.BGI";
-
 const char* DriverFileProblem(DriverFileResult result) {
   switch (result) {
     case DriverFileResult::Missing:
@@ -376,7 +375,7 @@ void SelectFont(FontId font, int size) {
   state.size = size < 1 ? 1 : (size > kStrokeFontSizeCount ? kStrokeFontSizeCount : size);
   LoadedFont& loaded = Fonts()[number - 1];
   if (loaded.state == FontFile::NotRead) {
-    const char* name = font == FontId::Triplex ? "TRIP.CHR" : "LITT.CHR";
+    const char* name = font == FontId::Triplex ? kTriplexFontFileName : kSmallFontFileName;
     const StrokeFontResult result = ReadStrokeFontFile(name, loaded.font);
     loaded.state = result == StrokeFontResult::Valid ? FontFile::Valid : FontFile::Refused;
     if (result != StrokeFontResult::Valid) {

@@ -11,7 +11,9 @@
 #include <cstring>
 
 #include "platform/display/palette.h"
+#include "platform/web/page_calls.h"
 #include "platform/web/page_key_translation.h"
+#include "shared_constants.h"
 
 namespace {
 
@@ -23,31 +25,11 @@ struct CanvasState {
   Framebuffer shown;
   bool shown_once = false;
   // The strings of the keydown being translated, written by the page.
-  char key[64] = "";
-  char code[64] = "";
+  char key[kKeyTextBytes] = "";
+  char code[kKeyTextBytes] = "";
 };
 
 CanvasState State;
-
-// A translated key as one number for the page's queue: the bytes of a key as count, first and
-// second byte; the other outcomes below zero.
-constexpr int kPackedNothing = -1;
-constexpr int kPackedBreak = -2;
-constexpr int kPackedFullscreen = -3;
-
-constexpr int kFlagCtrl = 1;
-constexpr int kFlagAlt = 2;
-constexpr int kFlagAltGraph = 4;
-constexpr int kFlagShift = 8;
-constexpr int kFlagRepeat = 16;
-
-// clang-format off
-EM_JS(void, PutCanvasRows, (const uint8_t* rgba, int top_px, int rows), {
-  Module.page.present(HEAPU8.subarray(rgba, rgba + rows * 640 * 4), top_px, rows);
-});
-EM_JS(int, TakePageKey, (), { return Module.page.takeKey(); });
-EM_ASYNC_JS(void, AwaitPageKey, (), { await Module.page.keyArrived(); });
-// clang-format on
 
 void ConvertRows(const Framebuffer& frame, int top, int rows) {
   for (int y = top; y < top + rows; ++y) {
@@ -102,17 +84,17 @@ class Canvas final : public DisplayBackend {
     std::memcpy(State.shown.pixels.data() + first * kScreenWidthPx,
                 frame.pixels.data() + first * kScreenWidthPx, static_cast<size_t>(rows) * kScreenWidthPx);
     State.shown_once = true;
-    PutCanvasRows(State.rgba.data() + first * kRowBytes, first, rows);
+    PagePresentRows(State.rgba.data() + first * kRowBytes, first, rows);
   }
 
   InputSource Source() const override { return InputSource::Keyboard; }
 
   InputEvent NextInput(InputWait wait, int) override {
     for (;;) {
-      const int packed = TakePageKey();
+      const int packed = PageTakeKey();
       if (packed != kPackedNothing) return Unpacked(packed);
       if (wait == InputWait::No) return {};
-      AwaitPageKey();
+      PageAwaitKey();
     }
   }
 };
@@ -126,17 +108,18 @@ DisplayBackend& CanvasBackend() {
 
 // Called by the page inside its keydown listener, with the event's strings in the two buffers
 // below: the page queues what comes out and keeps the key from the browser unless it is nothing.
+// A key is packed as shared_constants.h says: count, first and second byte in bits 16, 8 and 0.
 extern "C" EMSCRIPTEN_KEEPALIVE char* PeoplexKeyText() { return State.key; }
 extern "C" EMSCRIPTEN_KEEPALIVE char* PeoplexCodeText() { return State.code; }
 extern "C" EMSCRIPTEN_KEEPALIVE int PeoplexTranslateKey(int flags) {
   PageKeyEvent event;
   event.key = State.key;
   event.code = State.code;
-  event.ctrl = (flags & kFlagCtrl) != 0;
-  event.alt = (flags & kFlagAlt) != 0;
-  event.alt_graph = (flags & kFlagAltGraph) != 0;
-  event.shift = (flags & kFlagShift) != 0;
-  event.repeat = (flags & kFlagRepeat) != 0;
+  event.ctrl = (flags & kKeyFlagCtrl) != 0;
+  event.alt = (flags & kKeyFlagAlt) != 0;
+  event.alt_graph = (flags & kKeyFlagAltGraph) != 0;
+  event.shift = (flags & kKeyFlagShift) != 0;
+  event.repeat = (flags & kKeyFlagRepeat) != 0;
   const PageInput input = TranslatePageKey(event);
   if (input.action == PageAction::ToggleFullscreen) return kPackedFullscreen;
   switch (input.event.kind) {

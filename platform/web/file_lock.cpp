@@ -4,10 +4,6 @@
 // here; the lock is the page's, not the descriptor's.
 #include "platform/files/file_lock.h"
 
-#include <emscripten.h>
+#include "platform/web/page_calls.h"
 
-// clang-format off
-EM_JS(int, PageHoldsDataFileLock, (), { return Module.page && Module.page.lockHeld ? 1 : 0; });
-// clang-format on
-
-FileLock LockWholeFile(int) { return PageHoldsDataFileLock() != 0 ? FileLock::Taken : FileLock::InUse; }
+FileLock LockWholeFile(int) { return PageHoldsDataFileLock() ? FileLock::Taken : FileLock::InUse; }

@@ -4,13 +4,13 @@
 // most a few tens of kilobytes from memory.
 #include "platform/web/page_storage.h"
 
-#include <emscripten.h>
 #include <fcntl.h>
 
 #include <array>
 #include <cstring>
 
 #include "platform/files/system_calls.h"
+#include "platform/web/page_calls.h"
 
 namespace {
 
@@ -27,10 +27,6 @@ struct StoredCopy {
 
 StoredCopy Stored;
 std::array<uint8_t, kCopyBytes> Current{};
-
-// clang-format off
-EM_ASYNC_JS(int, SynchroniseStorage, (), { return await Module.page.syncStorage(); });
-// clang-format on
 
 // The file's bytes into `out`; the length, -1 when there is no file. `complete` false when the
 // file is longer than `out`.
@@ -64,7 +60,7 @@ void FlushStorageIfChanged() {
       complete && Stored.complete && length == Stored.length &&
       (length <= 0 || std::memcmp(Current.data(), Stored.bytes.data(), static_cast<size_t>(length)) == 0);
   if (same) return;
-  if (SynchroniseStorage() == 0) return;  // not durable: tried again at the next key wait
+  if (!PageSynchroniseStorage()) return;  // not durable: tried again at the next key wait
   Stored.length = length;
   Stored.complete = complete;
   if (length > 0) std::memcpy(Stored.bytes.data(), Current.data(), static_cast<size_t>(length));

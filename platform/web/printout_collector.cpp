@@ -2,12 +2,12 @@
 // file in chunks and passed on to the page, which gathers them into one printout.
 #include "platform/web/printout_collector.h"
 
-#include <emscripten.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 
 #include "platform/files/system_calls.h"
 #include "platform/text/code_page_437.h"
+#include "platform/web/page_calls.h"
 
 namespace {
 
@@ -22,13 +22,6 @@ struct Collector {
 };
 
 Collector State;
-
-// clang-format off
-EM_JS(void, AddToPrintout, (const char* utf8, int length), {
-  Module.page.printoutPart(UTF8ToString(utf8, length));
-});
-EM_JS(void, EndPrintout, (), { Module.page.printoutEnd(); });
-// clang-format on
 
 }  // namespace
 
@@ -45,10 +38,10 @@ void OfferPrintout() {
     const ssize_t got = SysReadAt(fd, State.chunk, kChunkBytes, State.offered_bytes);
     if (got <= 0) break;
     const int used = Utf8FromCp437(State.chunk, static_cast<int>(got), State.utf8, kUtf8ChunkBytes);
-    AddToPrintout(State.utf8, used);
+    PageAddToPrintout(State.utf8, used);
     State.offered_bytes += got;
     any = true;
   }
   SysClose(fd);
-  if (any) EndPrintout();
+  if (any) PageEndPrintout();
 }

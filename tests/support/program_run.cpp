@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <regex>
 
+#include "shared_constants.h"
 #include "tests/support/background_process.h"
 #include "tests/support/files.h"
 #include "tests/support/launcher.h"
@@ -45,7 +46,6 @@ namespace {
 
 constexpr int kTraceFd = 3;
 constexpr std::chrono::milliseconds kSignalRepeat{500};
-constexpr const char* kSupportFiles[] = {"EGAVGA.BGI", "TRIP.CHR", "LITT.CHR"};
 
 void WriteFileWithMode(const std::string& path, std::string_view bytes, mode_t mode) {
   if (!WriteFileBytes(path, bytes)) ADD_FAILURE() << "cannot write " << path;
@@ -114,7 +114,7 @@ RunResult RunPeoplex(const RunOptions& options) {
   result.keeper = std::make_shared<RunFolder>(folder);
   if (options.run_as_nobody) chmod(folder.c_str(), 0755);
 
-  for (const char* name : kSupportFiles) {
+  for (const char* name : kRunTimeFileNames) {
     if (Contains(options.missing_files, name)) continue;
     std::error_code error;
     fs::copy_file(std::string(PEOPLEX_DIST_DIR) + "/" + name, folder + "/" + name, error);

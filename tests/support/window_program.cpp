@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "shared_constants.h"
 #include "tests/support/files.h"
 #include "tests/support/launcher.h"
 #include "tests/support/scratch_folder.h"
@@ -19,7 +20,6 @@ namespace {
 
 constexpr int kPollIntervalMs = 20;
 constexpr int kTypingDelayMs = 15;
-constexpr const char* kSupportFiles[] = {"EGAVGA.BGI", "TRIP.CHR", "LITT.CHR"};
 
 }  // namespace
 
@@ -32,7 +32,7 @@ WindowProgram::WindowProgram(const XServer* server, const std::optional<std::str
     return;
   }
   std::error_code error;
-  for (const char* name : kSupportFiles) {
+  for (const char* name : kRunTimeFileNames) {
     std::filesystem::copy_file(std::string(PEOPLEX_DIST_DIR) + "/" + name, folder_ + "/" + name, error);
     if (error) {
       failure_ = std::string("cannot copy ") + name + " from " + PEOPLEX_DIST_DIR + ": " + error.message();

@@ -28,7 +28,8 @@ from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import WebDriverWait
 
 WAIT_S = 30
-PROGRAM_FILES = ["EGAVGA.BGI", "TRIP.CHR", "LITT.CHR"]
+# The run-time files' names, from the build's generated constants (main() loads them).
+PROGRAM_FILES = []
 # Marks, in a script, a key that ends a wait taking no key ("Press ENTER to return to main menu"):
 # the key stays for the next screen, whose key wait takes it at once. The page waits at the first
 # and the native program takes its screenshot at the second, so that pair is not compared.
@@ -676,9 +677,13 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--site", required=True)
     parser.add_argument("--dist", required=True)
+    parser.add_argument("--generated", required=True, help="the build's generated folder")
     parser.add_argument("--list", action="store_true")
     parser.add_argument("case", nargs="?")
     args = parser.parse_args()
+    sys.path.insert(0, args.generated)
+    import shared_constants
+    PROGRAM_FILES.extend(shared_constants.PEOPLEX_RUN_TIME_FILE_NAMES)
     names = ["Screens." + name for name in SCRIPTS] + list(CASES)
     if args.list:
         print("\n".join(names))

@@ -1,0 +1,38 @@
+// The page's half of the program's calls to it (platform/web/page_calls.h), one object for each
+// run of the program: the canvas, the key queue, the storage's synchronisation, the lock and the
+// printouts.
+import {kPackedNothing} from './shared_constants.js';
+import {showPrintout} from './printouts.js';
+import {putRows, setState} from './screen.js';
+import {synchronise} from './storage.js';
+
+// Figures for bench/web_bench.py: milliseconds from each keydown the program took to the canvas it
+// changed, and from the navigation to the first frame. Nothing in the page reads them.
+export const figures = {keyToCanvasMs: [], firstFrameMs: null};
+window.peoplexFigures = figures;
+
+export function pageCalls(run) {
+  return {
+    // Asked when the program opens its data file, by then the lock is settled.
+    get lockHeld() { return Boolean(run.release); },
+    present(rgba, topPx, rows) {
+      putRows(rgba, topPx, rows);
+      const now = performance.now();
+      if (figures.firstFrameMs === null) figures.firstFrameMs = now;
+      if (run.keyAt !== null) figures.keyToCanvasMs.push(now - run.keyAt);
+      run.keyAt = null;
+    },
+    takeKey() { return run.keys.length > 0 ? run.keys.shift() : kPackedNothing; },
+    keyArrived() {
+      if (run.keys.length > 0) return Promise.resolve();
+      setState('waiting');
+      return new Promise(resolve => { run.wake = resolve; });
+    },
+    syncStorage() { return synchronise(run.module, false).then(done => (done ? 1 : 0)); },
+    printoutPart(text) { run.printout.push(text); },
+    printoutEnd() {
+      showPrintout(run.printout.join(''));
+      run.printout = [];
+    },
+  };
+}

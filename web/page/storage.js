@@ -1,0 +1,73 @@
+// The browser's storage and lock: the data folder kept in IndexedDB and mounted in a module, the
+// run-time files placed beside the data file, and the browser's lock on the data file.
+import {kRunTimeFileNames} from './shared_constants.js';
+
+export const kDataFolder = '/peoplex';
+export const kDataFile = kDataFolder + '/peoplex.dat';
+const kLockName = 'peoplex.dat';
+
+export function synchronise(module, populate) {
+  return new Promise(resolve => module.FS.syncfs(populate, error => resolve(!error)));
+}
+
+// Mounts the data folder of the browser's storage in `module` and loads what it holds.
+export async function mountStorage(module) {
+  module.FS.mkdir(kDataFolder);
+  module.FS.mount(module.FS.filesystems.IDBFS, {}, kDataFolder);
+  if (!await synchronise(module, true)) throw new Error('the browser\'s storage cannot be read');
+  module.FS.chdir(kDataFolder);
+}
+
+export function exists(module, path) {
+  try {
+    module.FS.stat(path);
+    return true;
+  } catch (error) {
+    return false;
+  }
+}
+
+// The driver and font files, which the program reads from its folder; written only when they are
+// missing or differ, so the storage changes only when the site does.
+const runTimeFiles = Promise.all(kRunTimeFileNames.map(name =>
+  fetch(name).then(response => {
+    if (!response.ok) throw new Error(name + ' cannot be loaded');
+    return response.arrayBuffer();
+  }).then(bytes => [name, new Uint8Array(bytes)])));
+
+export async function placeRunTimeFiles(module) {
+  let changed = false;
+  for (const [name, bytes] of await runTimeFiles) {
+    const path = kDataFolder + '/' + name;
+    let same = false;
+    try {
+      const old = module.FS.readFile(path);
+      same = old.length === bytes.length && old.every((byte, i) => byte === bytes[i]);
+    } catch (error) {
+      same = false;
+    }
+    if (!same) {
+      module.FS.writeFile(path, bytes);
+      changed = true;
+    }
+  }
+  if (changed) await synchronise(module, false);
+}
+
+// The browser's lock on the data file, held until the returned function is called; null when
+// another tab holds it. A page just reloaded may still hold it for a moment, so the request waits
+// a little before it counts as refused. Without the lock service (a page served insecurely) there
+// is no lock.
+const kLockPatienceMs = 1500;
+
+export function takeLock() {
+  if (!navigator.locks) return Promise.resolve(() => {});
+  return new Promise(resolve => {
+    const patience = new AbortController();
+    const timer = setTimeout(() => patience.abort(), kLockPatienceMs);
+    navigator.locks.request(kLockName, {signal: patience.signal}, () => {
+      clearTimeout(timer);
+      return new Promise(release => resolve(release));
+    }).catch(() => resolve(null));
+  });
+}
