@@ -5,11 +5,12 @@
 
 #include <cwchar>
 
+#include "shared_constants.h"
+
 namespace {
 
 constexpr const wchar_t* kDataFileName = L"PEOPLEX.DAT";
 constexpr const wchar_t* kDataFolderName = L"Peoplex";
-constexpr const wchar_t* kSupportFiles[] = {L"EGAVGA.BGI", L"TRIP.CHR", L"LITT.CHR"};
 constexpr DWORD kPathChars = MAX_PATH * 4;
 
 // The folder of the program's binary, with its last backslash; false when it cannot be told.
@@ -48,11 +49,11 @@ void EnterDataFolder() {
   std::wcscat(folder, L"\\");
   std::wcscat(folder, kDataFolderName);
   if (!CreateDirectoryW(folder, nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) return;
-  for (const wchar_t* name : kSupportFiles) {
+  for (const char* name : kRunTimeFileNames) {
     wchar_t from[kPathChars];
     wchar_t to[kPathChars];
-    if (_snwprintf(from, kPathChars, L"%ls%ls", program, name) < 0 ||
-        _snwprintf(to, kPathChars, L"%ls\\%ls", folder, name) < 0) {
+    if (_snwprintf(from, kPathChars, L"%ls%hs", program, name) < 0 ||
+        _snwprintf(to, kPathChars, L"%ls\\%hs", folder, name) < 0) {
       return;
     }
     CopyFileW(from, to, TRUE);  // a file of its own stays

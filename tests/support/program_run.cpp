@@ -52,6 +52,11 @@ void WriteFileWithMode(const std::string& path, std::string_view bytes, mode_t m
   chmod(path.c_str(), mode);
 }
 
+// The launcher's words when the run goes through it: a run of a program of its own does not.
+std::vector<std::string> LauncherOf(const RunOptions& options) {
+  return options.program_path.empty() ? LauncherCommand() : std::vector<std::string>{};
+}
+
 // A launcher may not hand descriptor 3 on (wine does not): its program writes the trace into a file
 // of the folder instead, which is read once the program has ended.
 std::string LauncherTracePath(const std::string& folder) { return folder + "/trace-of-launched.txt"; }
@@ -71,7 +76,7 @@ std::vector<std::string> ChildEnvironment(const RunOptions& options, const std::
       {"LANG", "C"},
       {"PEOPLEX_VIDEO", "headless"},
       {"PEOPLEX_TRACE",
-       LauncherCommand().empty() ? "/dev/fd/" + std::to_string(kTraceFd) : LauncherTracePath(folder)},
+       LauncherOf(options).empty() ? "/dev/fd/" + std::to_string(kTraceFd) : LauncherTracePath(folder)},
       {"PEOPLEX_LPT1", printer_path},
   };
   if (options.screenshots) own.emplace_back("PEOPLEX_SCREENSHOTS", folder + "/shots");
@@ -139,8 +144,7 @@ RunResult RunPeoplex(const RunOptions& options) {
   launch.program =
       options.program_path.empty() ? std::string(PEOPLEX_DIST_DIR) + "/peoplex" : options.program_path;
   // The same runs of another build of the program through a launcher (PEOPLEX_TEST_PROGRAM).
-  if (const std::vector<std::string> words = LauncherCommand();
-      !words.empty() && options.program_path.empty()) {
+  if (const std::vector<std::string> words = LauncherOf(options); !words.empty()) {
     launch.argv = words;
     launch.program.clear();
   }
@@ -251,7 +255,7 @@ RunResult RunPeoplex(const RunOptions& options) {
                   << options.signal->trace_contains << "\", so no signal was sent";
   }
 
-  if (!LauncherCommand().empty()) trace_text = ReadFileBytes(LauncherTracePath(folder));
+  if (!LauncherOf(options).empty()) trace_text = ReadFileBytes(LauncherTracePath(folder));
   result.exit_status = program.WaitForExit(0).value_or(-1);
   result.term_signal = program.TermSignal();
   WriteFileWithMode(folder + "/trace.txt", trace_text, 0644);
