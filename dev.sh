@@ -7,6 +7,9 @@
 #   ./dev.sh web    set up, build the browser version into build-web/site/ and serve it on
 #                   http://127.0.0.1:8640/ until Ctrl+C (PEOPLEX_WEB_PORT another port);
 #                   ./dev.sh web build only builds
+#   ./dev.sh windows  set up, and cross-build the Windows version into build-win/: dist/ with
+#                   peoplex.exe and its files, Peoplex-<version>-win64.zip and the installer
+#                   Peoplex-<version>-win64-setup.exe
 #   ./dev.sh setup  only install what is missing (for running and for testing)
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -24,9 +27,13 @@ TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev
                radicale vdirsyncer khard
                clang-14 libclang-rt-14-dev clang-format valgrind hyperfine time
                dpkg-dev fakeroot file lintian desktop-file-utils appstream mandoc shellcheck
-               emscripten chromium chromium-driver python3-selenium dbus)
+               emscripten chromium chromium-driver python3-selenium dbus
+               mingw-w64 g++-mingw-w64-x86-64-posix libz-mingw-w64-dev nsis zip wine wine64)
 # What the browser version's build needs on top of RUN_PACKAGES (its generators run on the host).
 WEB_PACKAGES=(emscripten python3)
+# What the Windows version's cross-build and packages need on top of RUN_PACKAGES; wine runs its
+# tests.
+WINDOWS_PACKAGES=(mingw-w64 g++-mingw-w64-x86-64-posix libz-mingw-w64-dev nsis zip python3 wine wine64)
 
 # Installs what is missing of the given packages (as root), or prints the one apt-get line.
 install_missing() {
@@ -95,6 +102,19 @@ build_web() {
   give_back build build-web
 }
 
+# The Windows version: the host build makes the generated tables, the driver and font files and the
+# icons; mingw-w64 compiles the program into build-win/dist/, then the zip and the installer. (The
+# test suite makes its own Windows build of only what it runs under wine, in build/windows/.)
+build_windows() {
+  [ -f build/CMakeCache.txt ] || configure -DPEOPLEX_TESTS=OFF
+  cmake --build build -j "$(nproc)" --target peoplex_generated_tables peoplex_data_files peoplex_icon_files
+  cmake -S win -B build-win -DCMAKE_TOOLCHAIN_FILE="$PWD/win/mingw-w64-x86_64.cmake" \
+        -DPEOPLEX_HOST_BUILD="$PWD/build" >/dev/null
+  cmake --build build-win -j "$(nproc)"
+  cmake --build build-win --target peoplex_zip peoplex_installer
+  give_back build build-win
+}
+
 case "${1:-}" in
   setup) install_missing "${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}" ;;
   run)
@@ -127,6 +147,11 @@ case "${1:-}" in
     cmake --build build --target package
     give_back build
     ;;
+  windows)
+    install_missing "${RUN_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}"
+    build_windows
+    ls -l build-win/Peoplex-*-win64.zip build-win/Peoplex-*-win64-setup.exe
+    ;;
   web)
     install_missing "${RUN_PACKAGES[@]}" "${WEB_PACKAGES[@]}"
     build_web
@@ -137,7 +162,7 @@ case "${1:-}" in
     fi
     ;;
   *)
-    echo "usage: $0 run|test|package|web [build]|setup" >&2
+    echo "usage: $0 run|test|package|web [build]|windows|setup" >&2
     exit 2
     ;;
 esac

@@ -14,7 +14,7 @@ FLOORS = [
     ["platform/display"],
     ["platform/input"],
     ["platform/printer"],
-    ["platform/window", "platform/print_queue", "platform/web"],
+    ["platform/window", "platform/print_queue", "platform/web", "platform/win"],
     ["store"],
     ["ui"],
     ["screens", "print"],
