@@ -241,14 +241,16 @@ int SysLockWhole(int fd) {
 
 int SysLockFolder(int fd) {
   for (int tries = 0;; ++tries) {
-    const int result = EnterSystemCall(SystemCall::FolderLock) == Gate::Fail ? -1 : flock(fd, LOCK_EX | LOCK_NB);
+    const int result =
+        EnterSystemCall(SystemCall::FolderLock) == Gate::Fail ? -1 : flock(fd, LOCK_EX | LOCK_NB);
     if (result == 0 || !Interrupted(tries)) return result;
   }
 }
 
 int SysRealPath(const char* path, char* out) {
   for (int tries = 0;; ++tries) {
-    const int result = EnterSystemCall(SystemCall::RealPath) == Gate::Fail || realpath(path, out) == nullptr ? -1 : 0;
+    const int result =
+        EnterSystemCall(SystemCall::RealPath) == Gate::Fail || realpath(path, out) == nullptr ? -1 : 0;
     if (result == 0 || !Interrupted(tries)) return result;
   }
 }
