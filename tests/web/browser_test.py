@@ -97,7 +97,8 @@ def send_key(driver, canvas, notation):
     elif notation.startswith("{") and len(notation) > 1:
         name = notation[1:-1]
         if name == "Break":
-            ActionChains(driver).key_down(Keys.CONTROL).send_keys("c").key_up(Keys.CONTROL).perform()
+            # Ctrl+Pause, as in the window; Ctrl+C copies.
+            ActionChains(driver).key_down(Keys.CONTROL).send_keys(Keys.PAUSE).key_up(Keys.CONTROL).perform()
         elif name.startswith(("Ctrl-", "Alt-")):
             modifier = Keys.CONTROL if name.startswith("Ctrl-") else Keys.ALT
             letter = name.split("-", 1)[1].lower()
@@ -588,7 +589,8 @@ def case_two_tabs(args, scratch):
         canvas.send_keys(Keys.ENTER)
         canvas.send_keys("1")
         wait_for_state(driver, "waiting")
-        driver.switch_to.new_window("tab")
+        # A window of its own: a tab in front of the first would hide it, and a hidden page quits.
+        driver.switch_to.new_window("window")
         driver.get(site.address)
         wait_for_state(driver, "waiting", "ended")
         pictures, final = type_script(driver, "\r")
@@ -664,12 +666,72 @@ def case_reload_during_save(args, scratch):
                   f"({len(stored)} bytes)")
 
 
+def leave_and_come_back(driver, site, way, downloads):
+    """Leaves the page `way` (reload, hidden, closed) and comes back to it; returns once the
+    program waits again."""
+    if way == "reload":
+        loaded_at = driver.execute_script("return performance.timeOrigin")
+        driver.refresh()
+        WebDriverWait(driver, WAIT_S).until(lambda d: reloaded(d, loaded_at))
+    elif way == "hidden":
+        page = driver.current_window_handle
+        last_run = run_number(driver)
+        # A tab in front hides the page; back on it, the program that quit starts again.
+        driver.switch_to.new_window("tab")
+        check(driver.execute_script("return document.visibilityState") == "visible", "the new tab is hidden")
+        time.sleep(0.5)
+        driver.switch_to.window(page)
+        wait_for_new_run(driver, last_run)
+    else:
+        other = [handle for handle in driver.window_handles if handle != driver.current_window_handle]
+        if not other:
+            driver.switch_to.new_window("tab")
+            other = [driver.current_window_handle]
+            driver.switch_to.window([h for h in driver.window_handles if h != other[0]][0])
+        driver.close()
+        driver.switch_to.window(other[0])
+        # The downloads are allowed tab by tab.
+        driver.execute_cdp_cmd("Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": downloads})
+        driver.get(site.address)
+    wait_for_state(driver, "waiting")
+
+
+def case_leaving_keeps_the_contact(args, scratch):
+    """A contact added, then the page reloaded, hidden or closed at once: each time the program
+    starts again on the file a quit would have saved. Ctrl+C on the way copies and ends nothing."""
+    people = [ANA, "Horvat Ivo\rZagreb\rIlica 5\r01 555 1234\r", "Zupan Bor\rKranj\rGlavni trg 2\r04 111\r"]
+    expected = run_native(args.dist, "\r1" + people[0] + "9y")["data"]
+    files = [expected]
+    for person in people[1:]:
+        files.append(run_native(args.dist, "1" + person + "9y", files[-1])["data"])
+    with Site(args.site) as site, browser_on_page(scratch, site) as (driver, downloads):
+        canvas = driver.find_element("id", "screen")
+        canvas.send_keys(Keys.ENTER)
+        wait_for_state(driver, "waiting")
+        before = canvas_digest(driver)
+        ActionChains(driver).key_down(Keys.CONTROL).send_keys("c").key_up(Keys.CONTROL).perform()
+        check(state(driver) == "waiting" and exit_status(driver) is None, "Ctrl+C ended the program")
+        check(canvas_digest(driver) == before, "Ctrl+C changed the screen")
+        for person, way, stored in zip(people, ("reload", "hidden", "closed"), files):
+            for key in "1" + person:
+                wait_for_state(driver, "waiting")
+                canvas = driver.find_element("id", "screen")
+                canvas.send_keys(Keys.ENTER if key == "\r" else key)
+            wait_for_state(driver, "waiting")
+            leave_and_come_back(driver, site, way, downloads)
+            end_program(driver)
+            check(stored_file(driver, downloads) == stored, f"{way}: the stored file is not the one a quit saves")
+            driver.find_element("id", "restart").click()
+            wait_for_state(driver, "waiting")
+
+
 CASES = {
     "Persistence": case_persistence,
     "OpenSaveImportExport": case_open_save_import_export,
     "TwoTabs": case_two_tabs,
     "Offline": case_offline,
     "ReloadDuringSave": case_reload_during_save,
+    "LeavingKeepsTheContact": case_leaving_keeps_the_contact,
 }
 
 

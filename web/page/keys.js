@@ -3,7 +3,8 @@
 // run, whose key wait it wakes.
 import {kKeyFlagAlt, kKeyFlagAltGraph, kKeyFlagCtrl, kKeyFlagRepeat, kKeyFlagShift, kKeyTextBytes,
   kPackedFullscreen, kPackedNothing} from './shared_constants.js';
-import {canvas, setState, toggleFullscreen} from './screen.js';
+import {queueKey} from './page_calls.js';
+import {canvas, toggleFullscreen} from './screen.js';
 
 // `runningRun` gives the run that takes keys now, or null.
 export function listenForKeys(runningRun) {
@@ -23,15 +24,8 @@ export function listenForKeys(runningRun) {
       toggleFullscreen();
       return;
     }
-    run.keys.push(packed);
-    run.typed = true;
     run.keyAt = performance.now();
-    setState('busy');
-    if (run.wake) {
-      const wake = run.wake;
-      run.wake = null;
-      wake();
-    }
+    queueKey(run, packed);
   });
   canvas.addEventListener('mousedown', () => canvas.focus());
 }

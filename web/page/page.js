@@ -4,9 +4,10 @@
 // the WebAssembly module; the page only moves bytes and keeps its state on the canvas (data-state).
 import {isButtonBusy, setUpDataButtons} from './data_buttons.js';
 import {listenForKeys} from './keys.js';
-import {pageCalls} from './page_calls.js';
+import {pageCalls, queueKey} from './page_calls.js';
 import {canvas, clearConsole, fitScreen, say, setState, writeConsole} from './screen.js';
-import {mountStorage, placeRunTimeFiles, takeLock} from './storage.js';
+import {kPackedQuit} from './shared_constants.js';
+import {mountStorage, placeRunTimeFiles, setLeaving, takeInPendingCopy, takeLock} from './storage.js';
 
 const restartButton = document.getElementById('restart');
 
@@ -58,7 +59,10 @@ async function startProgram() {
     thisRun.module = module;
     await mountStorage(thisRun.module);
     // A second tab touches nothing: the files are placed only by the tab that holds the lock.
-    if (release) await placeRunTimeFiles(thisRun.module);
+    if (release) {
+      await takeInPendingCopy(thisRun.module);
+      await placeRunTimeFiles(thisRun.module);
+    }
     canvas.focus();
     thisRun.module.callMain([]);
   } catch (error) {
@@ -73,14 +77,28 @@ async function startProgram() {
 function running() { return run !== null && !run.ended; }
 
 listenForKeys(() => (running() ? run : null));
-// Leaving the page ends the program where it stands, without the save its Quit makes: once keys
-// were typed, the browser asks first (a tab's close cannot wait for the program to quit).
-window.addEventListener('beforeunload', event => {
-  if (running() && run.typed) {
-    event.preventDefault();
-    event.returnValue = '';
-  }
+// Leaving the page (hidden, closed, reloaded, another address) asks the program to quit, as the
+// window's close does: it saves as its Quit does, the file is kept at once in a synchronous copy
+// and its write into the storage started. The quit is taken at the program's next key wait, at
+// once when it waits for a key. Back on the page, a program that ended so starts again.
+function leavePage() {
+  setLeaving(true);
+  if (!running() || run.quitAsked) return;
+  run.quitAsked = true;
+  queueKey(run, kPackedQuit);
+}
+
+function backOnPage() {
+  setLeaving(false);
+  if (run !== null && run.ended && run.quitAsked && !isButtonBusy()) startProgram();
+}
+
+document.addEventListener('visibilitychange', () => {
+  if (document.visibilityState === 'hidden') leavePage(); else backOnPage();
 });
+window.addEventListener('pagehide', leavePage);
+window.addEventListener('beforeunload', leavePage);
+window.addEventListener('pageshow', event => { if (event.persisted) backOnPage(); });
 restartButton.addEventListener('click', () => { if (!running() && !isButtonBusy()) startProgram(); });
 setUpDataButtons({running, start: startProgram});
 

@@ -1,7 +1,7 @@
 // The page's half of the program's calls to it (platform/web/page_calls.h), one object for each
 // run of the program: the canvas, the key queue, the storage's synchronisation, the lock and the
 // printouts.
-import {kPackedNothing} from './shared_constants.js';
+import {kPackedNothing, kPackedQuit} from './shared_constants.js';
 import {showPrintout} from './printouts.js';
 import {putRows, setState} from './screen.js';
 import {synchronise} from './storage.js';
@@ -10,6 +10,18 @@ import {synchronise} from './storage.js';
 // changed, and from the navigation to the first frame. Nothing in the page reads them.
 export const figures = {keyToCanvasMs: [], firstFrameMs: null};
 window.peoplexFigures = figures;
+
+// Puts a packed key into the run's queue (a quit request before the keys typed ahead, as the
+// program's own queue takes it first) and wakes the run's key wait.
+export function queueKey(run, packed) {
+  if (packed === kPackedQuit) run.keys.unshift(packed); else run.keys.push(packed);
+  setState('busy');
+  if (run.wake) {
+    const wake = run.wake;
+    run.wake = null;
+    wake();
+  }
+}
 
 export function pageCalls(run) {
   return {

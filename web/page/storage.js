@@ -6,6 +6,49 @@ export const kDataFolder = '/peoplex';
 export const kDataFile = kDataFolder + '/peoplex.dat';
 const kLockName = 'peoplex.dat';
 
+// A copy of peoplex.dat kept synchronously while the page is being left, for the write into the
+// browser's storage that the page's end may cut short; taken in at the next start.
+const kPendingCopyKey = 'peoplex.dat not yet stored';
+let leaving = false;
+let copyGeneration = 0;
+
+// While the page is being left (hidden, closed, reloaded) a write into the browser's storage is
+// only started: the program goes on at once, and the file's bytes are kept in the synchronous copy.
+export function setLeaving(value) { leaving = value; }
+
+function keepCopy(module) {
+  copyGeneration += 1;
+  if (!exists(module, kDataFile)) return;
+  const bytes = module.FS.readFile(kDataFile);
+  let text = '';
+  for (let at = 0; at < bytes.length; at += 0x8000) text += String.fromCharCode(...bytes.subarray(at, at + 0x8000));
+  try {
+    localStorage.setItem(kPendingCopyKey, btoa(text));
+  } catch (error) {
+    // No room for the copy: the write started may still finish.
+  }
+}
+
+// The browser's storage as a file system whose synchronisation, while the page is being left,
+// keeps the copy, starts the write and answers at once.
+function dataFolderFileSystem(module) {
+  const storage = module.FS.filesystems.IDBFS;
+  const fileSystem = Object.create(storage);
+  fileSystem.syncfs = (mount, populate, callback) => {
+    if (populate || !leaving) {
+      storage.syncfs(mount, populate, callback);
+      return;
+    }
+    keepCopy(module);
+    const generation = copyGeneration;
+    storage.syncfs(mount, false, error => {
+      if (!error && generation === copyGeneration) localStorage.removeItem(kPendingCopyKey);
+    });
+    callback(null);
+  };
+  return fileSystem;
+}
+
 export function synchronise(module, populate) {
   return new Promise(resolve => module.FS.syncfs(populate, error => resolve(!error)));
 }
@@ -13,9 +56,21 @@ export function synchronise(module, populate) {
 // Mounts the data folder of the browser's storage in `module` and loads what it holds.
 export async function mountStorage(module) {
   module.FS.mkdir(kDataFolder);
-  module.FS.mount(module.FS.filesystems.IDBFS, {}, kDataFolder);
+  module.FS.mount(dataFolderFileSystem(module), {}, kDataFolder);
   if (!await synchronise(module, true)) throw new Error('the browser\'s storage cannot be read');
   module.FS.chdir(kDataFolder);
+}
+
+// With the lock held: a copy kept as the page was last left replaces the stored file, whose write
+// did not finish, and is then stored.
+export async function takeInPendingCopy(module) {
+  const copy = localStorage.getItem(kPendingCopyKey);
+  if (copy === null) return;
+  const text = atob(copy);
+  const bytes = Uint8Array.from(text, character => character.charCodeAt(0));
+  module.FS.writeFile(kDataFolder + '/.peoplex.dat.copy', bytes);
+  module.FS.rename(kDataFolder + '/.peoplex.dat.copy', kDataFile);
+  if (await synchronise(module, false)) localStorage.removeItem(kPendingCopyKey);
 }
 
 export function exists(module, path) {
