@@ -12,6 +12,7 @@ import hashlib
 import http.server
 import os
 import shutil
+import socket
 import struct
 import subprocess
 import sys
@@ -434,8 +435,6 @@ SCRIPTS = {
     "PrintAllAndOne": (TWO_NOVAKS, "71\r72Horvat Ivo\r\r39y"),
     "CtrlBreakInAField": (TWO_NOVAKS, "1Nov{Break}"),
     "QuitAnswerNo": (TWO_NOVAKS, "9n9y"),
-    # Opened all the same, and refused by the program with its own screen and code.
-    "OpenedFileOfTooManyPersons": (many_records(301), "\r"),
 }
 
 
@@ -562,6 +561,59 @@ def case_open_save_import_export(args, scratch):
         check(downloaded(downloads, "peoplex.vcf") == exported, "the export differs from the native converter's")
 
 
+def refused_open(driver, scratch, data):
+    """Gives `data` to "Open peoplex.dat..." with the program ended; returns the bar's text once
+    the page has refused it (it asks nothing first)."""
+    path = os.path.join(scratch, "chosen.dat")
+    with open(path, "wb") as out:
+        out.write(data)
+    driver.execute_script("document.getElementById('status').textContent = ''")
+    driver.find_element("id", "open-file").send_keys(path)
+    WebDriverWait(driver, WAIT_S).until(lambda d: d.find_element("id", "status").text != "")
+    check(not alert_present(driver), "the page asked before it refused the file")
+    return driver.find_element("id", "status").text
+
+
+def case_open_checks_and_restores(args, scratch):
+    """A file that is not a data file by the program's rules is refused before anything is
+    replaced, saying why; a file replaced by Open or by Import comes back with "Restore"."""
+    png = open(os.path.join(args.site, "icon-128.png"), "rb").read()
+    long_name = bytes([200]) + bytes(103)
+    cases = [
+        (png, "not a Peoplex file"),
+        (os.urandom(31305), "31,305 bytes is not a multiple of 104"),
+        (many_records(301), "301 persons, more than the 300"),
+        (long_name, "record 1 has a name of 200 letters in 28 places"),
+    ]
+    cards = os.path.join(scratch, "people.vcf")
+    with open(cards, "wb") as out:
+        out.write(VCARDS)
+    with Site(args.site) as site, browser_on_page(scratch, site) as (driver, downloads):
+        open_file(driver, scratch, TWO_NOVAKS)
+        end_program(driver)
+        restore = driver.find_element("id", "restore-file")
+        for data, said in cases:
+            text = refused_open(driver, scratch, data)
+            check(said in text and "was not opened" in text, f"refused with {text!r}, not {said!r}")
+            check(stored_file(driver, downloads) == TWO_NOVAKS, f"{said}: the stored file changed")
+        for bring_in in ("open", "import"):
+            last_run = run_number(driver)
+            if bring_in == "open":
+                open_file(driver, scratch, many_records(5))
+            else:
+                driver.find_element("id", "import-file").send_keys(cards)
+                wait_for_new_run(driver, last_run)
+            end_program(driver)
+            check(stored_file(driver, downloads) != TWO_NOVAKS, f"{bring_in}: nothing was replaced")
+            check(restore.is_displayed(), f"{bring_in}: no \"Restore\" offered")
+            last_run = run_number(driver)
+            restore.click()
+            wait_for_new_run(driver, last_run)
+            end_program(driver)
+            check(stored_file(driver, downloads) == TWO_NOVAKS, f"{bring_in}: Restore did not bring the file back")
+            check(not restore.is_displayed(), f"{bring_in}: \"Restore\" still offered after it restored")
+
+
 def case_two_tabs(args, scratch):
     """A second tab shows the in-use screen, ends with code 5 and changes nothing."""
     folder = tempfile.mkdtemp(prefix="peoplex-holder-", dir=scratch)
@@ -607,6 +659,36 @@ def case_two_tabs(args, scratch):
         check(stored_file(driver, downloads) == native["data"], "the first tab's file was disturbed")
 
 
+@contextlib.contextmanager
+def hanging_server(port):
+    """A listening socket on 127.0.0.1:`port` whose connections are taken and never answered."""
+    listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    listener.bind(("127.0.0.1", port))
+    listener.listen(64)
+    taken = []
+    stop = threading.Event()
+
+    def take():
+        listener.settimeout(0.1)
+        while not stop.is_set():
+            try:
+                taken.append(listener.accept()[0])
+            except OSError:
+                pass
+
+    thread = threading.Thread(target=take, daemon=True)
+    thread.start()
+    try:
+        yield
+    finally:
+        stop.set()
+        thread.join()
+        for connection in taken:
+            connection.close()
+        listener.close()
+
+
 def case_offline(args, scratch):
     """After one visit the site can be installed as an app and works with its server stopped."""
     # The first visit's start created the file, empty: the offline start loads it.
@@ -628,6 +710,10 @@ def case_offline(args, scratch):
         pictures, final = type_script(driver, "1" + ANA + "9y")
         compare_screens(native, pictures, final, "offline")
         check(stored_file(driver, downloads) == native["data"], "offline, the stored file differs")
+        # A server that takes the connection and never answers: the cache answers instead.
+        with hanging_server(site.port):
+            driver.refresh()
+            wait_for_state(driver, "waiting")
 
 
 def reloaded(driver, loaded_at):
@@ -732,6 +818,7 @@ CASES = {
     "Offline": case_offline,
     "ReloadDuringSave": case_reload_during_save,
     "LeavingKeepsTheContact": case_leaving_keeps_the_contact,
+    "OpenChecksAndRestores": case_open_checks_and_restores,
 }
 
 

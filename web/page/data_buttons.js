@@ -2,10 +2,10 @@
 // share one shape (dataButton): refused while the program runs, the chosen files read, the work
 // done by a converter module on the stored data folder with the lock held, a failure said in the
 // bar, and the program started again when the work changed the stored file.
-import {kRecordBytes} from './shared_constants.js';
+import {kAddressBytes, kCityBytes, kMaxContacts, kNameBytes, kRecordBytes, kTelBytes} from './shared_constants.js';
 import {download} from './printouts.js';
 import {canvas, say} from './screen.js';
-import {exists, kDataFile, kDataFolder, mountStorage, synchronise, takeLock} from './storage.js';
+import {exists, kBeforeOpening, kDataFile, kDataFolder, mountStorage, synchronise, takeInPendingCopy, takeLock} from './storage.js';
 
 const reportElement = document.getElementById('report');
 // Set while a button's work (a copy in or out, an import) is under way.
@@ -45,6 +45,7 @@ async function withStorage(work) {
     // As the program's entry does: files it creates can be opened again.
     module._umask(0o022);
     await mountStorage(module);
+    await takeInPendingCopy(module);
     module.output = output;
     return await work(module);
   } finally {
@@ -101,16 +102,62 @@ function dataButton(id, work) {
   });
 }
 
+const kFields = [['name', kNameBytes], ['city', kCityBytes], ['address', kAddressBytes], ['number', kTelBytes]];
+
+// What keeps `bytes` from being a data file by the program's own rules (whole records, each text's
+// length within its places, at most kMaxContacts records); null when nothing does.
+function dataFileProblem(bytes) {
+  const size = bytes.length.toLocaleString('en-US');
+  if (bytes.length % kRecordBytes !== 0) return 'not a Peoplex file: ' + size + ' bytes is not a multiple of ' + kRecordBytes;
+  const records = bytes.length / kRecordBytes;
+  if (records > kMaxContacts) return records + ' persons, more than the ' + kMaxContacts + ' Peoplex keeps';
+  for (let record = 0; record < records; record += 1) {
+    let at = record * kRecordBytes;
+    for (const [field, places] of kFields) {
+      if (bytes[at] > places) {
+        return 'not a Peoplex file: record ' + (record + 1) + ' has a ' + field + ' of ' + bytes[at] +
+            ' letters in ' + places + ' places';
+      }
+      at += 1 + places;
+    }
+  }
+  return null;
+}
+
+// The stored file, before it is replaced, as "peoplex.dat before opening", which "Restore" brings
+// back: one step of undo for Open and Import.
+function keepBeforeOpening(module) {
+  if (!exists(module, kDataFile)) return;
+  module.FS.writeFile(kBeforeOpening, module.FS.readFile(kDataFile));
+}
+
 async function openDataFile(module, [file]) {
+  const problem = dataFileProblem(file.bytes);
+  if (problem !== null) {
+    say('"' + file.name + '" was not opened, ' + problem + '; the stored peoplex.dat is as it was.');
+    return false;
+  }
   const old = exists(module, kDataFile) ? module.FS.stat(kDataFile).size : -1;
   const what = old < 0 ? 'There is no stored peoplex.dat yet.'
                        : 'This replaces the peoplex.dat kept in this browser (' + Math.floor(old / kRecordBytes) +
-                         ' persons); save a copy of it first to keep it.';
+                         ' persons); "Restore" brings it back.';
   if (!window.confirm('Open "' + file.name + '" as peoplex.dat?\n' + what)) return false;
+  keepBeforeOpening(module);
   module.FS.writeFile(kDataFolder + '/.peoplex.dat.open', file.bytes);
   module.FS.rename(kDataFolder + '/.peoplex.dat.open', kDataFile);
   await storeSynchronised(module);
   say('Opened ' + file.name + '.');
+  return true;
+}
+
+async function restoreBeforeOpening(module) {
+  if (!exists(module, kBeforeOpening)) throw new Error('There is no "peoplex.dat before opening".');
+  // Written anew, not renamed: the storage's synchronisation takes only files changed since it
+  // last wrote, by their times.
+  module.FS.writeFile(kDataFolder + '/.peoplex.dat.open', module.FS.readFile(kBeforeOpening));
+  module.FS.rename(kDataFolder + '/.peoplex.dat.open', kDataFile);
+  module.FS.unlink(kBeforeOpening);
+  await storeSynchronised(module);
   return true;
 }
 
@@ -122,6 +169,7 @@ async function saveCopy(module) {
 }
 
 async function importCards(module, files) {
+  keepBeforeOpening(module);
   module.FS.mkdir('/import');
   const paths = files.map(({name, bytes}, i) => {
     const path = '/import/' + i + '-' + name.replace(/[^A-Za-z0-9._-]/g, '_');
@@ -154,4 +202,5 @@ export function setUpDataButtons(theProgram) {
   dataButton('save-file', saveCopy);
   dataButton('import-file', importCards);
   dataButton('export-file', exportCards);
+  dataButton('restore-file', restoreBeforeOpening);
 }

@@ -7,9 +7,10 @@ import {listenForKeys} from './keys.js';
 import {pageCalls, queueKey} from './page_calls.js';
 import {canvas, clearConsole, fitScreen, say, setState, writeConsole} from './screen.js';
 import {kPackedQuit} from './shared_constants.js';
-import {mountStorage, placeRunTimeFiles, setLeaving, takeInPendingCopy, takeLock} from './storage.js';
+import {exists, kBeforeOpening, mountStorage, placeRunTimeFiles, setLeaving, takeInPendingCopy, takeLock} from './storage.js';
 
 const restartButton = document.getElementById('restart');
+const restoreButton = document.getElementById('restore-file');
 
 // The run of the program now on the screen; null before the first start.
 let run = null;
@@ -63,6 +64,7 @@ async function startProgram() {
       await takeInPendingCopy(thisRun.module);
       await placeRunTimeFiles(thisRun.module);
     }
+    restoreButton.hidden = !exists(thisRun.module, kBeforeOpening);
     canvas.focus();
     thisRun.module.callMain([]);
   } catch (error) {

@@ -1,9 +1,11 @@
 // The browser's storage and lock: the data folder kept in IndexedDB and mounted in a module, the
 // run-time files placed beside the data file, and the browser's lock on the data file.
 import {kRunTimeFileNames} from './shared_constants.js';
+import {say} from './screen.js';
 
 export const kDataFolder = '/peoplex';
 export const kDataFile = kDataFolder + '/peoplex.dat';
+export const kBeforeOpening = kDataFolder + '/peoplex.dat before opening';
 const kLockName = 'peoplex.dat';
 
 // A copy of peoplex.dat kept synchronously while the page is being left, for the write into the
@@ -50,7 +52,19 @@ function dataFolderFileSystem(module) {
 }
 
 export function synchronise(module, populate) {
+  if (!populate) askForPersistence();
   return new Promise(resolve => module.FS.syncfs(populate, error => resolve(!error)));
+}
+
+// At the first write into the storage, the page asks the browser to keep it (not to clear it when
+// space runs short) and says so when the browser refuses.
+let persistenceAsked = false;
+
+async function askForPersistence() {
+  if (persistenceAsked || !navigator.storage || !navigator.storage.persist) return;
+  persistenceAsked = true;
+  if (await navigator.storage.persisted() || await navigator.storage.persist()) return;
+  say('This browser may clear the stored peoplex.dat when it runs short of space: "Save a copy" to keep it.');
 }
 
 // Mounts the data folder of the browser's storage in `module` and loads what it holds.
