@@ -476,23 +476,44 @@ def case_script(args, scratch, name):
             driver.switch_to.window(page)
 
 
+def expected_fit(room_width_px, room_height_px, ratio):
+    """The CSS size and rendering of the screen in a room of that many CSS pixels: a whole number of
+    device pixels a screen pixel where that fills at least 80 % of the largest fit, else that fit."""
+    fit = min(room_width_px / 640, room_height_px / 480) * ratio
+    whole = int(fit)
+    sharp = whole >= 1 and whole >= fit * 0.8
+    scale = (whole if sharp else fit) / ratio
+    return 640 * scale, 480 * scale, "pixelated" if sharp else "auto"
+
+
 def check_layout(driver):
-    """The screen at the largest whole scale that fits its area, pixelated, on black, with the focus."""
+    """The screen as large as its area allows, at 4:3, inside the viewport, on black; the canvas
+    keeps its 640 x 480 pixels; the screen has the focus and shows it."""
     facts = driver.execute_script("""
         const canvas = document.getElementById('screen');
         const area = document.getElementById('screen-area');
-        return {width: canvas.width, height: canvas.height, css_width: canvas.getBoundingClientRect().width,
-                css_height: canvas.getBoundingClientRect().height, area_width: area.clientWidth,
-                area_height: area.clientHeight, rendering: getComputedStyle(canvas).imageRendering,
+        const style = getComputedStyle(area);
+        const box = canvas.getBoundingClientRect();
+        return {width: canvas.width, height: canvas.height, css_width: box.width, css_height: box.height,
+                left: box.left, top: box.top, right: box.right, bottom: box.bottom,
+                viewport_width: document.documentElement.clientWidth, viewport_height: window.innerHeight,
+                scroll_width: document.documentElement.scrollWidth,
+                room_width: area.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight),
+                room_height: area.clientHeight - parseFloat(style.paddingTop) - parseFloat(style.paddingBottom),
+                ratio: window.devicePixelRatio, rendering: getComputedStyle(canvas).imageRendering,
                 background: getComputedStyle(document.body).backgroundColor,
+                outline: getComputedStyle(canvas).outlineStyle,
                 focused: document.activeElement === canvas};""")
-    scale = max(1, min(facts["area_width"] // 640, facts["area_height"] // 480))
+    width, height, rendering = expected_fit(facts["room_width"], facts["room_height"], facts["ratio"])
     check((facts["width"], facts["height"]) == (640, 480), f"the canvas is {facts['width']} x {facts['height']}")
-    check((facts["css_width"], facts["css_height"]) == (640 * scale, 480 * scale),
-          f"the screen is shown at {facts['css_width']} x {facts['css_height']}, not at scale {scale}: {facts}")
-    check(facts["rendering"] == "pixelated", f"image-rendering {facts['rendering']}")
+    check(abs(facts["css_width"] - width) < 0.5 and abs(facts["css_height"] - height) < 0.5,
+          f"the screen is shown at {facts['css_width']} x {facts['css_height']}, not {width} x {height}: {facts}")
+    check(facts["rendering"] == rendering, f"image-rendering {facts['rendering']}, not {rendering}")
+    check(facts["left"] >= 0 and facts["top"] >= 0 and facts["right"] <= facts["viewport_width"] + 0.5
+          and facts["bottom"] <= facts["viewport_height"] + 0.5, f"the screen is not inside the viewport: {facts}")
+    check(facts["scroll_width"] <= facts["viewport_width"], f"the page scrolls sideways: {facts}")
     check(facts["background"] == "rgb(0, 0, 0)", f"the page's background is {facts['background']}")
-    check(facts["focused"], "the screen does not have the focus")
+    check(facts["focused"] and facts["outline"] != "none", "the screen does not have the focus, or shows none")
 
 
 def case_persistence(args, scratch):

@@ -5,7 +5,7 @@
 import {isButtonBusy, setUpDataButtons} from './data_buttons.js';
 import {listenForKeys} from './keys.js';
 import {pageCalls, queueKey} from './page_calls.js';
-import {canvas, clearConsole, fitScreen, say, setState, writeConsole} from './screen.js';
+import {canvas, clearConsole, keepScreenFitted, say, setState, writeConsole} from './screen.js';
 import {kPackedQuit} from './shared_constants.js';
 import {exists, kBeforeOpening, mountStorage, placeRunTimeFiles, setLeaving, takeInPendingCopy, takeLock} from './storage.js';
 
@@ -113,6 +113,5 @@ window.addEventListener('error', event => {
 if ('serviceWorker' in navigator) {
   navigator.serviceWorker.register('service-worker.js').catch(() => {});
 }
-window.addEventListener('resize', fitScreen);
-fitScreen();
+keepScreenFitted();
 startProgram();
