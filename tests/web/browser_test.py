@@ -185,7 +185,8 @@ def run_native(dist, script, start_file=None, extra_env=None, cwd=None):
     shots = os.path.join(folder, "shots")
     os.makedirs(shots, exist_ok=True)
     env = {"PATH": "/usr/bin:/bin", "HOME": folder, "LANG": "C", "PEOPLEX_VIDEO": "headless",
-           "PEOPLEX_SCREENSHOTS": shots, "PEOPLEX_LPT1": os.path.join(folder, "printer.txt")}
+           "PEOPLEX_SCREENSHOTS": shots, "PEOPLEX_LPT1": os.path.join(folder, "printer.txt"),
+           "PEOPLEX_SCREEN_TEXT": os.path.join(folder, "screen-text.txt")}
     env.update(extra_env or {})
     done = subprocess.run([os.path.join(dist, "peoplex")], input=native_notation(script).encode("cp437"),
                           cwd=folder, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120)
@@ -198,7 +199,21 @@ def run_native(dist, script, start_file=None, extra_env=None, cwd=None):
         return open(path, "rb").read() if os.path.exists(path) else None
 
     return {"status": done.returncode, "shots": pictures, "exit": exit_picture, "data": read("peoplex.dat"),
-            "printout": read("printer.txt"), "stdout": done.stdout}
+            "printout": read("printer.txt"), "stdout": done.stdout,
+            "texts": screen_text_blocks((read("screen-text.txt") or b"").decode("utf-8"))}
+
+
+def screen_text_blocks(text):
+    """The native screen text file's blocks, one a key wait: its lines, each block ended by an
+    empty line."""
+    blocks, block = [], []
+    for line in text.split("\n")[:-1]:
+        if line == "":
+            blocks.append(block)
+            block = []
+        else:
+            block.append(line)
+    return blocks
 
 
 def printout_text(native_bytes):
@@ -250,12 +265,17 @@ class Site:
 
 
 class Browser:
-    """A headless chromium on its own profile (kept across restarts while the test runs)."""
+    """A headless chromium on its own profile (kept across restarts while the test runs); with
+    `device` (width, height, pixel ratio) a touch device of that size."""
 
-    def __init__(self, profile, downloads):
+    def __init__(self, profile, downloads, device=None):
         self.profile, self.downloads = profile, downloads
         options = webdriver.ChromeOptions()
         options.binary_location = "/usr/bin/chromium"
+        if device is not None:
+            width, height, ratio = device
+            options.add_experimental_option("mobileEmulation", {"deviceMetrics": {
+                "width": width, "height": height, "pixelRatio": ratio, "touch": True}})
         for argument in ("--headless=new", "--no-sandbox", "--user-data-dir=" + profile,
                          "--window-size=1300,1100", "--disable-gpu"):
             options.add_argument(argument)
@@ -268,8 +288,8 @@ class Browser:
 
 
 @contextlib.contextmanager
-def browser_session(profile, downloads):
-    browser = Browser(profile, downloads)
+def browser_session(profile, downloads, device=None):
+    browser = Browser(profile, downloads, device)
     try:
         yield browser.driver
     finally:
@@ -277,12 +297,12 @@ def browser_session(profile, downloads):
 
 
 @contextlib.contextmanager
-def browser_on_page(scratch, site):
+def browser_on_page(scratch, site, device=None):
     """A browser on the scratch folder's profile and downloads folder (both kept for a later
     session of the same case), with the site's page open. Yields (driver, downloads)."""
     downloads = os.path.join(scratch, "downloads")
     os.makedirs(downloads, exist_ok=True)
-    with browser_session(os.path.join(scratch, "profile"), downloads) as driver:
+    with browser_session(os.path.join(scratch, "profile"), downloads, device) as driver:
         open_page(driver, site)
         yield driver, downloads
 
@@ -325,9 +345,16 @@ def open_page(driver, site):
     return driver.find_element("id", "screen")
 
 
-def type_script(driver, script):
-    """Types the script key by key, each once the program waits. Returns the canvas digests at
-    the waiting points the native program takes screenshots at, and the final one."""
+def screen_text(driver):
+    """The lines of the page's screen text now."""
+    text = driver.execute_script("return document.getElementById('screen-text').textContent")
+    return text.split("\n") if text else []
+
+
+def type_script(driver, script, texts=None, press=None):
+    """Types the script key by key, each once the program waits (with `press(driver, notation)`
+    when given, else as keys). Returns the canvas digests at the waiting points the native
+    program takes screenshots at, and the final one; `texts` gets the screen's text at each."""
     canvas = driver.find_element("id", "screen")
     pictures = []
     for notation, shot in script_keys(script):
@@ -335,9 +362,28 @@ def type_script(driver, script):
         if state(driver) == "ended":
             raise AssertionError(f"the program ended before {notation!r}; console: {console(driver)!r}")
         pictures.append(canvas_digest(driver) if shot else None)
-        send_key(driver, canvas, notation)
+        if texts is not None:
+            texts.append(screen_text(driver) if shot else None)
+        if press is not None:
+            press(driver, notation)
+        else:
+            send_key(driver, canvas, notation)
     wait_for_state(driver, "ended")
     return pictures, canvas_digest(driver)
+
+
+def compare_texts(native, texts, what):
+    """The page's screen text at each wait equals the native one. Where the page's wait is not
+    compared (a key that ends a wait taking no key), the native program wrote two: the screen
+    that waits, and the next screen's, whose wait takes the key at once."""
+    expected = iter(native["texts"])
+    for at, got in enumerate(texts):
+        wanted = next(expected, None)
+        if got is None:
+            next(expected, None)
+            continue
+        check(wanted == got, f"{what}: at wait {at + 1} the screen text is {got}, natively {wanted}")
+    check(next(expected, None) is None, f"{what}: the native program wrote more screen texts than the page waited")
 
 
 def compare_screens(native, pictures, final, what):
@@ -445,8 +491,10 @@ def case_script(args, scratch, name):
         if start_file is not None:
             # The first start made an empty file; this one replaces it and starts again.
             open_file(driver, scratch, start_file)
-        pictures, final = type_script(driver, script)
+        texts = []
+        pictures, final = type_script(driver, script, texts)
         compare_screens(native, pictures, final, name)
+        compare_texts(native, texts, name)
         check(exit_status(driver) == str(native["status"]),
               f"exit status {exit_status(driver)}, natively {native['status']}")
         native_lines = [line.strip() for line in native["stdout"].decode("cp437").splitlines() if line.strip()]
@@ -486,7 +534,7 @@ def expected_fit(room_width_px, room_height_px, ratio):
     return 640 * scale, 480 * scale, "pixelated" if sharp else "auto"
 
 
-def check_layout(driver):
+def check_layout(driver, focused=True):
     """The screen as large as its area allows, at 4:3, inside the viewport, on black; the canvas
     keeps its 640 x 480 pixels; the screen has the focus and shows it."""
     facts = driver.execute_script("""
@@ -513,7 +561,8 @@ def check_layout(driver):
           and facts["bottom"] <= facts["viewport_height"] + 0.5, f"the screen is not inside the viewport: {facts}")
     check(facts["scroll_width"] <= facts["viewport_width"], f"the page scrolls sideways: {facts}")
     check(facts["background"] == "rgb(0, 0, 0)", f"the page's background is {facts['background']}")
-    check(facts["focused"] and facts["outline"] != "none", "the screen does not have the focus, or shows none")
+    check(not focused or (facts["focused"] and facts["outline"] != "none"),
+          "the screen does not have the focus, or shows none")
 
 
 def case_persistence(args, scratch):
@@ -832,6 +881,116 @@ def case_leaving_keeps_the_contact(args, scratch):
             wait_for_state(driver, "waiting")
 
 
+MULLER = "M\u00fcller J\u00fcrgen\rBern\rBahnhofstra\u00dfe 1\r031 123\r"
+DVORAK = "Dvor\u00e1k Anton\u00edn\rPraha\rVinohradsk\u00e1 1\r02 345\r"
+# First start, two adds with accented names, a search by name and one that finds nothing, the
+# listing, an edit, a deletion, one printout, Quit.
+TOUCH_SCRIPT = ("\r1" + MULLER + "1" + DVORAK + "2M\u00fcller J\u00fcrgen\r" + NO_SHOT + "2Nix\r" + NO_SHOT
+                + "6\r5Dvor\u00e1k Anton\u00edn\r2Brno\r65M\u00fcller J\u00fcrgen\r5y72Dvor\u00e1k Anton\u00edn\r\r39y")
+
+
+def tap(driver, x, y):
+    for kind, points in (("touchStart", [{"x": x, "y": y}]), ("touchEnd", [])):
+        driver.execute_cdp_cmd("Input.dispatchTouchEvent", {"type": kind, "touchPoints": points})
+
+
+def tap_element(driver, element_id=None, selector=None):
+    box = driver.execute_script(
+        "const e = arguments[0] ? document.getElementById(arguments[0]) : document.querySelector(arguments[1]);"
+        "const r = e.getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2, r.width];",
+        element_id, selector)
+    check(box[2] > 0, f"{element_id or selector} is not shown")
+    tap(driver, box[0], box[1])
+
+
+def tap_screen_line(driver, wanted):
+    """Taps the middle of the first line of the screen's text that `wanted` takes; False when
+    there is none. The page knows the lines' places; the test asks it for nothing else."""
+    box = driver.execute_script("""
+        const canvas = document.getElementById('screen').getBoundingClientRect();
+        const lines = document.getElementById('screen-text').dataset.boxes;
+        return [canvas.left, canvas.top, canvas.width / 640, canvas.height / 480, lines];""")
+    left, top, x_scale, y_scale, boxes = box
+    for line in (boxes or "").split("\n"):
+        if not line:
+            continue
+        place, text = line.split("\t", 1)
+        if wanted(text):
+            x1, y1, x2, y2 = map(int, place.split())
+            tap(driver, left + (x1 + x2) / 2 * x_scale, top + (y1 + y2) / 2 * y_scale)
+            return True
+    return False
+
+
+def press_by_touch(driver, notation):
+    """One key of a script given as a person with only a touch screen gives it: a menu line or
+    "Press ENTER" tapped, Y or N of a question, the key row's Enter, letters from the on-screen
+    keyboard (text input, never key events)."""
+    if notation == "\r":
+        if not tap_screen_line(driver, lambda text: "Press ENTER" in text):
+            tap_element(driver, selector='#keys button[data-key="{Enter}"]')
+    elif notation.isdigit() and tap_screen_line(driver, lambda text: text.startswith(notation + "..")):
+        pass
+    elif notation in "yn" and driver.find_element("id", "answers").is_displayed():
+        tap_element(driver, selector=f'#answers button[data-key="{notation}"]')
+    else:
+        driver.execute_cdp_cmd("Input.insertText", {"text": notation})
+
+
+def accessible_names(driver):
+    driver.execute_cdp_cmd("Accessibility.enable", {})
+    nodes = driver.execute_cdp_cmd("Accessibility.getFullAXTree", {})["nodes"]
+    return [node.get("name", {}).get("value", "") for node in nodes if not node.get("ignored")]
+
+
+def touch_session(args, scratch, device, rotated=None):
+    """The touch script on a touch device, by touch and text input only; `rotated` (width, height)
+    turns the device after the adds. Every waiting point's screen and text as natively."""
+    native = run_native(args.dist, TOUCH_SCRIPT)
+    notices = []
+    turned = []
+
+    def press(driver, notation):
+        lines = screen_text(driver)
+        if any("Not found" in line for line in lines):
+            notices.append(driver.execute_script("return document.getElementById('screen-assertive').textContent"))
+        if rotated is not None and lines[-1:] == ["Enter surname & name !"] and not turned:
+            turned.append(True)
+            width, height = rotated
+            driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+                "width": width, "height": height, "deviceScaleFactor": device[2], "mobile": True,
+                "screenOrientation": {"type": "landscapePrimary", "angle": 90}})
+            WebDriverWait(driver, WAIT_S).until(lambda d: d.execute_script("return window.innerWidth") == width)
+            time.sleep(0.2)
+            check_layout(driver, focused=False)
+        press_by_touch(driver, notation)
+
+    with Site(args.site) as site, browser_on_page(scratch, site, device) as (driver, downloads):
+        check_layout(driver, focused=False)
+        check(driver.find_element("id", "keys").is_displayed(), "no key row on a touch screen")
+        names = accessible_names(driver)
+        for wanted in ("Peoplex v2.0", "Press ENTER to return to main menu !"):
+            check(any(wanted in name for name in names), f"the accessibility tree lacks {wanted!r}")
+        texts = []
+        pictures, final = type_script(driver, TOUCH_SCRIPT, texts, press)
+        compare_texts(native, texts, "by touch")
+        compare_screens(native, pictures, final, "by touch")
+        check(notices and "Not found" in notices[0], f"the assertive region said {notices}")
+        check(exit_status(driver) == "0", f"exit status {exit_status(driver)}")
+        driver.execute_cdp_cmd("Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": downloads})
+        check(stored_file(driver, downloads) == native["data"], "by touch, the stored file differs from the native one")
+
+
+def case_touch_phone(args, scratch):
+    """A phone, 390 x 844 at ratio 3, turned to landscape halfway."""
+    touch_session(args, scratch, (390, 844, 3), rotated=(844, 390))
+
+
+def case_touch_tablet(args, scratch):
+    """A tablet, 820 x 1180 at ratio 2."""
+    touch_session(args, scratch, (820, 1180, 2))
+
+
 CASES = {
     "Persistence": case_persistence,
     "OpenSaveImportExport": case_open_save_import_export,
@@ -840,6 +999,8 @@ CASES = {
     "ReloadDuringSave": case_reload_during_save,
     "LeavingKeepsTheContact": case_leaving_keeps_the_contact,
     "OpenChecksAndRestores": case_open_checks_and_restores,
+    "Touch.Phone": case_touch_phone,
+    "Touch.Tablet": case_touch_tablet,
 }
 
 

@@ -178,7 +178,11 @@ async function importCards(module, files) {
   });
   const status = runConverter(module, ['import', '--into', kDataFile, ...paths]);
   await storeSynchronised(module);
-  showReport('Import of ' + files.map(file => file.name).join(', ') + ' (status ' + status + '):', module.output);
+  // The report names the user's own files, not the page's copies of them.
+  const named = line => paths.reduce((text, path, i) => text.split(path).join(files[i].name), line)
+      .split(kDataFile).join('peoplex.dat');
+  showReport('Import of ' + files.map(file => file.name).join(', ') + ' (status ' + status + '):',
+             module.output.map(named));
   return true;
 }
 

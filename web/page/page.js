@@ -4,10 +4,11 @@
 // the WebAssembly module; the page only moves bytes and keeps its state on the canvas (data-state).
 import {isButtonBusy, setUpDataButtons} from './data_buttons.js';
 import {listenForKeys} from './keys.js';
+import {setUpTouch} from './touch.js';
 import {pageCalls, queueKey} from './page_calls.js';
 import {canvas, clearConsole, keepScreenFitted, say, setState, writeConsole} from './screen.js';
 import {kPackedQuit} from './shared_constants.js';
-import {exists, kBeforeOpening, mountStorage, placeRunTimeFiles, setLeaving, takeInPendingCopy, takeLock} from './storage.js';
+import {exists, kBeforeOpening, kDataFolder, mountStorage, placeRunTimeFiles, setLeaving, takeInPendingCopy, takeLock} from './storage.js';
 
 const restartButton = document.getElementById('restart');
 const restoreButton = document.getElementById('restore-file');
@@ -32,6 +33,7 @@ function programEnded(thisRun, status) {
   canvas.dataset.exitStatus = String(status);
   setState('ended');
   restartButton.hidden = false;
+  say('Peoplex has ended: "Start again" starts it once more.');
 }
 
 async function startProgram() {
@@ -50,9 +52,9 @@ async function startProgram() {
       page: pageCalls(thisRun),
       instantiateWasm: instantiateProgram,
       print: writeConsole,
-      // The lines for the person at a terminal (why something failed, where a printout went) name
-      // the page's own paths: they go to the browser's developer console instead.
-      printErr: text => console.warn(text),
+      // The lines for the person at a terminal (why something failed, where a printout went) are
+      // shown too, with the data folder's own path left out.
+      printErr: text => writeConsole(text.split(kDataFolder + '/').join('')),
       onExit: status => programEnded(thisRun, status),
       onAbort: () => programEnded(thisRun, 'abort'),
     })]);
@@ -79,6 +81,7 @@ async function startProgram() {
 function running() { return run !== null && !run.ended; }
 
 listenForKeys(() => (running() ? run : null));
+setUpTouch(() => (running() && run.module !== null ? run : null));
 // Leaving the page (hidden, closed, reloaded, another address) asks the program to quit, as the
 // window's close does: it saves as its Quit does, the file is kept at once in a synchronous copy
 // and its write into the storage started. The quit is taken at the program's next key wait, at

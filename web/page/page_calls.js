@@ -1,9 +1,10 @@
 // The page's half of the program's calls to it (platform/web/page_calls.h), one object for each
-// run of the program: the canvas, the key queue, the storage's synchronisation, the lock and the
-// printouts.
+// run of the program: the canvas, the key queue, the storage's synchronisation, the lock, the
+// printouts and the screen's text.
 import {kPackedNothing, kPackedQuit} from './shared_constants.js';
 import {showPrintout} from './printouts.js';
 import {putRows, setState} from './screen.js';
+import {showScreenText} from './screen_text.js';
 import {synchronise} from './storage.js';
 
 // Figures for bench/web_bench.py: milliseconds from each keydown the program took to the canvas it
@@ -41,6 +42,7 @@ export function pageCalls(run) {
       return new Promise(resolve => { run.wake = resolve; });
     },
     syncStorage() { return synchronise(run.module, false).then(done => (done ? 1 : 0)); },
+    screenText(lines) { showScreenText(lines); },
     printoutPart(text) { run.printout.push(text); },
     printoutEnd() {
       showPrintout(run.printout.join(''));

@@ -54,12 +54,16 @@ export function keepScreenFitted() {
   fitScreen();
 }
 
+// In full screen the page asks to keep Esc (the Keyboard Lock), so that Esc reaches Peoplex; a
+// browser without it leaves full screen on Esc.
 export function toggleFullscreen() {
   if (document.fullscreenElement) {
     document.exitFullscreen();
-  } else {
-    document.getElementById('screen-area').requestFullscreen().catch(() => {});
+    return;
   }
+  document.getElementById('screen-area').requestFullscreen().then(() => {
+    if (navigator.keyboard && navigator.keyboard.lock) navigator.keyboard.lock(['Escape']).catch(() => {});
+  }).catch(() => {});
 }
 
 export function clearConsole() { consoleElement.textContent = ''; }
