@@ -573,6 +573,8 @@ def case_persistence(args, scratch):
     with Site(args.site) as site:
         with browser_on_page(scratch, site) as (driver, downloads):
             check_layout(driver)
+            fetched = driver.execute_script("return performance.getEntriesByType('resource').map(e => e.name)")
+            check(not any("peoplex-convert" in name for name in fetched), f"the page fetched the converter: {fetched}")
             pictures, final = type_script(driver, "\r1" + ANA + "9y")
             compare_screens(first, pictures, final, "first session")
             restart = driver.find_element("id", "restart")

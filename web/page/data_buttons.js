@@ -29,12 +29,32 @@ function refuseWhileRunning(event) {
   return true;
 }
 
+// The converter's script, loaded at the first button that needs it (most visits need none).
+let converterScript = null;
+
+function loadConverter() {
+  if (converterScript === null) {
+    converterScript = new Promise((resolve, reject) => {
+      const script = document.createElement('script');
+      script.src = 'peoplex-convert.js';
+      script.onload = resolve;
+      script.onerror = () => {
+        converterScript = null;
+        reject(new Error('the converter cannot be loaded (offline before its first use?)'));
+      };
+      document.body.append(script);
+    });
+  }
+  return converterScript;
+}
+
 // A converter module on the stored data folder, holding the lock meanwhile; `work` gets it.
 async function withStorage(work) {
   buttonBusy = true;
   const release = await takeLock();
   try {
     if (!release) throw new Error('peoplex.dat is in use by another Peoplex (another tab)');
+    await loadConverter();
     const output = [];
     const module = await createPeoplexConvert({
       page: {lockHeld: true},

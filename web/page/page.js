@@ -5,7 +5,7 @@
 import {isButtonBusy, setUpDataButtons} from './data_buttons.js';
 import {listenForKeys} from './keys.js';
 import {setUpTouch} from './touch.js';
-import {pageCalls, queueKey} from './page_calls.js';
+import {firstFrame, pageCalls, queueKey} from './page_calls.js';
 import {canvas, clearConsole, keepScreenFitted, say, setState, writeConsole} from './screen.js';
 import {kPackedQuit} from './shared_constants.js';
 import {exists, kBeforeOpening, kDataFolder, mountStorage, placeRunTimeFiles, setLeaving, takeInPendingCopy, takeLock} from './storage.js';
@@ -113,8 +113,10 @@ window.addEventListener('error', event => {
   if (event.error && event.error.name === 'ExitStatus') event.preventDefault();
 });
 
+// The service worker, which fetches the whole site for offline use, only once the program shows
+// its first frame, so that a first visit fetches little before it.
 if ('serviceWorker' in navigator) {
-  navigator.serviceWorker.register('service-worker.js').catch(() => {});
+  firstFrame.then(() => navigator.serviceWorker.register('service-worker.js')).catch(() => {});
 }
 keepScreenFitted();
 startProgram();

@@ -12,6 +12,10 @@ import {synchronise} from './storage.js';
 export const figures = {keyToCanvasMs: [], firstFrameMs: null};
 window.peoplexFigures = figures;
 
+// Settled at the program's first frame: what the page can do later waits for it.
+let frameShown;
+export const firstFrame = new Promise(resolve => { frameShown = resolve; });
+
 // Puts a packed key into the run's queue (a quit request before the keys typed ahead, as the
 // program's own queue takes it first) and wakes the run's key wait.
 export function queueKey(run, packed) {
@@ -31,7 +35,10 @@ export function pageCalls(run) {
     present(rgba, topPx, rows) {
       putRows(rgba, topPx, rows);
       const now = performance.now();
-      if (figures.firstFrameMs === null) figures.firstFrameMs = now;
+      if (figures.firstFrameMs === null) {
+        figures.firstFrameMs = now;
+        frameShown();
+      }
       if (run.keyAt !== null) figures.keyToCanvasMs.push(now - run.keyAt);
       run.keyAt = null;
     },
