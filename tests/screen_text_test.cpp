@@ -67,6 +67,20 @@ TEST(ScreenText, LinesInReadingOrder) {
   for (const Case& c : cases) EXPECT_EQ(Composed(c.drawn, c.cells), c.expected) << c.what;
 }
 
+TEST(ScreenText, EveryTextOfAFullListPageCounts) {
+  std::vector<Drawn> drawn;
+  std::string expected;
+  for (int row = 0; row < 26; ++row) {
+    for (int column = 0; column < 4; ++column) {
+      drawn.push_back({column * 160, 60 + row * 15, column * 160 + 100, 70 + row * 15,
+                       "r" + std::to_string(row) + "c" + std::to_string(column)});
+    }
+    expected += "r" + std::to_string(row) + "c0 r" + std::to_string(row) + "c1 r" + std::to_string(row) +
+                "c2 r" + std::to_string(row) + "c3\n";
+  }
+  EXPECT_EQ(Composed(drawn, {}), expected);
+}
+
 TEST(ScreenText, ClearingForgetsAndScrollingMovesTheCells) {
   Composed({{0, 0, 100, 10, "title"}}, {{0, 2, "first"}, {0, 3, "second"}});
   NoteCellsScrolledUp(25);

@@ -14,7 +14,8 @@ constexpr int kCellWidthPx = 8;
 constexpr int kCellHeightPx = 16;
 constexpr int kCellColumns = kScreenWidthPx / kCellWidthPx;
 constexpr int kCellRows = kScreenHeightPx / kCellHeightPx;
-constexpr int kMaxDrawnTexts = 40;
+// A list page draws 26 rows of four texts, with the frame and its bottom lines.
+constexpr int kMaxDrawnTexts = 160;
 constexpr int kDrawnTextBytes = 100;
 
 struct DrawnText {

@@ -686,6 +686,30 @@ def case_open_checks_and_restores(args, scratch):
             check(not restore.is_displayed(), f"{bring_in}: \"Restore\" still offered after it restored")
 
 
+def case_import_of_a_large_file(args, scratch):
+    """A 50 MB vCard file (300 people with long notes) imports as natively, with its report; the
+    page never aborts."""
+    note = "x" * 170000
+    cards = "".join(f"BEGIN:VCARD\r\nVERSION:3.0\r\nN:Person;{i}\r\nTEL:{1000 + i}\r\nNOTE:{note}\r\nEND:VCARD\r\n"
+                    for i in range(300))
+    path = os.path.join(scratch, "large.vcf")
+    with open(path, "w") as out:
+        out.write(cards)
+    native_file = os.path.join(scratch, "native.dat")
+    open(native_file, "wb").close()
+    status = converter(args, "import", "--into", native_file, path).returncode
+    with Site(args.site) as site, browser_on_page(scratch, site) as (driver, downloads):
+        end_program(driver)
+        last_run = run_number(driver)
+        driver.find_element("id", "import-file").send_keys(path)
+        WebDriverWait(driver, 120, poll_frequency=0.05).until(lambda d: run_number(d) != last_run)
+        wait_for_state(driver, "waiting", "ended")
+        report = driver.find_element("id", "report").text
+        check(f"(status {status})" in report and "large.vcf" in report, f"the import report: {report[:300]!r}")
+        end_program(driver)
+        check(stored_file(driver, downloads) == open(native_file, "rb").read(), "the import differs from the native one")
+
+
 def case_two_tabs(args, scratch):
     """A second tab shows the in-use screen, ends with code 5 and changes nothing."""
     folder = tempfile.mkdtemp(prefix="peoplex-holder-", dir=scratch)
@@ -1001,6 +1025,7 @@ CASES = {
     "ReloadDuringSave": case_reload_during_save,
     "LeavingKeepsTheContact": case_leaving_keeps_the_contact,
     "OpenChecksAndRestores": case_open_checks_and_restores,
+    "ImportOfALargeFile": case_import_of_a_large_file,
     "Touch.Phone": case_touch_phone,
     "Touch.Tablet": case_touch_tablet,
 }

@@ -61,6 +61,7 @@ async function withStorage(work) {
       print: line => output.push(line),
       printErr: line => output.push(line),
       onExit: status => { module.exitStatus = status; },
+      onAbort: what => output.push('The converter stopped: ' + what),
     });
     // As the program's entry does: files it creates can be opened again.
     module._umask(0o022);
@@ -79,7 +80,10 @@ function runConverter(module, args) {
   try {
     module.callMain(args);
   } catch (error) {
-    if (!(error && error.name === 'ExitStatus')) throw error;
+    if (error && error.name === 'ExitStatus') return module.exitStatus;
+    // Whatever the converter met, the page goes on: the stored file is as the converter left it.
+    module.output.push('The converter stopped: ' + (error && error.message ? error.message : String(error)));
+    return 'stopped';
   }
   return module.exitStatus;
 }

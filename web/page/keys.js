@@ -19,7 +19,8 @@ function give(run, packed) {
     toggleFullscreen();
     return true;
   }
-  run.keyAt = performance.now();
+  // A tap has set its own time already, at the touch.
+  if (run.keyAt === null) run.keyAt = performance.now();
   queueKey(run, packed);
   return true;
 }
