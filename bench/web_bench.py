@@ -68,7 +68,7 @@ def one_round(site, scratch, round_number):
             wait_for_state(driver, "waiting")
         times = driver.execute_script("return window.peoplexFigures.keyToCanvasMs")
         metrics = {m["name"]: m["value"] for m in driver.execute_cdp_cmd("Performance.getMetrics", {})["metrics"]}
-        heap = driver.execute_script("return run.module.HEAPU8.length")
+        heap = driver.execute_script("return window.peoplexFigures.programMemoryBytes")
         return first_visit, first_frame, times, metrics.get("JSHeapUsedSize", 0), heap, before_frame
 
 

@@ -16,16 +16,9 @@ constexpr int kCellColumns = kScreenWidthPx / kCellWidthPx;
 constexpr int kCellRows = kScreenHeightPx / kCellHeightPx;
 // A list page draws 26 rows of four texts, with the frame and its bottom lines.
 constexpr int kMaxDrawnTexts = 160;
-constexpr int kDrawnTextBytes = 100;
 
-struct DrawnText {
-  int left_px = 0;
-  int top_px = 0;
-  int right_px = 0;
-  int bottom_px = 0;
-  int length = 0;
-  char text[kDrawnTextBytes] = {};
-};
+// A drawn text is kept as a line of its own, with its box.
+using DrawnText = ScreenTextLine;
 
 struct ScreenTextState {
   int drawn_count = 0;
@@ -110,7 +103,7 @@ void NoteDrawnText(int left_px, int top_px, int right_px, int bottom_px, std::st
   if (colour == 0 || text.empty() || State.drawn_count == kMaxDrawnTexts) return;
   DrawnText& drawn = State.drawn[State.drawn_count++];
   drawn = {left_px, top_px, right_px, bottom_px, 0, {}};
-  drawn.length = static_cast<int>(std::min<size_t>(text.size(), kDrawnTextBytes));
+  drawn.length = static_cast<int>(std::min<size_t>(text.size(), kScreenTextLineBytes - 1));
   std::memcpy(drawn.text, text.data(), static_cast<size_t>(drawn.length));
 }
 

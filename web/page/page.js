@@ -5,7 +5,7 @@
 import {isButtonBusy, setUpDataButtons} from './data_buttons.js';
 import {listenForKeys} from './keys.js';
 import {setUpTouch} from './touch.js';
-import {firstFrame, pageCalls, queueKey} from './page_calls.js';
+import {figures, firstFrame, pageCalls, queueKey} from './page_calls.js';
 import {canvas, clearConsole, keepScreenFitted, say, setState, writeConsole} from './screen.js';
 import {kPackedQuit} from './shared_constants.js';
 import {exists, kBeforeOpening, kDataFolder, mountStorage, placeRunTimeFiles, setLeaving, takeInPendingCopy, takeLock} from './storage.js';
@@ -60,6 +60,7 @@ async function startProgram() {
     })]);
     thisRun.release = release;
     thisRun.module = module;
+    figures.programMemoryBytes = module.HEAPU8.length;
     await mountStorage(thisRun.module);
     // A second tab touches nothing: the files are placed only by the tab that holds the lock.
     if (release) {

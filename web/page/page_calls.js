@@ -7,9 +7,10 @@ import {putRows, setState} from './screen.js';
 import {showScreenText} from './screen_text.js';
 import {synchronise} from './storage.js';
 
-// Figures for bench/web_bench.py: milliseconds from each keydown the program took to the canvas it
-// changed, and from the navigation to the first frame. Nothing in the page reads them.
-export const figures = {keyToCanvasMs: [], firstFrameMs: null};
+// Figures for bench/web_bench.py: milliseconds from each keydown (or tap) the program took to the
+// canvas it changed, from the navigation to the first frame, and the program's memory. Nothing in
+// the page reads them.
+export const figures = {keyToCanvasMs: [], firstFrameMs: null, programMemoryBytes: 0};
 window.peoplexFigures = figures;
 
 // Settled at the program's first frame: what the page can do later waits for it.
