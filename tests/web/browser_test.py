@@ -579,6 +579,9 @@ def case_persistence(args, scratch):
             compare_screens(first, pictures, final, "first session")
             restart = driver.find_element("id", "restart")
             check(restart.is_displayed(), "no \"Start again\" once the program ended")
+            ended = driver.execute_script("return [getComputedStyle(document.getElementById('screen')).filter,"
+                                          " document.getElementById('status').textContent]")
+            check("brightness" in ended[0] and "has ended" in ended[1], f"the ended program does not look ended: {ended}")
             restart.click()
             wait_for_state(driver, "waiting")
             check(not restart.is_displayed(), "\"Start again\" still offered while the program runs")

@@ -59,8 +59,9 @@ export function setUpTouch(runningRun) {
   canvas.addEventListener('touchend', event => event.preventDefault(), {passive: false});
   // The row's buttons keep the focus where it is, so that the on-screen keyboard stays open.
   for (const button of document.querySelectorAll('#keys button[data-key], #answers button[data-key]')) {
-    button.addEventListener('pointerdown', event => {
-      event.preventDefault();
+    button.addEventListener('pointerdown', event => event.preventDefault());
+    // A tap is made when the finger lifts: the figures count from there.
+    button.addEventListener('pointerup', () => {
       const run = runningRun();
       if (run !== null) run.keyAt = performance.now();
     });
