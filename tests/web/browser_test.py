@@ -713,6 +713,54 @@ def case_import_of_a_large_file(args, scratch):
         check(stored_file(driver, downloads) == open(native_file, "rb").read(), "the import differs from the native one")
 
 
+SKIPPED = 77
+
+
+@contextlib.contextmanager
+def small_file_system(folder, size_mb):
+    """A tmpfs of `size_mb` MB mounted on `folder` (as root), unmounted at the end."""
+    os.makedirs(folder, exist_ok=True)
+    subprocess.run(["mount", "-t", "tmpfs", "-o", f"size={size_mb}m", "tmpfs", folder], check=True,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        yield folder
+    finally:
+        subprocess.run(["umount", "-l", folder], check=False)
+
+
+def case_storage_refuses_a_save(args, scratch):
+    """The browser's profile on a file system that fills up: Quit's save is the program's own
+    failed save (its code and report), said in the bar, never a hang; with space again the stored
+    file is the old one or the new one."""
+    if os.geteuid() != 0:
+        print("skipped: mounting the profile's small file system needs root")
+        sys.exit(SKIPPED)
+    saved = run_native(args.dist, "\r1" + ANA + "9y")["data"]
+    with small_file_system(os.path.join(scratch, "profile"), 96) as profile:
+        with Site(args.site) as site, browser_on_page(scratch, site) as (driver, downloads):
+            canvas = driver.find_element("id", "screen")
+            for key in "\r1" + ANA:
+                wait_for_state(driver, "waiting")
+                canvas.send_keys(Keys.ENTER if key == "\r" else key)
+            wait_for_state(driver, "waiting")
+            filler = os.path.join(profile, "filler")
+            subprocess.run(["dd", "if=/dev/zero", "of=" + filler, "bs=64k"], stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL)
+            for key in "9y":
+                wait_for_state(driver, "waiting")
+                canvas.send_keys(key)
+            wait_for_state(driver, "ended")
+            status = driver.find_element("id", "status").text
+            check(exit_status(driver) not in ("0", None), f"a refused save ended with {exit_status(driver)}")
+            check("Runtime error" in console(driver), f"no report of the failed save: {console(driver)!r}")
+            check("did not store peoplex.dat" in status, f"the bar says {status!r}")
+            os.remove(filler)
+            driver.find_element("id", "restart").click()
+            wait_for_state(driver, "waiting")
+            end_program(driver)
+            check(stored_file(driver, downloads) in (b"", saved), "the stored file is neither the old one nor the new")
+
+
 def case_two_tabs(args, scratch):
     """A second tab shows the in-use screen, ends with code 5 and changes nothing."""
     folder = tempfile.mkdtemp(prefix="peoplex-holder-", dir=scratch)
@@ -1029,6 +1077,7 @@ CASES = {
     "LeavingKeepsTheContact": case_leaving_keeps_the_contact,
     "OpenChecksAndRestores": case_open_checks_and_restores,
     "ImportOfALargeFile": case_import_of_a_large_file,
+    "StorageRefusesASave": case_storage_refuses_a_save,
     "Touch.Phone": case_touch_phone,
     "Touch.Tablet": case_touch_tablet,
 }

@@ -8,7 +8,8 @@ import {setUpTouch} from './touch.js';
 import {figures, firstFrame, pageCalls, queueKey} from './page_calls.js';
 import {canvas, clearConsole, keepScreenFitted, say, setState, writeConsole} from './screen.js';
 import {kPackedQuit} from './shared_constants.js';
-import {exists, kBeforeOpening, kDataFolder, mountStorage, placeRunTimeFiles, setLeaving, takeInPendingCopy, takeLock} from './storage.js';
+import {exists, kBeforeOpening, kDataFolder, mountStorage, placeRunTimeFiles, setLeaving, storageRefusal,
+  takeInPendingCopy, takeLock} from './storage.js';
 
 const restartButton = document.getElementById('restart');
 const restoreButton = document.getElementById('restore-file');
@@ -33,12 +34,13 @@ function programEnded(thisRun, status) {
   canvas.dataset.exitStatus = String(status);
   setState('ended');
   restartButton.hidden = false;
-  say('Peoplex has ended: "Start again" starts it once more.');
+  say(('Peoplex has ended: "Start again" starts it once more. ' + storageRefusal.text).trim());
 }
 
 async function startProgram() {
   restartButton.hidden = true;
   say('');
+  storageRefusal.text = '';
   // Counts the starts of this page, so that one can tell a new run from the last.
   canvas.dataset.run = String(Number(canvas.dataset.run || 0) + 1);
   clearConsole();

@@ -31,14 +31,44 @@ function keepCopy(module) {
   }
 }
 
-// The browser's storage as a file system whose synchronisation, while the page is being left,
-// keeps the copy, starts the write and answers at once.
+// A synchronisation the storage has not finished by then counts as refused: a browser whose disk
+// is full may never answer, and the program then meets its own failed save instead of a hang.
+const kStoragePatienceMs = 5000;
+
+// What the page last said of a write the storage refused; cleared at each start.
+export const storageRefusal = {text: ''};
+
+// The storage's synchronisation, answered once: by the storage, or as refused when it throws or
+// has not answered in time (a late answer is then ignored; the write may still land).
+function patientSync(storage, mount, populate, callback) {
+  let answered = false;
+  const answer = error => {
+    if (answered) return;
+    answered = true;
+    clearTimeout(timer);
+    if (error && !populate) {
+      storageRefusal.text = 'The browser did not store peoplex.dat (its storage is full, or did not answer): ' +
+          'free some space, then start Peoplex again and Quit, or "Save a copy".';
+      say(storageRefusal.text);
+    }
+    callback(error);
+  };
+  const timer = setTimeout(() => answer(new Error('the browser\'s storage did not answer')), kStoragePatienceMs);
+  try {
+    storage.syncfs(mount, populate, answer);
+  } catch (error) {
+    answer(error);
+  }
+}
+
+// The browser's storage as a file system whose synchronisation is patient only so long, and,
+// while the page is being left, keeps the copy, starts the write and answers at once.
 function dataFolderFileSystem(module) {
   const storage = module.FS.filesystems.IDBFS;
   const fileSystem = Object.create(storage);
   fileSystem.syncfs = (mount, populate, callback) => {
     if (populate || !leaving) {
-      storage.syncfs(mount, populate, callback);
+      patientSync(storage, mount, populate, callback);
       return;
     }
     keepCopy(module);
