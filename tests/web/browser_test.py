@@ -1054,6 +1054,8 @@ def touch_session(args, scratch, device, rotated=None):
         compare_screens(native, pictures, final, "by touch")
         check(notices and "Not found" in notices[0], f"the assertive region said {notices}")
         check(exit_status(driver) == "0", f"exit status {exit_status(driver)}")
+        printed = driver.execute_script("return document.querySelector('#printout pre').textContent")
+        check(printed == printout_text(native["printout"]), "by touch, the printout differs from the native one")
         driver.execute_cdp_cmd("Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": downloads})
         check(stored_file(driver, downloads) == native["data"], "by touch, the stored file differs from the native one")
 
