@@ -2,7 +2,7 @@
 // share one shape (dataButton): refused while the program runs, the chosen files read, the work
 // done by a converter module on the stored data folder with the lock held, a failure said in the
 // bar, and the program started again when the work changed the stored file.
-import {kAddressBytes, kCityBytes, kMaxContacts, kNameBytes, kRecordBytes, kTelBytes} from './shared_constants.js';
+import {kRecordBytes} from './shared_constants.js';
 import {download} from './printouts.js';
 import {canvas, say} from './screen.js';
 import {exists, kBeforeOpening, kDataFile, kDataFolder, mountStorage, synchronise, takeInPendingCopy, takeLock} from './storage.js';
@@ -126,28 +126,6 @@ function dataButton(id, work) {
   });
 }
 
-const kFields = [['name', kNameBytes], ['city', kCityBytes], ['address', kAddressBytes], ['number', kTelBytes]];
-
-// What keeps `bytes` from being a data file by the program's own rules (whole records, each text's
-// length within its places, at most kMaxContacts records); null when nothing does.
-function dataFileProblem(bytes) {
-  const size = bytes.length.toLocaleString('en-US');
-  if (bytes.length % kRecordBytes !== 0) return 'not a Peoplex file: ' + size + ' bytes is not a multiple of ' + kRecordBytes;
-  const records = bytes.length / kRecordBytes;
-  if (records > kMaxContacts) return records + ' persons, more than the ' + kMaxContacts + ' Peoplex keeps';
-  for (let record = 0; record < records; record += 1) {
-    let at = record * kRecordBytes;
-    for (const [field, places] of kFields) {
-      if (bytes[at] > places) {
-        return 'not a Peoplex file: record ' + (record + 1) + ' has a ' + field + ' of ' + bytes[at] +
-            ' letters in ' + places + ' places';
-      }
-      at += 1 + places;
-    }
-  }
-  return null;
-}
-
 // The stored file, before it is replaced, as "peoplex.dat before opening", which "Restore" brings
 // back: one step of undo for Open and Import.
 function keepBeforeOpening(module) {
@@ -156,6 +134,8 @@ function keepBeforeOpening(module) {
 }
 
 async function openDataFile(module, [file]) {
+  // The check is fetched at the first Open, as the converter is.
+  const {dataFileProblem} = await import('./data_file_check.js');
   const problem = dataFileProblem(file.bytes);
   if (problem !== null) {
     say('"' + file.name + '" was not opened, ' + problem + '; the stored peoplex.dat is as it was.');
