@@ -573,6 +573,16 @@ def case_persistence(args, scratch):
     with Site(args.site) as site:
         with browser_on_page(scratch, site) as (driver, downloads):
             check_layout(driver)
+            # A maximised full-HD window, the same at 125 % display scaling (fewer CSS pixels), a
+            # small window.
+            for width, height, ratio in ((1920, 1000, 1), (1536, 800, 1.25), (700, 500, 1)):
+                driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+                    "width": width, "height": height, "deviceScaleFactor": ratio, "mobile": False})
+                WebDriverWait(driver, WAIT_S).until(
+                    lambda d: d.execute_script("return [innerWidth, devicePixelRatio]") == [width, ratio])
+                time.sleep(0.2)
+                check_layout(driver)
+            driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
             fetched = driver.execute_script("return performance.getEntriesByType('resource').map(e => e.name)")
             check(not any("peoplex-convert" in name for name in fetched), f"the page fetched the converter: {fetched}")
             pictures, final = type_script(driver, "\r1" + ANA + "9y")

@@ -42,10 +42,15 @@ export function fitScreen() {
 
 // Again whenever the area changes (a resize, a turn of the device, the key row shown) or the
 // device pixels do (a zoom, another display).
+let ratioQuery = null;
+
 export function keepScreenFitted() {
   new ResizeObserver(fitScreen).observe(document.getElementById('screen-area'));
+  window.addEventListener('resize', fitScreen);
+  // The query is kept: one nobody holds may be collected with its listener.
   const watchRatio = () => {
-    matchMedia('(resolution: ' + window.devicePixelRatio + 'dppx)').addEventListener('change', () => {
+    ratioQuery = matchMedia('(resolution: ' + window.devicePixelRatio + 'dppx)');
+    ratioQuery.addEventListener('change', () => {
       fitScreen();
       watchRatio();
     }, {once: true});
