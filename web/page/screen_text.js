@@ -30,12 +30,20 @@ function parsed(lines) {
   });
 }
 
-// A new screen is announced by its lines other than the frame's title lines, a typed line by its
-// new text; a notice among them goes to the assertive region.
+// Above this many new lines a screen is new: its first new line (its title or heading) and its
+// last line (the prompt) are announced, not every row of a listing; the rest is in the text.
+const kLinesOfAChange = 3;
+
+// What changed is announced: a typed line by its new text, a new screen by its heading and
+// prompt; a notice among them goes to the assertive region.
 function announce(before, after) {
   const old = new Set(before.map(line => line.text));
-  const added = after.filter(line => !old.has(line.text)).map(line => line.text);
+  let added = after.filter(line => !old.has(line.text)).map(line => line.text);
   if (added.length === 0) return;
+  if (added.length > kLinesOfAChange) {
+    const prompt = after[after.length - 1].text;
+    added = [...new Set([added[0], prompt, ...added.filter(text => kNotice.test(text))])];
+  }
   const notices = added.filter(text => kNotice.test(text));
   const rest = added.filter(text => !kNotice.test(text));
   if (notices.length > 0) assertiveElement.textContent = notices.join('\n');
