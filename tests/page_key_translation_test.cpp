@@ -97,4 +97,21 @@ TEST(PageKeyTranslation, KeydownEventsBecomeTheWindowsKeys) {
   }
 }
 
+// A window has no browser around it: the keys a page leaves to the browser are the program's.
+TEST(PageKeyTranslation, AWindowKeepsTheKeysAPageLeavesToTheBrowser) {
+  const Case cases[] = {
+      {"F5", "F5", "F5", kNone, "key 0 63"},
+      {"F11", "F11", "F11", kNone, "key 0 133"},
+      {"F12", "F12", "F12", kNone, "key 0 134"},
+      {"Ctrl+C is its control character", "c", "KeyC", kCtrl, "key 3"},
+      {"Shift+Tab is Tab", "Tab", "Tab", kShift, "key 9"},
+      {"Ctrl+Pause is still Ctrl-Break", "Cancel", "Pause", kCtrl, "break"},
+  };
+  for (const Case& c : cases) {
+    PageKeyEvent event = Event(c.key, c.code, c.modifiers);
+    event.leave_browser_keys = false;
+    EXPECT_EQ(Describe(TranslatePageKey(event)), c.expected) << c.what;
+  }
+}
+
 }  // namespace

@@ -24,8 +24,9 @@ bool Is(const char* text, const char* expected) { return std::strcmp(text, expec
 
 uint8_t ScanCodeOf(const char* key) {
   if (key[0] == 'F' && key[1] >= '1' && key[1] <= '9') {
-    const int number = key[2] == '\0' ? key[1] - '0' : (key[2] == '0' && key[3] == '\0' ? 10 : 0);
-    if (number >= 1 && number <= 10) return FunctionKeyScanCode(number);
+    const bool two_digits = key[1] == '1' && key[2] >= '0' && key[2] <= '2' && key[3] == '\0';
+    const int number = key[2] == '\0' ? key[1] - '0' : (two_digits ? 10 + key[2] - '0' : 0);
+    if (number >= 1 && number <= 12) return FunctionKeyScanCode(number);
   }
   for (const ScanCodeOfName& entry : kNamedKeys) {
     if (Is(key, entry.name)) return entry.scan_code;
@@ -98,8 +99,7 @@ PageInput TranslatePageKey(const PageKeyEvent& event) {
     out.event.kind = InputEvent::Kind::Break;
     return out;
   }
-  if (IsBrowserKey(event)) return out;
-  if (event.shift && Is(event.key, "Tab")) return out;
+  if (event.leave_browser_keys && (IsBrowserKey(event) || (event.shift && Is(event.key, "Tab")))) return out;
   if (alt && Is(event.key, "Enter")) {
     if (!event.repeat) out.action = PageAction::ToggleFullscreen;
     return out;

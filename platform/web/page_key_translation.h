@@ -16,6 +16,8 @@ struct PageKeyEvent {
   // AltGr is held: the layout makes a character of it, as the window leaves right Alt to the layout.
   bool alt_graph = false;
   bool repeat = false;
+  // A page leaves the browser its keys (below); a window, which has no browser around it, does not.
+  bool leave_browser_keys = true;
 };
 
 enum class PageAction { None, ToggleFullscreen };

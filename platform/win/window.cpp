@@ -159,9 +159,9 @@ bool TakeKeyDown(WPARAM virtual_key, LPARAM details) {
   PageKeyEvent event;
   event.ctrl = Held(VK_CONTROL);
   event.alt = Held(VK_MENU);
-  // The page leaves Shift+Tab to the browser's buttons; a window has none, so it is Tab, as in
-  // the Linux window.
-  event.shift = Held(VK_SHIFT) && virtual_key != VK_TAB;
+  event.shift = Held(VK_SHIFT);
+  // F5, F11, F12, Ctrl+C and Shift+Tab are the program's keys here, as in the Linux window.
+  event.leave_browser_keys = false;
   event.alt_graph = alt_graph;
   event.repeat = (details & (1L << 30)) != 0;
   char letter[2] = {};
@@ -200,6 +200,7 @@ void TakeCharacter(wchar_t unit) {
   EncodeUtf8(code_point, key);
   PageKeyEvent event;
   event.key = key;
+  event.leave_browser_keys = false;
   Queue(TranslatePageKey(event).event);
 }
 
