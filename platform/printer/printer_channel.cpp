@@ -316,11 +316,7 @@ void OpenPrinterChannel() {
   }
   const char* path = given ? value : default_device;
   // The lines on stderr name the file in full, wherever the user reads them.
-  if (path[0] == '/') {
-    CopyText(state.setting, sizeof state.setting, path);
-  } else {
-    PathInCurrentFolder(path, state.setting, sizeof state.setting);
-  }
+  PathInCurrentFolder(path, state.setting, sizeof state.setting);
   state.open_error = 0;
   char name[300];
   std::snprintf(name, sizeof name, "the printer LPT1, bound to %s", path);

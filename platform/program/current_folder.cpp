@@ -7,7 +7,7 @@
 
 const char* PathInCurrentFolder(const char* name, char* out, int out_size) {
   char folder[kPathBytes];
-  if (getcwd(folder, sizeof folder) == nullptr) {
+  if (name[0] == '/' || getcwd(folder, sizeof folder) == nullptr) {
     std::snprintf(out, static_cast<size_t>(out_size), "%s", name);
   } else {
     const bool at_root = folder[0] == '/' && folder[1] == '\0';

@@ -13,7 +13,8 @@ void TellUser(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // The size of every path buffer of the program: the longest path the system accepts.
 constexpr int kPathBytes = 4096;
 
-// The full path of `name` in the current folder, for such lines; cut to fit `out`.
+// The full path of `name` in the current folder, for such lines (a full path stays as it is); cut to
+// fit `out`.
 const char* PathInCurrentFolder(const char* name, char* out, int out_size);
 
 // Runs as HaltProgram ends the program, in the order registered; at most a few.
