@@ -339,6 +339,7 @@ int Sync(const Options& options) {
   switch (run.outcome) {
     case SyncOutcome::Done:
     case SyncOutcome::LeftOut:
+    case SyncOutcome::CardsUnreadable:
       break;
     case SyncOutcome::InUse:
       return Fail(
@@ -350,6 +351,12 @@ int Sync(const Options& options) {
       return Fail(kFolderUnusable, run.error);
   }
   std::printf("%s\n", SyncSummary(run.plan.counts, run.plan.lines.size()).c_str());
+  if (run.outcome == SyncOutcome::CardsUnreadable) {
+    std::fflush(stdout);
+    return Fail(kFolderUnusable,
+                "cards that could not be read were left as they were, with their contacts; the rest was "
+                "synced; run the sync again once they can be read");
+  }
   return EndOfOutput(run.outcome == SyncOutcome::LeftOut ? kDirectoryFull : kDone, "the report",
                      "the sync was done");
 }

@@ -72,14 +72,12 @@ bool ReadSyncState(const std::string& path, SyncState& state, std::string& error
   state.clear();
   std::string text;
   int error_number = 0;
-  switch (ReadFileText(path, text, error_number)) {
-    case FileRead::Read:
-      break;
-    case FileRead::Missing:
-      return true;
-    case FileRead::Failed:
-      error = "cannot read " + path + ": " + std::strerror(error_number);
-      return false;
+  const FileRead read = ReadRegularFile(path, text, error_number);
+  if (read == FileRead::Missing) return true;
+  if (read != FileRead::Read) {
+    error = "cannot read the sync state " + path + ": " + FileReadFailure(read, error_number) +
+            "; nothing was written";
+    return false;
   }
   std::istringstream lines(text);
   std::string line;

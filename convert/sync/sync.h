@@ -36,7 +36,9 @@ SyncPlan PlanSync(const std::vector<ContactFields>& contacts, const std::vector<
 // that the same contact gets the same UID each time.
 std::string DerivedUid(const ContactFields& contact);
 
-enum class SyncOutcome { Done, DataFileUnusable, InUse, FolderUnusable, LeftOut };
+// CardsUnreadable: done, but cards that could not be examined or read were left as they were,
+// with their contacts.
+enum class SyncOutcome { Done, DataFileUnusable, InUse, FolderUnusable, LeftOut, CardsUnreadable };
 
 struct SyncRun {
   SyncOutcome outcome = SyncOutcome::Done;

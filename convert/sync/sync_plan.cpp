@@ -221,7 +221,11 @@ SyncPlan PlanSync(const std::vector<ContactFields>& contacts, const std::vector<
                   const std::vector<SyncEntry>& entries, const std::string& rev) {
   Planner planner{files, entries, rev, {}, {}, Directory(contacts), std::vector<bool>(contacts.size(), false),
                   {}};
-  for (const VdirFile& file : files) planner.cards.push_back(ReadCard(file.bytes));
+  for (const VdirFile& file : files) {
+    CardRead card;
+    card.error = file.error;
+    planner.cards.push_back(file.error.empty() ? ReadCard(file.bytes) : std::move(card));
+  }
   planner.pairing = PairEntries(contacts, files, planner.cards, entries);
   for (size_t e = 0; e < entries.size(); ++e) planner.CarryOut(e);
   for (size_t c = 0; c < files.size(); ++c) {
@@ -230,7 +234,10 @@ SyncPlan PlanSync(const std::vector<ContactFields>& contacts, const std::vector<
   planner.MakeMissingCards();
 
   SyncPlan& plan = planner.plan;
+  // In one order whatever the order they came in, so that a sync cut short and run again writes
+  // the data file of one whole sync: by name, as Peoplex shows them, then by the other fields.
   plan.contacts = planner.directory.Contacts();
+  std::sort(plan.contacts.begin(), plan.contacts.end());
   std::sort(plan.entries.begin(), plan.entries.end(),
             [](const SyncEntry& a, const SyncEntry& b) { return a.file < b.file; });
   for (const SyncEvent& event : plan.events) plan.lines.push_back(ReportLine(event));

@@ -22,7 +22,7 @@ namespace {
 std::string TextOf(const std::string& path, bool& exists) {
   std::string text;
   int error_number = 0;
-  exists = ReadFileText(path, text, error_number) == FileRead::Read;
+  exists = ReadRegularFile(path, text, error_number) == FileRead::Read;
   return text;
 }
 
@@ -125,7 +125,9 @@ SyncRun RunSync(const std::string& data_file, const std::string& folder) {
     CloseUnchanged(file);
     return fail(SyncOutcome::FolderUnusable, run.error + "; run the sync again to finish it");
   }
-  if (run.plan.contacts != contacts) {
+  std::vector<ContactFields> sorted = contacts;
+  std::sort(sorted.begin(), sorted.end());
+  if (run.plan.contacts != sorted) {
     SetTableContacts(run.plan.contacts);
     if (!SaveAndClose(file, run.error)) return fail(SyncOutcome::DataFileUnusable, run.error);
   } else {
@@ -135,6 +137,8 @@ SyncRun RunSync(const std::string& data_file, const std::string& folder) {
   state[absolute] = run.plan.entries;
   if (!WriteState(state_path, state, run.error)) return fail(SyncOutcome::DataFileUnusable, run.error);
   if (run.plan.counts.left_out > 0) run.outcome = SyncOutcome::LeftOut;
+  if (std::any_of(files.begin(), files.end(), [](const VdirFile& f) { return !f.error.empty(); }))
+    run.outcome = SyncOutcome::CardsUnreadable;
   return run;
 }
 

@@ -44,7 +44,7 @@ Sides Applied(Sides sides, const SyncPlan& plan) {
   sides.entries = plan.entries;
   for (const CardWrite& write : plan.card_writes) {
     std::erase_if(sides.files, [&](const VdirFile& file) { return file.name == write.file; });
-    if (!write.bytes.empty()) sides.files.push_back({write.file, write.bytes});
+    if (!write.bytes.empty()) sides.files.push_back({write.file, write.bytes, {}, {}});
   }
   std::sort(sides.files.begin(), sides.files.end(),
             [](const VdirFile& a, const VdirFile& b) { return a.name < b.name; });
@@ -158,7 +158,7 @@ TEST(SyncPlan, EachChangeReachesTheOtherSideAndAClashIsSettledByTheRule) {
   };
   for (const Scenario& scenario : scenarios) {
     SCOPED_TRACE(scenario.what);
-    Sides first{{FieldsOf(kBabbage)}, {{kPhoneCardFile, PhoneCard()}}, {}};
+    Sides first{{FieldsOf(kBabbage)}, {{kPhoneCardFile, PhoneCard(), {}, {}}}, {}};
     Sides sides = Applied(first, Plan(first));
 
     std::vector<Row> rows = ContactRows(sides);

@@ -4,6 +4,7 @@
 // on values are in sync_plan_test.cpp.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <functional>
 
@@ -177,6 +178,64 @@ TEST(Sync, TheDirectoryTakesThreeHundredAndReportsTheRestEachTime) {
         << sync.out.substr(0, 300);
     EXPECT_EQ(RowsOf("peoplex.dat").size(), 300u);
     EXPECT_EQ(CardsOf("cards").size(), 301u) << "no card is lost";
+  }
+}
+
+TEST(Sync, ACardThatCannotBeReadIsLeftWithItsContactNeverDeleted) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::string&)> spoil;
+  };
+  const Case cases[] = {
+      {"a folder", [](const std::string& card) { mkdir(card.c_str(), 0700); }},
+      {"a FIFO", [](const std::string& card) { mkfifo(card.c_str(), 0600); }},
+      {"a link to a file that cannot be read",
+       [](const std::string& card) { symlink("/proc/self/mem", card.c_str()); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchFolder folder;
+    mkdir("cards", 0700);
+    WriteRows("peoplex.dat", {kBabbage});
+    PutText("cards/" + kPhoneCardFile, PhoneCard());
+    ASSERT_EQ(SyncCommand("peoplex.dat", "cards").exit_status, 0);
+    const std::string state = TextOf(".peoplex.sync");
+    unlink(("cards/" + kPhoneCardFile).c_str());
+    c.spoil("cards/" + kPhoneCardFile);
+    const ChildRun run = SyncCommand("peoplex.dat", "cards");
+    EXPECT_EQ(run.exit_status, 5) << run.out;
+    EXPECT_NE(run.out.find(kPhoneCardFile + ": cannot read the card ("), std::string::npos) << run.out;
+    EXPECT_NE(run.err.find("left as they were"), std::string::npos) << run.err;
+    EXPECT_EQ(RowsOf("peoplex.dat"), (std::vector<Row>{kBabbage, kAda}));
+    EXPECT_EQ(TextOf(".peoplex.sync"), state);
+    // Once it can be read again, both sides agree as before.
+    rmdir(("cards/" + kPhoneCardFile).c_str());
+    unlink(("cards/" + kPhoneCardFile).c_str());
+    PutText("cards/" + kPhoneCardFile, PhoneCard());
+    EXPECT_EQ(SyncCommand("peoplex.dat", "cards").out, "Nothing to sync: both sides agree.\n");
+  }
+}
+
+TEST(Sync, AStateThatIsNoRegularFileIsRefusedAndNothingIsWritten) {
+  for (const bool fifo : {false, true}) {
+    SCOPED_TRACE(fifo ? "a FIFO" : "a folder");
+    ScratchFolder folder;
+    mkdir("cards", 0700);
+    WriteRows("peoplex.dat", {kBabbage});
+    PutText("cards/" + kPhoneCardFile, PhoneCard());
+    if (fifo) {
+      mkfifo(".peoplex.sync", 0600);
+    } else {
+      mkdir(".peoplex.sync", 0700);
+    }
+    const std::string data = TextOf("peoplex.dat");
+    const ChildRun run = SyncCommand("peoplex.dat", "cards");
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.err,
+              "peoplex-convert: cannot read the sync state ./.peoplex.sync: not a regular file; nothing "
+              "was written\n");
+    EXPECT_EQ(TextOf("peoplex.dat"), data);
+    EXPECT_EQ(CardsOf("cards").size(), 1u);
   }
 }
 
