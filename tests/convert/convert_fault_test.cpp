@@ -253,7 +253,8 @@ struct SyncResult {
 
 void PrintTo(const SyncResult& result, std::ostream* out) {
   for (const TestContact& contact : DecodeDataFile(result.data_file))
-    *out << "\n  contact " << contact.name << "|" << contact.city << "|" << contact.address << "|" << contact.tel;
+    *out << "\n  contact " << contact.name << "|" << contact.city << "|" << contact.address << "|"
+         << contact.tel;
   *out << "\n  state " << result.state;
   for (const std::string& entry : result.entries) *out << "\n  file " << entry;
   for (const std::string& card : result.cards) *out << "\n  card " << card;
