@@ -19,11 +19,29 @@ struct Claims {
   }
 };
 
-void PairCardsByFileName(const std::vector<VdirFile>& files, const std::vector<SyncEntry>& entries,
-                         Pairing& pairing) {
-  for (size_t e = 0; e < entries.size(); ++e) {
-    for (size_t c = 0; c < files.size(); ++c) {
-      if (files[c].name == entries[e].file && !pairing.card_has_entry[c]) {
+// A card is its UID: first the card of the entry's UID under the remembered name, then under any
+// other (renamed, or downloaded afresh under a new name); last, for an entry without a UID or a
+// card whose UID is not known (it cannot be read), the card under the remembered name.
+void PairCards(const std::vector<VdirFile>& files, const std::vector<CardRead>& cards,
+               const std::vector<SyncEntry>& entries, Pairing& pairing) {
+  enum class Match { UidAndName, Uid, NameOnly };
+  auto matches = [&](Match match, const SyncEntry& entry, size_t c) {
+    const std::string& uid = cards[c].uid;
+    switch (match) {
+      case Match::UidAndName:
+        return !entry.uid.empty() && uid == entry.uid && files[c].name == entry.file;
+      case Match::Uid:
+        return !entry.uid.empty() && uid == entry.uid;
+      case Match::NameOnly:
+        return files[c].name == entry.file && (uid.empty() || entry.uid.empty());
+    }
+    return false;
+  };
+  for (const Match match : {Match::UidAndName, Match::Uid, Match::NameOnly}) {
+    for (size_t e = 0; e < entries.size(); ++e) {
+      if (pairing.entry_card[e] >= 0) continue;
+      for (size_t c = 0; c < files.size(); ++c) {
+        if (pairing.card_has_entry[c] || !matches(match, entries[e], c)) continue;
         pairing.entry_card[e] = static_cast<int>(c);
         pairing.card_has_entry[c] = true;
         break;
@@ -70,7 +88,7 @@ Pairing PairEntries(const std::vector<ContactFields>& contacts, const std::vecto
                     const std::vector<CardRead>& cards, const std::vector<SyncEntry>& entries) {
   Pairing pairing{std::vector<int>(entries.size(), -1), std::vector<int>(entries.size(), -1),
                   std::vector<bool>(files.size(), false), std::vector<int>(files.size(), -1)};
-  PairCardsByFileName(files, entries, pairing);
+  PairCards(files, cards, entries, pairing);
   Claims claims{contacts, std::vector<bool>(contacts.size(), false)};
   auto claim = [&](int& slot, int r) {
     if (r < 0) return;

@@ -64,6 +64,9 @@ std::string ReportLine(const SyncEvent& event) {
       return who + ": not added, " + FullDirectoryText() + " contacts";
     case SyncNote::NewCardChanged:
       return who + ": " + event.detail;
+    case SyncNote::FolderMoved:
+      return event.file + ": the cards of " + event.detail +
+             ", synced before, are here now; its sync state is carried over";
     case SyncNote::NewCardGivesBack:
       return who + ": kept as its card gives it back, " + Described(event.other);
   }

@@ -23,6 +23,7 @@ enum class SyncNote {
   NewCardLeftOut,    // the directory is full
   NewCardChanged,    // taken in, with `detail` what the mapping cut or transliterated
   NewCardGivesBack,  // a new card reads back as `other`, which the contact becomes
+  FolderMoved,       // `detail` is the folder synced before, whose state was carried over
 };
 
 struct SyncEvent {

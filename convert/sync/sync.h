@@ -10,6 +10,7 @@
 
 #include "convert/io/sync_state.h"
 #include "convert/io/vdir.h"
+#include "convert/mapping/vcard_card.h"
 #include "convert/model/contact_fields.h"
 #include "convert/sync/report.h"
 
@@ -31,6 +32,17 @@ struct SyncPlan {
 // last sync with this folder (empty for the first). `rev` is the REV written into changed cards.
 SyncPlan PlanSync(const std::vector<ContactFields>& contacts, const std::vector<VdirFile>& files,
                   const std::vector<SyncEntry>& entries, const std::string& rev);
+// The same with the cards already read from `files`, one for one.
+SyncPlan PlanSync(const std::vector<ContactFields>& contacts, const std::vector<VdirFile>& files,
+                  std::vector<CardRead> cards, const std::vector<SyncEntry>& entries, const std::string& rev);
+
+// Each file read as a card; one that could not be read has its error.
+std::vector<CardRead> ReadCards(const std::vector<VdirFile>& files);
+
+// For a folder the state knows nothing of: the other folder of the state whose cards these are
+// (at least half of its remembered UIDs among `cards`), moved or copied here; empty when none.
+std::string MovedFolder(const SyncState& state, const std::string& folder,
+                        const std::vector<CardRead>& cards);
 
 // The UID the export and the sync give a contact that has none yet: derived from its fields, so
 // that the same contact gets the same UID each time.

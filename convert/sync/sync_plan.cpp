@@ -60,7 +60,7 @@ struct Planner {
 
   void CarryOut(size_t e);
   void Merge(const SyncEntry& entry, size_t c, int r);
-  void AddBack(const SyncEntry& entry, const CardRead& card);
+  void AddBack(const SyncEntry& entry, size_t c);
   void TakeIn(size_t c);
   void MakeMissingCards();
 };
@@ -71,8 +71,9 @@ void Planner::CarryOut(size_t e) {
   const int r = pairing.entry_contact[e];
   switch (EntryRule(CardSide(c, entry), ContactSide(r, entry))) {
     case EntryAction::LeaveAlone:
-      Note(SyncNote::CardUnreadable, entry.file, {}, {}, cards[static_cast<size_t>(c)].error);
-      plan.entries.push_back(entry);
+      Note(SyncNote::CardUnreadable, files[static_cast<size_t>(c)].name, {}, {},
+           cards[static_cast<size_t>(c)].error);
+      plan.entries.push_back({files[static_cast<size_t>(c)].name, entry.uid, entry.fields});
       if (r >= 0) has_card[static_cast<size_t>(r)] = true;
       break;
     case EntryAction::Merge:
@@ -86,11 +87,11 @@ void Planner::CarryOut(size_t e) {
       Note(SyncNote::ContactKeptWithNewCard, entry.file, directory.At(r));
       break;
     case EntryAction::DeleteCard:
-      plan.card_writes.push_back({entry.file, {}});
+      plan.card_writes.push_back({files[static_cast<size_t>(c)].name, {}});
       ++plan.counts.cards_deleted;
       break;
     case EntryAction::AddBack:
-      AddBack(entry, cards[static_cast<size_t>(c)]);
+      AddBack(entry, static_cast<size_t>(c));
       break;
     case EntryAction::Forget:
       break;
@@ -99,12 +100,13 @@ void Planner::CarryOut(size_t e) {
 
 void Planner::Merge(const SyncEntry& entry, size_t c, int r) {
   const CardRead& card = cards[c];
+  const std::string& file = files[c].name;  // where the card is now
   const ContactFields peoplex = directory.At(r);
   const MergedFields merged = MergeFields(peoplex, entry.fields, card.fields);
   has_card[static_cast<size_t>(r)] = true;
   if (merged.fields != peoplex && directory.Holds(merged.fields, r)) {
-    Note(SyncNote::ChangeNotCarried, entry.file, merged.fields);
-    plan.entries.push_back(entry);
+    Note(SyncNote::ChangeNotCarried, file, merged.fields);
+    plan.entries.push_back({file, entry.uid, entry.fields});
     return;
   }
   ContactFields written = merged.fields;
@@ -112,7 +114,7 @@ void Planner::Merge(const SyncEntry& entry, size_t c, int r) {
     std::string bytes = RewrittenCard(files[c].bytes, card, card.fields, merged.fields, rev);
     const CardRead back = ReadCard(bytes);
     if (back.error.empty()) written = back.fields;
-    plan.card_writes.push_back({entry.file, std::move(bytes)});
+    plan.card_writes.push_back({file, std::move(bytes)});
     ++plan.counts.cards_changed;
   }
   if (written != peoplex) {
@@ -123,31 +125,33 @@ void Planner::Merge(const SyncEntry& entry, size_t c, int r) {
     ++plan.counts.conflicts;
     switch (Add(peoplex, false)) {
       case Addition::AlreadyThere:
-        Note(SyncNote::ConflictPeoplexEqualsAnother, entry.file, written, peoplex);
+        Note(SyncNote::ConflictPeoplexEqualsAnother, file, written, peoplex);
         break;
       case Addition::Full:
-        Note(SyncNote::ConflictPeoplexNotKept, entry.file, written, peoplex);
+        Note(SyncNote::ConflictPeoplexNotKept, file, written, peoplex);
         break;
       case Addition::Added:
-        Note(SyncNote::ConflictPeoplexKept, entry.file, written, peoplex);
+        Note(SyncNote::ConflictPeoplexKept, file, written, peoplex);
         break;
     }
   }
-  plan.entries.push_back({entry.file, card.uid.empty() ? entry.uid : card.uid, written});
+  plan.entries.push_back({file, card.uid.empty() ? entry.uid : card.uid, written});
 }
 
-void Planner::AddBack(const SyncEntry& entry, const CardRead& card) {
+void Planner::AddBack(const SyncEntry& entry, size_t c) {
+  const CardRead& card = cards[c];
+  const std::string& file = files[c].name;
   switch (Add(card.fields, true)) {
     case Addition::AlreadyThere:
-      Note(SyncNote::CardKeptEqualsContact, entry.file, card.fields);
+      Note(SyncNote::CardKeptEqualsContact, file, card.fields);
       break;
     case Addition::Full:
       ++plan.counts.left_out;
-      Note(SyncNote::CardNotAddedBack, entry.file, card.fields);
+      Note(SyncNote::CardNotAddedBack, file, card.fields);
       break;
     case Addition::Added:
-      plan.entries.push_back({entry.file, card.uid.empty() ? entry.uid : card.uid, card.fields});
-      Note(SyncNote::CardAddedBack, entry.file, card.fields);
+      plan.entries.push_back({file, card.uid.empty() ? entry.uid : card.uid, card.fields});
+      Note(SyncNote::CardAddedBack, file, card.fields);
       break;
   }
 }
@@ -217,15 +221,55 @@ std::string DerivedUid(const ContactFields& contact) {
   return text;
 }
 
-SyncPlan PlanSync(const std::vector<ContactFields>& contacts, const std::vector<VdirFile>& files,
-                  const std::vector<SyncEntry>& entries, const std::string& rev) {
-  Planner planner{files, entries, rev, {}, {}, Directory(contacts), std::vector<bool>(contacts.size(), false),
-                  {}};
+std::vector<CardRead> ReadCards(const std::vector<VdirFile>& files) {
+  std::vector<CardRead> cards;
   for (const VdirFile& file : files) {
     CardRead card;
     card.error = file.error;
-    planner.cards.push_back(file.error.empty() ? ReadCard(file.bytes) : std::move(card));
+    cards.push_back(file.error.empty() ? ReadCard(file.bytes) : std::move(card));
   }
+  return cards;
+}
+
+std::string MovedFolder(const SyncState& state, const std::string& folder,
+                        const std::vector<CardRead>& cards) {
+  std::set<std::string> uids;
+  for (const CardRead& card : cards) {
+    if (!card.uid.empty()) uids.insert(card.uid);
+  }
+  std::string moved;
+  size_t most = 0;
+  for (const auto& [other, entries] : state) {
+    size_t known = 0;
+    size_t found = 0;
+    for (const SyncEntry& entry : entries) {
+      known += entry.uid.empty() ? 0 : 1;
+      found += uids.count(entry.uid);
+    }
+    if (other != folder && found > 0 && found * 2 >= known && found > most) {
+      moved = other;
+      most = found;
+    }
+  }
+  return moved;
+}
+
+SyncPlan PlanSync(const std::vector<ContactFields>& contacts, const std::vector<VdirFile>& files,
+                  const std::vector<SyncEntry>& entries, const std::string& rev) {
+  return PlanSync(contacts, files, ReadCards(files), entries, rev);
+}
+
+SyncPlan PlanSync(const std::vector<ContactFields>& contacts, const std::vector<VdirFile>& files,
+                  std::vector<CardRead> cards, const std::vector<SyncEntry>& entries,
+                  const std::string& rev) {
+  Planner planner{files,
+                  entries,
+                  rev,
+                  std::move(cards),
+                  {},
+                  Directory(contacts),
+                  std::vector<bool>(contacts.size(), false),
+                  {}};
   planner.pairing = PairEntries(contacts, files, planner.cards, entries);
   for (size_t e = 0; e < entries.size(); ++e) planner.CarryOut(e);
   for (size_t c = 0; c < files.size(); ++c) {

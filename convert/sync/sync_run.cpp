@@ -118,8 +118,27 @@ SyncRun RunSync(const std::string& data_file, const std::string& folder) {
     CloseUnchanged(file);
     return fail(SyncOutcome::FolderUnusable, run.error);
   }
+  std::vector<CardRead> cards = ReadCards(files);
+  const std::string moved_from =
+      state[absolute].empty() ? MovedFolder(state, absolute, cards) : std::string();
+  if (!moved_from.empty() && PathExists(moved_from.c_str())) {
+    CloseUnchanged(file);
+    return fail(SyncOutcome::FolderUnusable,
+                "the cards of " + std::string(absolute) + " are those of " + moved_from +
+                    ", synced before and still there: sync that one, " +
+                    "or move it away to sync this one in its place; nothing was written");
+  }
+  if (!moved_from.empty()) {
+    state[absolute] = state[moved_from];
+    state.erase(moved_from);
+  }
   const std::vector<ContactFields> contacts = TableContacts();
-  run.plan = PlanSync(contacts, files, state[absolute], RevisionNow());
+  run.plan = PlanSync(contacts, files, std::move(cards), state[absolute], RevisionNow());
+  if (!moved_from.empty()) {
+    const SyncEvent moved{SyncNote::FolderMoved, absolute, {}, {}, moved_from};
+    run.plan.events.insert(run.plan.events.begin(), moved);
+    run.plan.lines.insert(run.plan.lines.begin(), ReportLine(moved));
+  }
 
   if (!WriteCards(absolute, run.plan, run.error)) {
     CloseUnchanged(file);

@@ -180,4 +180,47 @@ TEST(SyncPlan, EachChangeReachesTheOtherSideAndAClashIsSettledByTheRule) {
   }
 }
 
+void RenameCard(Sides& sides, const std::string& from, const std::string& to) {
+  for (VdirFile& card : sides.files) {
+    if (card.name == from) card.name = to;
+  }
+  std::sort(sides.files.begin(), sides.files.end(),
+            [](const VdirFile& a, const VdirFile& b) { return a.name < b.name; });
+}
+
+TEST(SyncPlan, ACardIsFoundByItsUidUnderAnyNameAndNeverDoubled) {
+  struct Case {
+    const char* what;
+    std::function<void(Sides&)> in_folder;
+    std::string phone_card_now;  // where the phone's card is after the sync
+  };
+  const Case cases[] = {
+      {"renamed", [](Sides& sides) { RenameCard(sides, kPhoneCardFile, "b9d1e0.vcf"); }, "b9d1e0.vcf"},
+      {"every card downloaded afresh under a new name",
+       [](Sides& sides) {
+         for (VdirFile& card : sides.files) card.name = "new-" + card.name;
+       },
+       "new-" + kPhoneCardFile},
+  };
+  const Row ada_new_tel = With(kAda, &Row::tel, "+44 20 7946 099");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Sides first{{FieldsOf(kBabbage)}, {{kPhoneCardFile, PhoneCard(), {}, {}}}, {}};
+    Sides sides = Applied(first, Plan(first));
+    for (ContactFields& contact : sides.contacts) {
+      if (RowOf(contact) == kAda) contact = FieldsOf(ada_new_tel);
+    }
+    c.in_folder(sides);
+    const SyncPlan plan = Plan(sides);
+    sides = Applied(sides, plan);
+    EXPECT_EQ(ContactRows(sides), (std::vector<Row>{kBabbage, ada_new_tel})) << Report(plan);
+    EXPECT_EQ(CardRows(sides), (std::vector<Row>{kBabbage, ada_new_tel})) << Report(plan);
+    const auto phone = std::find_if(sides.files.begin(), sides.files.end(),
+                                    [&](const VdirFile& file) { return file.name == c.phone_card_now; });
+    ASSERT_NE(phone, sides.files.end()) << Report(plan);
+    EXPECT_NE(phone->bytes.find("PHOTO;ENCODING=b"), std::string::npos) << "the phone's own card was changed";
+    EXPECT_EQ(Report(Plan(sides)), "Nothing to sync: both sides agree.\n");
+  }
+}
+
 }  // namespace

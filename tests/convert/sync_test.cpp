@@ -239,6 +239,49 @@ TEST(Sync, AStateThatIsNoRegularFileIsRefusedAndNothingIsWritten) {
   }
 }
 
+TEST(Sync, AFolderMovedOrSpeltAnotherWayIsTheSameFolderAndACopyIsRefused) {
+  const Row ada_new_tel = With(kAda, &Row::tel, "+44 20 7946 099");
+  for (const char* how : {"moved", "spelt with its full path", "copied"}) {
+    SCOPED_TRACE(how);
+    ScratchFolder folder;
+    mkdir("cards", 0700);
+    WriteRows("peoplex.dat", {kBabbage});
+    PutText("cards/" + kPhoneCardFile, PhoneCard());
+    ASSERT_EQ(SyncCommand("peoplex.dat", "cards").exit_status, 0);
+    WriteRows("peoplex.dat", {kBabbage, ada_new_tel});
+    std::string now = folder.Path() + "/cards";
+    if (std::string(how) == "moved") {
+      now = "moved";
+      rename("cards", "moved");
+    } else if (std::string(how) == "copied") {
+      now = "copy";
+      mkdir("copy", 0700);
+      for (const auto& [name, bytes] : CardsOf("cards")) PutText("copy/" + name, bytes);
+    }
+    const ChildRun run = SyncCommand("peoplex.dat", now);
+    if (std::string(how) == "copied") {
+      EXPECT_EQ(run.exit_status, 5);
+      EXPECT_NE(run.err.find("synced before and still there"), std::string::npos) << run.err;
+      EXPECT_EQ(CardRowsOf("copy"), (std::vector<Row>{kBabbage, kAda})) << "nothing was written";
+      continue;
+    }
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(RowsOf("peoplex.dat"), (std::vector<Row>{kBabbage, ada_new_tel})) << run.out;
+    EXPECT_EQ(CardRowsOf(now), (std::vector<Row>{kBabbage, ada_new_tel})) << run.out;
+    if (std::string(how) == "moved") {
+      EXPECT_NE(run.out.find("/cards, synced before, are here now; its sync state is carried over"),
+                std::string::npos)
+          << run.out;
+    }
+    // A card the phone deletes is deleted in Peoplex, whichever way the folder is named.
+    unlink((now + "/" + kPhoneCardFile).c_str());
+    ASSERT_EQ(SyncCommand("peoplex.dat", now).exit_status, 0);
+    EXPECT_EQ(RowsOf("peoplex.dat"), (std::vector<Row>{kBabbage}));
+    EXPECT_EQ(SyncCommand("peoplex.dat", std::string(how) == "moved" ? now : "cards").out,
+              "Nothing to sync: both sides agree.\n");
+  }
+}
+
 TEST(Sync, ASyncIsRefusedWhilePeoplexHoldsTheFile) {
   ScratchFolder folder;
   WriteRows("peoplex.dat", {kBabbage});
