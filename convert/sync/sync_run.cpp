@@ -80,6 +80,24 @@ bool WriteState(const std::string& path, const SyncState& state, std::string& er
   return WriteWholeFile(path, new_text, error);
 }
 
+// A folder the state does not know whose cards are those of a folder synced before: moved, it
+// takes over that folder's state; copied (the other is still there), it is refused, so that no
+// contact is doubled.
+bool TakeOverMovedFolder(SyncState& state, const std::string& folder, const std::vector<CardRead>& cards,
+                         std::string& moved_from, std::string& error) {
+  moved_from = state[folder].empty() ? MovedFolder(state, folder, cards) : std::string();
+  if (moved_from.empty()) return true;
+  if (PathExists(moved_from.c_str())) {
+    error = "the cards of " + folder + " are those of " + moved_from +
+            ", synced before and still there: sync that one, or move it away to sync this one in its place; "
+            "nothing was written";
+    return false;
+  }
+  state[folder] = state[moved_from];
+  state.erase(moved_from);
+  return true;
+}
+
 }  // namespace
 
 SyncRun RunSync(const std::string& data_file, const std::string& folder) {
@@ -119,18 +137,10 @@ SyncRun RunSync(const std::string& data_file, const std::string& folder) {
     return fail(SyncOutcome::FolderUnusable, run.error);
   }
   std::vector<CardRead> cards = ReadCards(files);
-  const std::string moved_from =
-      state[absolute].empty() ? MovedFolder(state, absolute, cards) : std::string();
-  if (!moved_from.empty() && PathExists(moved_from.c_str())) {
+  std::string moved_from;
+  if (!TakeOverMovedFolder(state, absolute, cards, moved_from, run.error)) {
     CloseUnchanged(file);
-    return fail(SyncOutcome::FolderUnusable,
-                "the cards of " + std::string(absolute) + " are those of " + moved_from +
-                    ", synced before and still there: sync that one, " +
-                    "or move it away to sync this one in its place; nothing was written");
-  }
-  if (!moved_from.empty()) {
-    state[absolute] = state[moved_from];
-    state.erase(moved_from);
+    return fail(SyncOutcome::FolderUnusable, run.error);
   }
   const std::vector<ContactFields> contacts = TableContacts();
   run.plan = PlanSync(contacts, files, std::move(cards), state[absolute], RevisionNow());
