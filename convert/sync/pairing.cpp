@@ -50,13 +50,28 @@ void PairCards(const std::vector<VdirFile>& files, const std::vector<CardRead>& 
   }
 }
 
-// A contact that still has the remembered name, or number, or street and city.
+// A contact that still has the remembered name, or number, or street (a city alone is shared by
+// too many).
 bool MaySameContact(const ContactFields& was, const ContactFields& now) {
   const bool same_name = !was.name.empty() && was.name == now.name;
   const bool same_number = !was.tel.empty() && was.tel == now.tel;
-  const bool same_place =
-      !was.city.empty() && !was.address.empty() && was.city == now.city && was.address == now.address;
-  return same_name || same_number || same_place;
+  const bool same_street = !was.address.empty() && was.address == now.address;
+  return same_name || same_number || same_street;
+}
+
+// When exactly one remembered contact whose card is still there is gone from the data file and
+// exactly one contact is new, the one was edited into the other, whatever it kept.
+void PairTheOneLeftOver(const std::vector<SyncEntry>& entries, Claims& claims, Pairing& pairing) {
+  std::vector<size_t> gone;
+  for (size_t e = 0; e < entries.size(); ++e) {
+    if (pairing.entry_contact[e] < 0 && pairing.entry_card[e] >= 0) gone.push_back(e);
+  }
+  const auto unclaimed = std::find(claims.claimed.begin(), claims.claimed.end(), false);
+  if (gone.size() != 1 || unclaimed == claims.claimed.end() ||
+      std::count(claims.claimed.begin(), claims.claimed.end(), false) != 1)
+    return;
+  pairing.entry_contact[gone[0]] = static_cast<int>(unclaimed - claims.claimed.begin());
+  *unclaimed = true;
 }
 
 void PairEditedContacts(const std::vector<SyncEntry>& entries, Claims& claims, Pairing& pairing) {
@@ -107,5 +122,6 @@ Pairing PairEntries(const std::vector<ContactFields>& contacts, const std::vecto
     claim(pairing.new_card_contact[c], claims.UnclaimedEqual(cards[c].fields));
   }
   PairEditedContacts(entries, claims, pairing);
+  PairTheOneLeftOver(entries, claims, pairing);
   return pairing;
 }

@@ -188,37 +188,50 @@ void RenameCard(Sides& sides, const std::string& from, const std::string& to) {
             [](const VdirFile& a, const VdirFile& b) { return a.name < b.name; });
 }
 
-TEST(SyncPlan, ACardIsFoundByItsUidUnderAnyNameAndNeverDoubled) {
+// The phone's card stays the card of its contact (its photo, e-mails, note and birthday kept)
+// when it is renamed, downloaded afresh, or its contact edited in Peoplex beyond its name.
+TEST(SyncPlan, ACardStaysItsContactsUnderAnyNameAndAfterAnyEdit) {
   struct Case {
     const char* what;
+    Row ada_now;  // what Peoplex makes of Ada
     std::function<void(Sides&)> in_folder;
     std::string phone_card_now;  // where the phone's card is after the sync
   };
+  const Row ada_new_tel = With(kAda, &Row::tel, "+44 20 7946 099");
   const Case cases[] = {
-      {"renamed", [](Sides& sides) { RenameCard(sides, kPhoneCardFile, "b9d1e0.vcf"); }, "b9d1e0.vcf"},
-      {"every card downloaded afresh under a new name",
+      {"renamed", ada_new_tel, [](Sides& sides) { RenameCard(sides, kPhoneCardFile, "b9d1e0.vcf"); },
+       "b9d1e0.vcf"},
+      {"every card downloaded afresh under a new name", ada_new_tel,
        [](Sides& sides) {
          for (VdirFile& card : sides.files) card.name = "new-" + card.name;
        },
        "new-" + kPhoneCardFile},
+      {"name, city and number changed at once, the street kept",
+       {"King Ada", "Bath", "12 St James's Square", "+44 1225 1"},
+       [](Sides&) {},
+       kPhoneCardFile},
+      {"every field changed, the one contact gone and the one new",
+       {"Byron Ada", "Bath", "1 Royal Crescent", "0"},
+       [](Sides&) {},
+       kPhoneCardFile},
   };
-  const Row ada_new_tel = With(kAda, &Row::tel, "+44 20 7946 099");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Sides first{{FieldsOf(kBabbage)}, {{kPhoneCardFile, PhoneCard(), {}, {}}}, {}};
     Sides sides = Applied(first, Plan(first));
     for (ContactFields& contact : sides.contacts) {
-      if (RowOf(contact) == kAda) contact = FieldsOf(ada_new_tel);
+      if (RowOf(contact) == kAda) contact = FieldsOf(c.ada_now);
     }
     c.in_folder(sides);
     const SyncPlan plan = Plan(sides);
     sides = Applied(sides, plan);
-    EXPECT_EQ(ContactRows(sides), (std::vector<Row>{kBabbage, ada_new_tel})) << Report(plan);
-    EXPECT_EQ(CardRows(sides), (std::vector<Row>{kBabbage, ada_new_tel})) << Report(plan);
+    EXPECT_EQ(ContactRows(sides), (std::vector<Row>{kBabbage, c.ada_now})) << Report(plan);
+    EXPECT_EQ(CardRows(sides), (std::vector<Row>{kBabbage, c.ada_now})) << Report(plan);
     const auto phone = std::find_if(sides.files.begin(), sides.files.end(),
                                     [&](const VdirFile& file) { return file.name == c.phone_card_now; });
     ASSERT_NE(phone, sides.files.end()) << Report(plan);
-    EXPECT_NE(phone->bytes.find("PHOTO;ENCODING=b"), std::string::npos) << "the phone's own card was changed";
+    for (const char* kept : {"PHOTO;ENCODING=b", "EMAIL;TYPE=HOME", "NOTE:", "BDAY:1815-12-10"})
+      EXPECT_NE(phone->bytes.find(kept), std::string::npos) << kept << " lost: " << phone->bytes;
     EXPECT_EQ(Report(Plan(sides)), "Nothing to sync: both sides agree.\n");
   }
 }
