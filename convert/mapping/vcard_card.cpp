@@ -3,7 +3,9 @@
 // and copies every other byte. The address and the number the mapping chose name their line.
 #include "convert/mapping/vcard_card.h"
 
+#include <algorithm>
 #include <ctime>
+#include <iterator>
 
 #include "convert/mapping/contact_mapping.h"
 #include "convert/model/table_contacts.h"
@@ -232,6 +234,47 @@ std::string RewrittenCard(std::string_view bytes, const CardRead& card, const Co
   if (was.tel != now.tel) RewriteNumber(rewrite, card, now);
   rewrite.Set(LastIndexNamed(card.lines, "rev"), "REV", rev);
   return rewrite.Text(bytes);
+}
+
+std::string CardExtras(const CardRead& card) {
+  struct Kind {
+    const char* name;  // the property, lower case; empty: any other
+    const char* one;   // how one of it is named
+    const char* many;  // after the count of several
+    int count;
+  };
+  std::vector<Kind> kinds = {{"photo", "a photo", "photos", 0},
+                             {"email", "1 e-mail", "e-mails", 0},
+                             {"note", "a note", "notes", 0},
+                             {"bday", "a birthday", "birthdays", 0},
+                             {"tel", "1 other number", "other numbers", 0},
+                             {"adr", "1 other address", "other addresses", 0},
+                             {"org", "an organisation", "organisations", 0},
+                             {"nickname", "a nickname", "nicknames", 0},
+                             {"", "1 other property", "other properties", 0}};
+  const PostalAddress* address = PreferredAddress(card.person);
+  const PhoneNumber* phone = PreferredPhone(card.person);
+  constexpr const char* kTheFourFieldsAndFrame[] = {"begin", "end",    "version", "uid",
+                                                    "rev",   "prodid", "n",       "fn"};
+  for (int i = 0; i < static_cast<int>(card.lines.size()); ++i) {
+    const ContentLine& line = card.lines[static_cast<size_t>(i)];
+    const bool chosen =
+        (address != nullptr && address->content_line == i) || (phone != nullptr && phone->content_line == i);
+    if (!line.is_property || line.name.empty() || chosen ||
+        std::find(std::begin(kTheFourFieldsAndFrame), std::end(kTheFourFieldsAndFrame), line.name) !=
+            std::end(kTheFourFieldsAndFrame))
+      continue;
+    const auto kind =
+        std::find_if(kinds.begin(), kinds.end() - 1, [&](const Kind& k) { return line.name == k.name; });
+    ++kind->count;
+  }
+  std::string text;
+  for (const Kind& kind : kinds) {
+    if (kind.count == 0) continue;
+    text += (text.empty() ? "" : ", ") +
+            (kind.count == 1 ? std::string(kind.one) : std::to_string(kind.count) + " " + kind.many);
+  }
+  return text;
 }
 
 std::string RevisionNow() {

@@ -1,6 +1,7 @@
 // The words of the sync's report.
 #include "convert/sync/report.h"
 
+#include "convert/io/sync_trash.h"
 #include "convert/mapping/contact_mapping.h"
 #include "convert/model/directory.h"
 
@@ -64,6 +65,9 @@ std::string ReportLine(const SyncEvent& event) {
       return who + ": not added, " + FullDirectoryText() + " contacts";
     case SyncNote::NewCardChanged:
       return who + ": " + event.detail;
+    case SyncNote::CardDeleted:
+      return who + ": card deleted" + (event.detail.empty() ? "" : ", it held " + event.detail) +
+             "; kept in " + kSyncTrashName + "/" + event.kept_as;
     case SyncNote::FolderMoved:
       return event.file + ": the cards of " + event.detail +
              ", synced before, are here now; its sync state is carried over";

@@ -24,6 +24,7 @@ enum class SyncNote {
   NewCardChanged,    // taken in, with `detail` what the mapping cut or transliterated
   NewCardGivesBack,  // a new card reads back as `other`, which the contact becomes
   FolderMoved,       // `detail` is the folder synced before, whose state was carried over
+  CardDeleted,       // `detail` what it held beyond the four fields, `kept_as` its copy in the trash
 };
 
 struct SyncEvent {
@@ -32,6 +33,7 @@ struct SyncEvent {
   ContactFields contact;
   ContactFields other;
   std::string detail;
+  std::string kept_as;
 };
 
 struct SyncCounts {

@@ -16,7 +16,9 @@
 
 struct CardWrite {
   std::string file;
-  std::string bytes;  // empty: remove the file
+  std::string bytes;      // empty: remove the file
+  std::string kept_as;    // the card replaced or removed is first kept in the trash under this name
+  std::string old_bytes;  // that card, as it was read
 };
 
 struct SyncPlan {

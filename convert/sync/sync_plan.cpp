@@ -34,7 +34,7 @@ struct Planner {
 
   void Note(SyncNote note, const std::string& file, const ContactFields& contact = {},
             const ContactFields& other = {}, const std::string& detail = {}) {
-    plan.events.push_back({note, file, contact, other, detail});
+    plan.events.push_back({note, file, contact, other, detail, {}});
   }
 
   Addition Add(const ContactFields& contact, bool with_card) {
@@ -56,6 +56,12 @@ struct Planner {
   Side ContactSide(int r, const SyncEntry& entry) const {
     if (r < 0) return Side::Gone;
     return directory.At(r) == entry.fields ? Side::Unchanged : Side::Changed;
+  }
+
+  // The card `c` replaced by `bytes` (removed when empty), kept first in the trash.
+  const CardWrite& Write(size_t c, std::string bytes) {
+    plan.card_writes.push_back({files[c].name, std::move(bytes), rev + "-" + files[c].name, files[c].bytes});
+    return plan.card_writes.back();
   }
 
   void CarryOut(size_t e);
@@ -86,10 +92,18 @@ void Planner::CarryOut(size_t e) {
     case EntryAction::KeepWithNewCard:
       Note(SyncNote::ContactKeptWithNewCard, entry.file, directory.At(r));
       break;
-    case EntryAction::DeleteCard:
-      plan.card_writes.push_back({files[static_cast<size_t>(c)].name, {}});
+    case EntryAction::DeleteCard: {
+      const std::string& file = files[static_cast<size_t>(c)].name;
+      const CardWrite& write = Write(static_cast<size_t>(c), {});
+      plan.events.push_back({SyncNote::CardDeleted,
+                             file,
+                             entry.fields,
+                             {},
+                             CardExtras(cards[static_cast<size_t>(c)]),
+                             write.kept_as});
       ++plan.counts.cards_deleted;
       break;
+    }
     case EntryAction::AddBack:
       AddBack(entry, static_cast<size_t>(c));
       break;
@@ -114,7 +128,7 @@ void Planner::Merge(const SyncEntry& entry, size_t c, int r) {
     std::string bytes = RewrittenCard(files[c].bytes, card, card.fields, merged.fields, rev);
     const CardRead back = ReadCard(bytes);
     if (back.error.empty()) written = back.fields;
-    plan.card_writes.push_back({file, std::move(bytes)});
+    Write(c, std::move(bytes));
     ++plan.counts.cards_changed;
   }
   if (written != peoplex) {
@@ -202,7 +216,7 @@ void Planner::MakeMissingCards() {
       directory.Replace(r, back.fields);
     }
     plan.entries.push_back({file, uid, directory.At(r)});
-    plan.card_writes.push_back({file, std::move(bytes)});
+    plan.card_writes.push_back({file, std::move(bytes), {}, {}});
     ++plan.counts.cards_added;
   }
 }

@@ -10,6 +10,7 @@
 #include "convert/io/contact_file.h"
 #include "convert/io/data_folder.h"
 #include "convert/io/input_file.h"
+#include "convert/io/sync_trash.h"
 #include "convert/io/whole_file_write.h"
 #include "convert/mapping/vcard_card.h"
 #include "convert/model/table_contacts.h"
@@ -59,8 +60,12 @@ SyncOutcome OpenDataFile(const std::string& data_file, bool existed, LockedDataF
   return SyncOutcome::DataFileUnusable;
 }
 
-bool WriteCards(const std::string& folder, const SyncPlan& plan, std::string& error) {
+// Each card replaced or removed is kept in the trash first; a card that cannot be kept there is
+// not touched.
+bool WriteCards(const std::string& folder, const std::string& trash, const SyncPlan& plan,
+                std::string& error) {
   for (const CardWrite& write : plan.card_writes) {
+    if (!write.kept_as.empty() && !KeepInTrash(trash, write.kept_as, write.old_bytes, error)) return false;
     const std::string path = folder + "/" + write.file;
     const bool written =
         write.bytes.empty() ? RemoveFile(path, error) : WriteWholeFile(path, write.bytes, error);
@@ -145,12 +150,12 @@ SyncRun RunSync(const std::string& data_file, const std::string& folder) {
   const std::vector<ContactFields> contacts = TableContacts();
   run.plan = PlanSync(contacts, files, std::move(cards), state[absolute], RevisionNow());
   if (!moved_from.empty()) {
-    const SyncEvent moved{SyncNote::FolderMoved, absolute, {}, {}, moved_from};
+    const SyncEvent moved{SyncNote::FolderMoved, absolute, {}, {}, moved_from, {}};
     run.plan.events.insert(run.plan.events.begin(), moved);
     run.plan.lines.insert(run.plan.lines.begin(), ReportLine(moved));
   }
 
-  if (!WriteCards(absolute, run.plan, run.error)) {
+  if (!WriteCards(absolute, SyncTrashPath(data_file), run.plan, run.error)) {
     CloseUnchanged(file);
     return fail(SyncOutcome::FolderUnusable, run.error + "; run the sync again to finish it");
   }
@@ -165,6 +170,7 @@ SyncRun RunSync(const std::string& data_file, const std::string& folder) {
   }
   state[absolute] = run.plan.entries;
   if (!WriteState(state_path, state, run.error)) return fail(SyncOutcome::DataFileUnusable, run.error);
+  EmptyOldTrash(SyncTrashPath(data_file));
   if (run.plan.counts.left_out > 0) run.outcome = SyncOutcome::LeftOut;
   if (std::any_of(files.begin(), files.end(), [](const VdirFile& f) { return !f.error.empty(); }))
     run.outcome = SyncOutcome::CardsUnreadable;

@@ -116,7 +116,14 @@ TEST(SyncPlan, EachChangeReachesTheOtherSideAndAClashIsSettledByTheRule) {
        [](Sides&) {},
        {kBabbage, ada_married},
        ""},
-      {"Peoplex deletes", [](auto& rows) { std::erase(rows, kAda); }, [](Sides&) {}, {kBabbage}, ""},
+      {"Peoplex deletes",
+       [](auto& rows) { std::erase(rows, kAda); },
+       [](Sides&) {},
+       {kBabbage},
+       "phone-0001.vcf: \"Lovelace Ada\": card deleted, it held a photo, 2 e-mails, a note, a birthday, 1 "
+       "other "
+       "number, 1 other address, an organisation, 2 other properties; kept in "
+       ".peoplex.sync-trash/20270101T000000Z-phone-0001.vcf"},
       {"the phone deletes",
        [](auto&) {},
        [](Sides& sides) { DeleteCard(sides, kPhoneCardFile); },

@@ -10,6 +10,7 @@
 
 #include "platform/files/file_lock.h"
 #include "tests/convert/sync_support.h"
+#include "tests/support/files.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {
@@ -280,6 +281,30 @@ TEST(Sync, AFolderMovedOrSpeltAnotherWayIsTheSameFolderAndACopyIsRefused) {
     EXPECT_EQ(SyncCommand("peoplex.dat", std::string(how) == "moved" ? now : "cards").out,
               "Nothing to sync: both sides agree.\n");
   }
+}
+
+TEST(Sync, EveryCardDeletedOrRewrittenIsKeptInTheTrashAndCopiedBackIsAContactAgain) {
+  ScratchFolder folder;
+  mkdir("cards", 0700);
+  WriteRows("peoplex.dat", {kBabbage});
+  PutText("cards/" + kPhoneCardFile, PhoneCard());
+  ASSERT_EQ(SyncCommand("peoplex.dat", "cards").exit_status, 0);
+  WriteRows("peoplex.dat", {With(kBabbage, &Row::tel, "+44 20 1111")});  // Ada deleted, Babbage changed
+  const std::string babbage_card = CardsOf("cards").begin()->second;
+  const ChildRun run = SyncCommand("peoplex.dat", "cards");
+  ASSERT_EQ(run.exit_status, 0) << run.err;
+  EXPECT_NE(run.out.find("card deleted, it held a photo"), std::string::npos) << run.out;
+  std::map<std::string, std::string> kept;
+  for (const std::string& name : FolderEntries(".peoplex.sync-trash"))
+    kept[name.substr(name.find('-') + 1)] = TextOf(".peoplex.sync-trash/" + name);
+  ASSERT_EQ(kept.size(), 2u) << run.out;
+  EXPECT_EQ(kept[kPhoneCardFile], PhoneCard()) << "kept whole";
+  EXPECT_EQ(kept[CardsOf("cards").begin()->first], babbage_card) << "the card before its rewrite";
+
+  // The way back that the man page gives: the card copied into the folder.
+  PutText("cards/" + kPhoneCardFile, kept[kPhoneCardFile]);
+  ASSERT_EQ(SyncCommand("peoplex.dat", "cards").exit_status, 0);
+  EXPECT_EQ(RowsOf("peoplex.dat"), (std::vector<Row>{With(kBabbage, &Row::tel, "+44 20 1111"), kAda}));
 }
 
 TEST(Sync, ASyncIsRefusedWhilePeoplexHoldsTheFile) {
