@@ -325,8 +325,8 @@ int ExportVdir(const std::string& folder, const std::vector<std::string>& uids) 
   if (!MakeVdir(folder, error)) return Fail(kDataFileUnusable, error);
   const std::vector<ContactFields> contacts = TableContacts();
   for (size_t i = 0; i < contacts.size(); ++i) {
-    if (!WriteWholeFile(folder + "/" + uids[i] + ".vcf", NewCard(contacts[i], uids[i]), error))
-      return Fail(kDataFileUnusable, error);
+    if (!WriteWholeFile(folder + "/" + CardFileName(uids[i]), NewCard(contacts[i], uids[i]), error))
+      return Fail(kDataFileUnusable, error + "; the " + std::to_string(i) + " cards before it were written");
   }
   return kDone;
 }

@@ -62,5 +62,9 @@ struct SyncRun {
 
 SyncRun RunSync(const std::string& data_file, const std::string& folder);
 
+// The file name of a card of this UID: "UID.vcf" when the UID is a safe name (letters, digits and
+// ".-_@+=", not beginning with a dot, at most 200 bytes), else one derived from it.
+std::string CardFileName(const std::string& uid);
+
 // The UID for each contact of the table, from any sync state beside the data file, else derived.
 std::vector<std::string> ExportUids(const std::string& data_file, const std::vector<ContactFields>& contacts);

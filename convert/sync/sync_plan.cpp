@@ -268,6 +268,20 @@ std::string MovedFolder(const SyncState& state, const std::string& folder,
   return moved;
 }
 
+std::string CardFileName(const std::string& uid) {
+  constexpr size_t kMaxSafeBytes = 200;
+  const bool safe = !uid.empty() && uid.size() <= kMaxSafeBytes && uid[0] != '.' &&
+                    std::all_of(uid.begin(), uid.end(), [](char c) {
+                      return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                             std::string_view(".-_@+=").find(c) != std::string_view::npos;
+                    });
+  if (safe) return uid + ".vcf";
+  char hash[24];
+  std::snprintf(hash, sizeof hash, "%016llx",
+                static_cast<unsigned long long>(Fnv1a(uid, 14695981039346656037ull)));
+  return std::string("uid-") + hash + ".vcf";
+}
+
 SyncPlan PlanSync(const std::vector<ContactFields>& contacts, const std::vector<VdirFile>& files,
                   const std::vector<SyncEntry>& entries, const std::string& rev) {
   return PlanSync(contacts, files, ReadCards(files), entries, rev);

@@ -307,6 +307,30 @@ TEST(Sync, EveryCardDeletedOrRewrittenIsKeptInTheTrashAndCopiedBackIsAContactAga
   EXPECT_EQ(RowsOf("peoplex.dat"), (std::vector<Row>{With(kBabbage, &Row::tel, "+44 20 1111"), kAda}));
 }
 
+TEST(Sync, TheVdirExportNamesNoFileAfterAUidThatIsNoSafeName) {
+  ScratchFolder folder;
+  mkdir("cards", 0700);
+  const char* uids[] = {"../outside/pwned", "a/b", ".hidden"};
+  for (int i = 0; i < 3; ++i)
+    PutText("cards/c" + std::to_string(i) + ".vcf",
+            MinimalCard(uids[i], "Person" + std::to_string(i), "Ana", "Town", "0"));
+  ASSERT_EQ(SyncCommand("peoplex.dat", "cards").exit_status, 0);
+  const ChildRun run =
+      RunProgram({PEOPLEX_CONVERT, "export", "--from", "peoplex.dat", "--format", "vdir", "--out", "exp"});
+  ASSERT_EQ(run.exit_status, 0) << run.err;
+  EXPECT_FALSE(PathExists("outside"));
+  const std::map<std::string, std::string> cards = CardsOf("exp");
+  ASSERT_EQ(cards.size(), 3u);
+  for (const auto& [name, bytes] : cards) {
+    EXPECT_EQ(name.rfind("uid-", 0), 0u) << name;
+    EXPECT_EQ(bytes.find("UID:" + std::string(uids[0])) != std::string::npos ||
+                  bytes.find("UID:a/b") != std::string::npos ||
+                  bytes.find("UID:.hidden") != std::string::npos,
+              true)
+        << "the card keeps its own UID: " << bytes;
+  }
+}
+
 TEST(Sync, ASyncIsRefusedWhilePeoplexHoldsTheFile) {
   ScratchFolder folder;
   WriteRows("peoplex.dat", {kBabbage});
