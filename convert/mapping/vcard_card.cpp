@@ -124,7 +124,8 @@ void RewriteName(CardRewrite& rewrite, const CardRead& card, const ContactFields
 }
 
 // The street (or the second line it was taken from) and the locality of the address the mapping
-// chose; a card without one gets an ADR when there is anything to put in it.
+// chose, its region and postcode emptied; a card without one gets an ADR when there is anything to
+// put in it.
 void RewriteAddress(CardRewrite& rewrite, const CardRead& card, const ContactFields& was,
                     const ContactFields& now) {
   const PostalAddress* address = PreferredAddress(card.person);
@@ -138,6 +139,10 @@ void RewriteAddress(CardRewrite& rewrite, const CardRead& card, const ContactFie
     components[from_second_line ? 1 : 2] = Escaped(Utf8FromCodePage(now.address));
   }
   if (was.city != now.city || index < 0) components[3] = Escaped(Utf8FromCodePage(now.city));
+  // A new street or city with the old postcode and region would be a place that does not exist;
+  // the country stays.
+  components[4].clear();
+  components[5].clear();
   rewrite.Set(index, "ADR", Joined(components));
 }
 

@@ -89,8 +89,13 @@ TEST(Sync, ACardPeoplexChangesKeepsEveryLineTheFourFieldsDoNotComeFrom) {
       {"address",
        With(With(kAda, &Row::address, "1 Royal Crescent"), &Row::city, "Bath"),
        {"item2.ADR;", "REV:"},
-       {"item2.ADR;TYPE=HOME;LABEL=\"12 St James's Sq\\nLondon\":;Flat 3;1 Royal Crescent;Bath;;SW1Y "
-        "4JH;UK\r\n"}},
+       {"item2.ADR;TYPE=HOME;LABEL=\"12 St James's Sq\\nLondon\":;Flat 3;1 Royal Crescent;Bath;;;UK\r\n"}},
+      // The old postcode and region belong to the old city; the country stays.
+      {"city",
+       With(kAda, &Row::city, "Kazan"),
+       {"item2.ADR;", "REV:"},
+       {"item2.ADR;TYPE=HOME;LABEL=\"12 St James's Sq\\nLondon\":;Flat 3;12 St James's "
+        "Square;Kazan;;;UK\r\n"}},
       {"name",
        With(kAda, &Row::name, "Lovelace Ada Augusta"),
        {"N:", "FN:", "REV:"},
