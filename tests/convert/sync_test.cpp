@@ -336,6 +336,28 @@ TEST(Sync, TheVdirExportNamesNoFileAfterAUidThatIsNoSafeName) {
   }
 }
 
+// Peoplex marks a save cut short by bytes past the last whole record; a rewrite would erase the
+// mark and keep what may be only part of the contacts.
+TEST(Sync, ADataFileEndingPastItsLastWholeRecordIsLeftForPeoplexByTheImportAndTheSync) {
+  ScratchFolder folder;
+  mkdir("cards", 0700);
+  PutText("cards/" + kPhoneCardFile, PhoneCard());
+  PutText("in.vcf", MinimalCard("x", "Kos", "Bor", "Celje", "03"));
+  WriteRows("peoplex.dat", {kBabbage});
+  PutText("peoplex.dat", TextOf("peoplex.dat") + std::string(50, 'x'));
+  const std::string torn = TextOf("peoplex.dat");
+  for (const std::vector<std::string>& command :
+       {std::vector<std::string>{PEOPLEX_CONVERT, "import", "--into", "peoplex.dat", "in.vcf"},
+        std::vector<std::string>{PEOPLEX_CONVERT, "sync", "--from", "peoplex.dat", "cards"}}) {
+    const ChildRun run = RunProgram(command);
+    EXPECT_EQ(run.exit_status, 1) << command[1];
+    EXPECT_NE(run.err.find("ends in 50 bytes past its last whole record"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("nothing was written"), std::string::npos) << run.err;
+    EXPECT_EQ(TextOf("peoplex.dat"), torn) << command[1];
+  }
+  EXPECT_EQ(CardsOf("cards").size(), 1u);
+}
+
 TEST(Sync, ASyncIsRefusedWhilePeoplexHoldsTheFile) {
   ScratchFolder folder;
   WriteRows("peoplex.dat", {kBabbage});
