@@ -24,6 +24,15 @@ std::string_view NamePart(std::string_view name) {
   return name.substr(0, std::min(name.size(), NAME_MAX - 1 - kTemporaryMark.size() - kRandomCharacters));
 }
 
+// The template of a temporary name beside `path` ("folder/.NAME.peoplex-XXXXXX"), with the folder
+// and the name.
+std::string TemporaryTemplate(const std::string& path, std::string& folder, std::string& name) {
+  const size_t slash = path.rfind('/');
+  folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  name = slash == std::string::npos ? path : path.substr(slash + 1);
+  return folder + "/." + std::string(NamePart(name)) + std::string(kTemporaryMark) + "XXXXXX";
+}
+
 bool IsRandomCharacter(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
@@ -108,6 +117,20 @@ bool IsTemporaryName(std::string_view name, std::string_view of_name) {
   return of_name.empty() || name.substr(1, name.size() - 1 - tail) == NamePart(of_name);
 }
 
+bool CanMakeFileBeside(const std::string& path, std::string& error) {
+  std::string folder;
+  std::string name;
+  std::string temp = TemporaryTemplate(path, folder, name);
+  const int fd = SysMakeTemp(temp.data());
+  if (fd < 0) {
+    error = "cannot write " + path + ": " + SystemReason(errno) + "; nothing was written";
+    return false;
+  }
+  SysClose(fd);
+  SysUnlink(temp.c_str());
+  return true;
+}
+
 bool SameFile(const std::string& a, const std::string& b) {
   struct stat first;
   struct stat second;
@@ -130,11 +153,10 @@ bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string
     char real[PATH_MAX];
     if (SysRealPath(path.c_str(), real) == 0) target = real;
   }
-  const size_t slash = target.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
-  const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+  std::string folder;
+  std::string name;
+  std::string temp = TemporaryTemplate(target, folder, name);
   RemoveLeftoverWrites(folder, name);
-  std::string temp = folder + "/." + std::string(NamePart(name)) + std::string(kTemporaryMark) + "XXXXXX";
   const int fd = SysMakeTemp(temp.data());
   if (fd < 0) {
     error = "cannot write " + path + ": " + SystemReason(errno) + "; nothing was written";

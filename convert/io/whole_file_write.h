@@ -15,6 +15,10 @@
 // what `path` holds, when anything failed; no temporary file is then left.
 bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string& error);
 
+// True when a temporary file can be made beside `path` (and is removed again): what a whole write
+// of it needs first. False with `error` set ("cannot write PATH: CAUSE; nothing was written").
+bool CanMakeFileBeside(const std::string& path, std::string& error);
+
 // True when `name` is a temporary name of a whole-file write, of any file; with `of_name`, of that
 // file only. No other hidden file is ever taken for one.
 bool IsTemporaryName(std::string_view name, std::string_view of_name = {});

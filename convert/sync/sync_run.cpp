@@ -74,15 +74,15 @@ bool WriteCards(const std::string& folder, const std::string& trash, const SyncP
   return true;
 }
 
-// Written only when it changed, and not made at all while there is nothing to remember.
-bool WriteState(const std::string& path, const SyncState& state, std::string& error) {
+// The state's new text, empty when it is to stay as it is: unchanged, or not made at all while
+// there is nothing to remember.
+std::string NewStateText(const std::string& path, const SyncState& state) {
   bool state_exists = false;
   const std::string old_text = TextOf(path, state_exists);
   const std::string new_text = SyncStateText(state);
   const bool state_empty =
       std::all_of(state.begin(), state.end(), [](const auto& s) { return s.second.empty(); });
-  if (new_text == old_text || (!state_exists && state_empty)) return true;
-  return WriteWholeFile(path, new_text, error);
+  return new_text == old_text || (!state_exists && state_empty) ? std::string() : new_text;
 }
 
 // A folder the state does not know whose cards are those of a folder synced before: moved, it
@@ -155,6 +155,14 @@ SyncRun RunSync(const std::string& data_file, const std::string& folder) {
     run.plan.lines.insert(run.plan.lines.begin(), ReportLine(moved));
   }
 
+  // A sync whose state cannot be written would carry its changes again at every sync: the data
+  // folder must take the state's new file before anything else is written.
+  state[absolute] = run.plan.entries;
+  const std::string state_text = NewStateText(state_path, state);
+  if (!state_text.empty() && !CanMakeFileBeside(state_path, run.error)) {
+    CloseUnchanged(file);
+    return fail(SyncOutcome::DataFileUnusable, run.error);
+  }
   if (!WriteCards(absolute, SyncTrashPath(data_file), run.plan, run.error)) {
     CloseUnchanged(file);
     return fail(SyncOutcome::FolderUnusable, run.error + "; run the sync again to finish it");
@@ -168,8 +176,8 @@ SyncRun RunSync(const std::string& data_file, const std::string& folder) {
     CloseUnchanged(file);
     if (!data_file_existed && contacts.empty()) SysUnlink(data_file.c_str());
   }
-  state[absolute] = run.plan.entries;
-  if (!WriteState(state_path, state, run.error)) return fail(SyncOutcome::DataFileUnusable, run.error);
+  if (!state_text.empty() && !WriteWholeFile(state_path, state_text, run.error))
+    return fail(SyncOutcome::DataFileUnusable, run.error);
   EmptyOldTrash(SyncTrashPath(data_file));
   if (run.plan.counts.left_out > 0) run.outcome = SyncOutcome::LeftOut;
   if (std::any_of(files.begin(), files.end(), [](const VdirFile& f) { return !f.error.empty(); }))

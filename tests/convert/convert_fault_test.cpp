@@ -270,15 +270,16 @@ std::string WithoutRevision(const std::string& card) {
   return at == std::string::npos ? card : card.substr(0, at) + card.substr(card.find('\n', at) + 1);
 }
 
-SyncResult SyncUnderFault(const InjectedFault& fault, int& status, int* calls = nullptr) {
-  ScratchFolder folder;
+const std::vector<std::string> kSyncArgs = {"peoplex-convert", "sync", "--from", "peoplex.dat", "cards"};
+
+// In the current folder.
+void PrepareSyncWork() {
   mkdir("cards", 0700);
   WriteFileBytes("peoplex.dat",
                  DataFileOf({{"Kos Bor", "Celje", "Trg 1", "03 1"}, {"Zupan Eva", "", "", "04 2"}}));
   WriteFileBytes("cards/a.vcf", Card("a", "Novak Ana", "Kranj"));
   WriteFileBytes("cards/b.vcf", Card("b", "Horvat Ivo", "Ptuj"));
-  const std::vector<std::string> args = {"peoplex-convert", "sync", "--from", "peoplex.dat", "cards"};
-  RunMainInChild(args, {}, {});
+  RunMainInChild(kSyncArgs, {}, {});
   WriteFileBytes("peoplex.dat", DataFileOf({{"Kos Bor", "Celje", "Trg 1", "03 9"},
                                             {"Zupan Eva", "", "", "04 2"},
                                             {"Lah Mia", "Bled", "", ""},
@@ -286,6 +287,12 @@ SyncResult SyncUnderFault(const InjectedFault& fault, int& status, int* calls = 
   WriteFileBytes("cards/a.vcf", Card("a", "Novak Ana", "Kamnik"));
   unlink("cards/b.vcf");
   WriteFileBytes("cards/c.vcf", Card("c", "Bizjak Tia", "Koper"));
+}
+
+SyncResult SyncUnderFault(const InjectedFault& fault, int& status, int* calls = nullptr) {
+  ScratchFolder folder;
+  PrepareSyncWork();
+  const std::vector<std::string>& args = kSyncArgs;
   const ChildRun run = RunMainInChild(args, fault, {});
   status = run.exit_status;
   if (calls != nullptr) *calls = run.calls_made;
@@ -328,6 +335,37 @@ TEST(ConvertFault, EveryFailedCallOfASyncEndsInTheCleanResultOrSaysSoAndTheNextS
     }
   }
   EXPECT_EQ(status_0_elsewhere, 0);
+}
+
+TEST(ConvertFault, ASyncWhoseStateCannotBeWrittenWritesNothing) {
+  int first_temporary_file = 0;
+  {
+    ScratchFolder folder;
+    PrepareSyncWork();
+    const ChildRun counted = RunMainInChild(kSyncArgs, {}, {});
+    const auto found = std::find(counted.calls.begin(), counted.calls.end(), SystemCall::MakeTemp);
+    ASSERT_NE(found, counted.calls.end());
+    first_temporary_file = static_cast<int>(found - counted.calls.begin()) + 1;
+  }
+  ScratchFolder folder;
+  PrepareSyncWork();
+  const std::string data_file = ReadFileBytes("peoplex.dat");
+  std::vector<std::string> cards;
+  for (const std::string& name : FolderEntries("cards")) cards.push_back(ReadFileBytes("cards/" + name));
+  xtest::ProcessLaunch wiring;
+  wiring.err_path = folder.Path() + ".err";
+  // The data folder takes no new file from the first on.
+  const ChildRun run =
+      RunMainInChild(kSyncArgs, {first_temporary_file, EACCES, FaultMode::FromThenOn}, wiring);
+  const std::string err = ReadFileBytes(wiring.err_path);
+  unlink(wiring.err_path.c_str());
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_NE(err.find(".peoplex.sync: Permission denied; nothing was written"), std::string::npos) << err;
+  EXPECT_EQ(ReadFileBytes("peoplex.dat"), data_file);
+  std::vector<std::string> cards_after;
+  for (const std::string& name : FolderEntries("cards"))
+    cards_after.push_back(ReadFileBytes("cards/" + name));
+  EXPECT_EQ(cards_after, cards);
 }
 
 }  // namespace
