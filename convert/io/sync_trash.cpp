@@ -11,6 +11,7 @@
 #include <ctime>
 #include <vector>
 
+#include "convert/io/folder_names.h"
 #include "convert/io/vdir.h"
 #include "convert/io/whole_file_write.h"
 #include "platform/files/system_calls.h"
@@ -35,15 +36,8 @@ void EmptyOldTrash(const std::string& trash_folder) {
   const int folder_fd = SysOpen(trash_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
   if (folder_fd < 0) return;
   std::vector<std::string> names;
-  alignas(dirent64) char entries[4096];
-  ssize_t got = 0;
-  while ((got = SysListFolder(folder_fd, entries, sizeof entries)) > 0) {
-    for (ssize_t at = 0; at < got;) {
-      const dirent64* entry = reinterpret_cast<const dirent64*>(entries + at);
-      at += entry->d_reclen;
-      if (entry->d_name[0] != '.') names.push_back(entry->d_name);
-    }
-  }
+  FolderNames(folder_fd, names);
+  std::erase_if(names, [](const std::string& name) { return name[0] == '.'; });
   std::sort(names.begin(), names.end());
   const size_t beyond = names.size() > kMaxTrashCards ? names.size() - kMaxTrashCards : 0;
   for (size_t i = 0; i < names.size(); ++i) {

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "convert/io/folder_names.h"
 #include "convert/io/whole_file_write.h"
 #include "platform/files/system_calls.h"
 
@@ -49,24 +50,22 @@ bool ReadVdir(const std::string& folder, std::vector<VdirFile>& files, std::stri
     error = SystemError("cannot read the folder " + folder);
     return false;
   }
+  std::vector<std::string> all_names;
+  const bool listed = FolderNames(folder_fd, all_names);
+  const int list_errno = errno;
   std::vector<std::string> names;
-  alignas(dirent64) char entries[4096];
-  ssize_t got = 0;
-  while ((got = SysListFolder(folder_fd, entries, sizeof entries)) > 0) {
-    for (ssize_t at = 0; at < got;) {
-      const dirent64* entry = reinterpret_cast<const dirent64*>(entries + at);
-      at += entry->d_reclen;
-      const std::string name = entry->d_name;
-      if (IsTemporaryName(name)) {
-        SysUnlinkAt(folder_fd, entry->d_name);
-      } else if (name[0] != '.' && EndsWith(name, ".vcf")) {
-        names.push_back(name);
-      }
+  for (const std::string& name : all_names) {
+    struct stat info;
+    if (IsTemporaryName(name)) {
+      if (SysFstatAt(folder_fd, name.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+          info.st_uid == geteuid())
+        SysUnlinkAt(folder_fd, name.c_str());
+    } else if (name[0] != '.' && EndsWith(name, ".vcf")) {
+      names.push_back(name);
     }
   }
-  const int list_errno = errno;
   SysClose(folder_fd);
-  if (got < 0) {
+  if (!listed) {
     errno = list_errno;
     error = SystemError("cannot read the folder " + folder);
     return false;

@@ -12,6 +12,7 @@
 #include <climits>
 #include <cstring>
 
+#include "convert/io/folder_names.h"
 #include "platform/files/system_calls.h"
 
 namespace {
@@ -42,17 +43,13 @@ bool IsRandomCharacter(char c) {
 void RemoveLeftoverWrites(const std::string& folder, const std::string& name) {
   const int folder_fd = SysOpen(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
   if (folder_fd < 0) return;
-  alignas(dirent64) char entries[4096];
-  ssize_t got = 0;
-  while ((got = SysListFolder(folder_fd, entries, sizeof entries)) > 0) {
-    for (ssize_t at = 0; at < got;) {
-      const dirent64* entry = reinterpret_cast<const dirent64*>(entries + at);
-      at += entry->d_reclen;
-      struct stat info;
-      if (IsTemporaryName(entry->d_name, name) && SysFstatAt(folder_fd, entry->d_name, &info) == 0 &&
-          S_ISREG(info.st_mode) && info.st_uid == geteuid())
-        SysUnlinkAt(folder_fd, entry->d_name);
-    }
+  std::vector<std::string> names;
+  FolderNames(folder_fd, names);
+  for (const std::string& entry : names) {
+    struct stat info;
+    if (IsTemporaryName(entry, name) && SysFstatAt(folder_fd, entry.c_str(), &info) == 0 &&
+        S_ISREG(info.st_mode) && info.st_uid == geteuid())
+      SysUnlinkAt(folder_fd, entry.c_str());
   }
   SysClose(folder_fd);
 }

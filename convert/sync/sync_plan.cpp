@@ -2,6 +2,7 @@
 // (pairing.h), the entry rule carried out for each (rules.h), the cards no entry has taken in,
 // new cards made for the contacts that have none, and last the report put into words (report.h).
 #include <algorithm>
+#include <climits>
 #include <set>
 
 #include "convert/model/directory.h"
@@ -60,7 +61,11 @@ struct Planner {
 
   // The card `c` replaced by `bytes` (removed when empty), kept first in the trash.
   const CardWrite& Write(size_t c, std::string bytes) {
-    plan.card_writes.push_back({files[c].name, std::move(bytes), rev + "-" + files[c].name, files[c].bytes});
+    // "REV-NAME", the name's end kept where the whole would not fit NAME_MAX.
+    const std::string& name = files[c].name;
+    const size_t room = NAME_MAX - rev.size() - 1;
+    const std::string kept_as = rev + "-" + (name.size() > room ? name.substr(name.size() - room) : name);
+    plan.card_writes.push_back({name, std::move(bytes), kept_as, files[c].bytes});
     return plan.card_writes.back();
   }
 

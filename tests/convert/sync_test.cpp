@@ -27,6 +27,14 @@ std::string PhoneCard() {
 const Row kAda = {"Lovelace Ada", "London", "12 St James's Square", "+442079460001"};
 const Row kBabbage = {"Babbage Charles", "London", "1 Dorset Street", "+44 20 0000"};
 
+// In the current folder: Babbage's record and the phone's card of Ada, synced once.
+bool FirstSyncOfAdaAndBabbage() {
+  mkdir("cards", 0700);
+  WriteRows("peoplex.dat", {kBabbage});
+  PutText("cards/" + kPhoneCardFile, PhoneCard());
+  return SyncCommand("peoplex.dat", "cards").exit_status == 0;
+}
+
 TEST(Sync, TheFirstSyncPairsEqualContactsAndCarriesTheRestEachWay) {
   ScratchFolder folder;
   mkdir("cards", 0700);
@@ -201,10 +209,7 @@ TEST(Sync, ACardThatCannotBeReadIsLeftWithItsContactNeverDeleted) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ScratchFolder folder;
-    mkdir("cards", 0700);
-    WriteRows("peoplex.dat", {kBabbage});
-    PutText("cards/" + kPhoneCardFile, PhoneCard());
-    ASSERT_EQ(SyncCommand("peoplex.dat", "cards").exit_status, 0);
+    ASSERT_TRUE(FirstSyncOfAdaAndBabbage());
     const std::string state = TextOf(".peoplex.sync");
     unlink(("cards/" + kPhoneCardFile).c_str());
     c.spoil("cards/" + kPhoneCardFile);
@@ -250,10 +255,7 @@ TEST(Sync, AFolderMovedOrSpeltAnotherWayIsTheSameFolderAndACopyIsRefused) {
   for (const char* how : {"moved", "spelt with its full path", "copied"}) {
     SCOPED_TRACE(how);
     ScratchFolder folder;
-    mkdir("cards", 0700);
-    WriteRows("peoplex.dat", {kBabbage});
-    PutText("cards/" + kPhoneCardFile, PhoneCard());
-    ASSERT_EQ(SyncCommand("peoplex.dat", "cards").exit_status, 0);
+    ASSERT_TRUE(FirstSyncOfAdaAndBabbage());
     WriteRows("peoplex.dat", {kBabbage, ada_new_tel});
     std::string now = folder.Path() + "/cards";
     if (std::string(how) == "moved") {
@@ -290,10 +292,7 @@ TEST(Sync, AFolderMovedOrSpeltAnotherWayIsTheSameFolderAndACopyIsRefused) {
 
 TEST(Sync, EveryCardDeletedOrRewrittenIsKeptInTheTrashAndCopiedBackIsAContactAgain) {
   ScratchFolder folder;
-  mkdir("cards", 0700);
-  WriteRows("peoplex.dat", {kBabbage});
-  PutText("cards/" + kPhoneCardFile, PhoneCard());
-  ASSERT_EQ(SyncCommand("peoplex.dat", "cards").exit_status, 0);
+  ASSERT_TRUE(FirstSyncOfAdaAndBabbage());
   WriteRows("peoplex.dat", {With(kBabbage, &Row::tel, "+44 20 1111")});  // Ada deleted, Babbage changed
   const std::string babbage_card = CardsOf("cards").begin()->second;
   const ChildRun run = SyncCommand("peoplex.dat", "cards");
@@ -358,6 +357,24 @@ TEST(Sync, ADataFileEndingPastItsLastWholeRecordIsLeftForPeoplexByTheImportAndTh
   EXPECT_EQ(CardsOf("cards").size(), 1u);
 }
 
+TEST(Sync, OnlyTheConvertersOwnTemporaryCardsAreLeftoversAndTheirNamesFitAnyCardsName) {
+  ScratchFolder folder;
+  mkdir("cards", 0700);
+  const std::string long_name = std::string(251, 'n') + ".vcf";  // 255 bytes, as long as a name can be
+  PutText("cards/" + long_name, MinimalCard("long", "Kos", "Bor", "Celje", "03 1"));
+  ASSERT_EQ(SyncCommand("peoplex.dat", "cards").exit_status, 0);
+  for (const char* kept : {".notes.vcf.backup", ".x.vcf.orig~1", ".a.vcf.peoplex-12345"})
+    PutText(std::string("cards/") + kept, "not ours");
+  PutText("cards/.a.vcf.peoplex-Ab12Cd", "a write killed half-way");
+  WriteRows("peoplex.dat", {{"Kos Bor", "Celje", "", "03 9"}});
+  const ChildRun run = SyncCommand("peoplex.dat", "cards");
+  ASSERT_EQ(run.exit_status, 0) << run.err;
+  EXPECT_NE(TextOf("cards/" + long_name).find("TEL;TYPE=CELL:03 9\r\n"), std::string::npos)
+      << "a card of the longest name is rewritten";
+  EXPECT_EQ(FolderEntries("cards"), (std::vector<std::string>{".a.vcf.peoplex-12345", ".notes.vcf.backup",
+                                                              ".x.vcf.orig~1", long_name}));
+}
+
 TEST(Sync, ASyncIsRefusedWhilePeoplexHoldsTheFile) {
   ScratchFolder folder;
   WriteRows("peoplex.dat", {kBabbage});
@@ -376,10 +393,7 @@ TEST(Sync, ASyncIsRefusedWhilePeoplexHoldsTheFile) {
 
 TEST(Sync, TheExportGivesTheSyncsUidsElseOnesDerivedFromTheContact) {
   ScratchFolder folder;
-  mkdir("cards", 0700);
-  WriteRows("peoplex.dat", {kBabbage});
-  PutText("cards/" + kPhoneCardFile, PhoneCard());
-  ASSERT_EQ(SyncCommand("peoplex.dat", "cards").exit_status, 0);
+  ASSERT_TRUE(FirstSyncOfAdaAndBabbage());
   const Row solo = {"Solo", "", "", ""};
   std::vector<Row> rows = RowsOf("peoplex.dat");
   rows.push_back(solo);
