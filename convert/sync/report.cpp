@@ -65,6 +65,8 @@ std::string ReportLine(const SyncEvent& event) {
       return who + ": not added, " + FullDirectoryText() + " contacts";
     case SyncNote::NewCardChanged:
       return who + ": " + event.detail;
+    case SyncNote::CardChangedMeanwhile:
+      return where + "changed by another program during the sync; left as it is now for the next sync";
     case SyncNote::CardDeleted:
       return who + ": card deleted" + (event.detail.empty() ? "" : ", it held " + event.detail) +
              "; kept in " + kSyncTrashName + "/" + event.kept_as;
@@ -81,7 +83,7 @@ std::string SyncSummary(const SyncCounts& counts, size_t report_lines) {
   const bool nothing = counts.added + counts.changed + counts.deleted + counts.cards_added +
                            counts.cards_changed + counts.cards_deleted ==
                        0;
-  if (nothing && counts.conflicts == 0 && counts.left_out == 0)
+  if (nothing && counts.conflicts == 0 && counts.left_out == 0 && counts.left_for_next_sync == 0)
     return report_lines == 0 ? "Nothing to sync: both sides agree." : "Nothing changed.";
   std::string line = "Peoplex: " + Counts(counts.added, counts.changed, counts.deleted) +
                      ". Cards: " + Counts(counts.cards_added, counts.cards_changed, counts.cards_deleted) +
@@ -89,6 +91,8 @@ std::string SyncSummary(const SyncCounts& counts, size_t report_lines) {
   if (counts.conflicts > 0)
     line += " " + std::to_string(counts.conflicts) + (counts.conflicts == 1 ? " contact" : " contacts") +
             " changed on both sides.";
+  if (counts.left_for_next_sync > 0)
+    line += " " + std::to_string(counts.left_for_next_sync) + " left for the next sync (changed meanwhile).";
   if (counts.left_out > 0)
     line += " " + std::to_string(counts.left_out) + " left out (" + FullDirectoryText() + ").";
   return line;

@@ -5,6 +5,7 @@
 // that a sync cut short at any point and run again ends where one whole sync would have.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,15 @@ struct CardWrite {
   std::string bytes;      // empty: remove the file
   std::string kept_as;    // the card replaced or removed is first kept in the trash under this name
   std::string old_bytes;  // that card, as it was read
+  // The card is written only while it is still as it was read (a new card: while there is none of
+  // its name); otherwise it is left for the next sync and its part of the plan undone: the state
+  // keeps `entry_before` (none: forgets the file), the contacts lose `contacts_added` and get
+  // `contacts_removed` back.
+  FileStamp read_as;
+  bool new_card = false;
+  std::optional<SyncEntry> entry_before;
+  std::vector<ContactFields> contacts_added;
+  std::vector<ContactFields> contacts_removed;
 };
 
 struct SyncPlan {
@@ -37,6 +47,13 @@ SyncPlan PlanSync(const std::vector<ContactFields>& contacts, const std::vector<
 // The same with the cards already read from `files`, one for one.
 SyncPlan PlanSync(const std::vector<ContactFields>& contacts, const std::vector<VdirFile>& files,
                   std::vector<CardRead> cards, const std::vector<SyncEntry>& entries, const std::string& rev);
+
+// Writes the plan's cards, each kept in `trash` first, and each only while it is still as it was
+// read; a card changed meanwhile is left, named in the report, and its part of the plan undone, so
+// that the next sync carries the change as if it had come before. False with `error` set when a
+// card could not be written.
+bool WriteCardsStillAsRead(const std::string& folder, const std::string& trash, SyncPlan& plan,
+                           std::string& error);
 
 // Each file read as a card; one that could not be read has its error.
 std::vector<CardRead> ReadCards(const std::vector<VdirFile>& files);

@@ -60,12 +60,13 @@ struct Planner {
   }
 
   // The card `c` replaced by `bytes` (removed when empty), kept first in the trash.
-  const CardWrite& Write(size_t c, std::string bytes) {
+  CardWrite& Write(size_t c, std::string bytes) {
     // "REV-NAME", the name's end kept where the whole would not fit NAME_MAX.
     const std::string& name = files[c].name;
     const size_t room = NAME_MAX - rev.size() - 1;
     const std::string kept_as = rev + "-" + (name.size() > room ? name.substr(name.size() - room) : name);
-    plan.card_writes.push_back({name, std::move(bytes), kept_as, files[c].bytes});
+    CardWrite write{name, std::move(bytes), kept_as, files[c].bytes, files[c].stamp, false, {}, {}, {}};
+    plan.card_writes.push_back(std::move(write));
     return plan.card_writes.back();
   }
 
@@ -99,7 +100,8 @@ void Planner::CarryOut(size_t e) {
       break;
     case EntryAction::DeleteCard: {
       const std::string& file = files[static_cast<size_t>(c)].name;
-      const CardWrite& write = Write(static_cast<size_t>(c), {});
+      CardWrite& write = Write(static_cast<size_t>(c), {});
+      write.entry_before = SyncEntry{file, entry.uid, entry.fields};
       plan.events.push_back({SyncNote::CardDeleted,
                              file,
                              entry.fields,
@@ -129,16 +131,22 @@ void Planner::Merge(const SyncEntry& entry, size_t c, int r) {
     return;
   }
   ContactFields written = merged.fields;
+  CardWrite* write = nullptr;
   if (merged.fields != card.fields) {
     std::string bytes = RewrittenCard(files[c].bytes, card, card.fields, merged.fields, rev);
     const CardRead back = ReadCard(bytes);
     if (back.error.empty()) written = back.fields;
-    Write(c, std::move(bytes));
+    write = &Write(c, std::move(bytes));
+    write->entry_before = SyncEntry{file, entry.uid, entry.fields};
     ++plan.counts.cards_changed;
   }
   if (written != peoplex) {
     directory.Replace(r, written);
     ++plan.counts.changed;
+    if (write != nullptr) {
+      write->contacts_added.push_back(written);
+      write->contacts_removed.push_back(peoplex);
+    }
   }
   if (merged.conflict) {
     ++plan.counts.conflicts;
@@ -151,6 +159,7 @@ void Planner::Merge(const SyncEntry& entry, size_t c, int r) {
         break;
       case Addition::Added:
         Note(SyncNote::ConflictPeoplexKept, file, written, peoplex);
+        if (write != nullptr) write->contacts_added.push_back(peoplex);
         break;
     }
   }
@@ -216,12 +225,15 @@ void Planner::MakeMissingCards() {
     taken_names.insert(file);
     std::string bytes = NewCard(directory.At(r), uid, rev);
     const CardRead back = ReadCard(bytes);
+    CardWrite write{file, std::move(bytes), {}, {}, {}, true, {}, {}, {}};
     if (back.error.empty() && back.fields != directory.At(r)) {
       Note(SyncNote::NewCardGivesBack, file, directory.At(r), back.fields);
+      write.contacts_added.push_back(back.fields);
+      write.contacts_removed.push_back(directory.At(r));
       directory.Replace(r, back.fields);
     }
     plan.entries.push_back({file, uid, directory.At(r)});
-    plan.card_writes.push_back({file, std::move(bytes), {}, {}});
+    plan.card_writes.push_back(std::move(write));
     ++plan.counts.cards_added;
   }
 }

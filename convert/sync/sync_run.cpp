@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 
 #include "convert/io/contact_file.h"
@@ -60,20 +61,6 @@ SyncOutcome OpenDataFile(const std::string& data_file, bool existed, LockedDataF
   return SyncOutcome::DataFileUnusable;
 }
 
-// Each card replaced or removed is kept in the trash first; a card that cannot be kept there is
-// not touched.
-bool WriteCards(const std::string& folder, const std::string& trash, const SyncPlan& plan,
-                std::string& error) {
-  for (const CardWrite& write : plan.card_writes) {
-    if (!write.kept_as.empty() && !KeepInTrash(trash, write.kept_as, write.old_bytes, error)) return false;
-    const std::string path = folder + "/" + write.file;
-    const bool written =
-        write.bytes.empty() ? RemoveFile(path, error) : WriteWholeFile(path, write.bytes, error);
-    if (!written) return false;
-  }
-  return true;
-}
-
 // The state's new text, empty when it is to stay as it is: unchanged, or not made at all while
 // there is nothing to remember.
 std::string NewStateText(const std::string& path, const SyncState& state) {
@@ -103,7 +90,63 @@ bool TakeOverMovedFolder(SyncState& state, const std::string& folder, const std:
   return true;
 }
 
+// Whether the card at `path` is still what the plan read (a new one: still missing).
+bool StillAsRead(const std::string& path, const CardWrite& write) {
+  struct stat info;
+  if (SysStat(path.c_str(), &info, false) != 0) return errno == ENOENT && write.new_card;
+  return !write.new_card && StampOf(info) == write.read_as;
+}
+
+// The plan without a card's part: the state keeps the entry it had, the contacts are as before.
+void Undo(const CardWrite& write, SyncPlan& plan) {
+  std::erase_if(plan.entries, [&](const SyncEntry& entry) { return entry.file == write.file; });
+  if (write.entry_before) plan.entries.push_back(*write.entry_before);
+  for (const ContactFields& added : write.contacts_added) {
+    const auto found = std::find(plan.contacts.begin(), plan.contacts.end(), added);
+    if (found != plan.contacts.end()) plan.contacts.erase(found);
+  }
+  for (const ContactFields& removed : write.contacts_removed) plan.contacts.push_back(removed);
+  std::sort(plan.contacts.begin(), plan.contacts.end());
+  std::sort(plan.entries.begin(), plan.entries.end(),
+            [](const SyncEntry& a, const SyncEntry& b) { return a.file < b.file; });
+}
+
+// Saved when the sync changed its contacts; a file that was missing and gets none is not left
+// behind empty, so that Peoplex still greets a first start as one.
+bool SaveDataFile(const std::string& data_file, bool existed, const std::vector<ContactFields>& contacts,
+                  const SyncPlan& plan, LockedDataFile& file, std::string& error) {
+  std::vector<ContactFields> sorted = contacts;
+  std::sort(sorted.begin(), sorted.end());
+  if (plan.contacts != sorted) {
+    SetTableContacts(plan.contacts);
+    return SaveAndClose(file, error);
+  }
+  CloseUnchanged(file);
+  if (!existed && contacts.empty()) SysUnlink(data_file.c_str());
+  return true;
+}
+
 }  // namespace
+
+bool WriteCardsStillAsRead(const std::string& folder, const std::string& trash, SyncPlan& plan,
+                           std::string& error) {
+  for (const CardWrite& write : plan.card_writes) {
+    const std::string path = folder + "/" + write.file;
+    if (!StillAsRead(path, write)) {
+      Undo(write, plan);
+      ++plan.counts.left_for_next_sync;
+      const SyncEvent event{SyncNote::CardChangedMeanwhile, write.file, {}, {}, {}, {}};
+      plan.events.push_back(event);
+      plan.lines.push_back(ReportLine(event));
+      continue;
+    }
+    if (!write.kept_as.empty() && !KeepInTrash(trash, write.kept_as, write.old_bytes, error)) return false;
+    const bool written =
+        write.bytes.empty() ? RemoveFile(path, error) : WriteWholeFile(path, write.bytes, error);
+    if (!written) return false;
+  }
+  return true;
+}
 
 SyncRun RunSync(const std::string& data_file, const std::string& folder) {
   SyncRun run;
@@ -122,8 +165,6 @@ SyncRun RunSync(const std::string& data_file, const std::string& folder) {
   const SyncOutcome locked = LockDataFolder(data_file, folder_lock, run.error);
   if (locked != SyncOutcome::Done) return fail(locked, run.error);
 
-  // A sync that brings nothing leaves a missing data file missing, so that Peoplex still greets
-  // a first start as one.
   const bool data_file_existed = PathExists(data_file.c_str());
   if (!data_file_existed) SetTableContacts({});
   LockedDataFile file;
@@ -158,24 +199,18 @@ SyncRun RunSync(const std::string& data_file, const std::string& folder) {
   // A sync whose state cannot be written would carry its changes again at every sync: the data
   // folder must take the state's new file before anything else is written.
   state[absolute] = run.plan.entries;
-  const std::string state_text = NewStateText(state_path, state);
-  if (!state_text.empty() && !CanMakeFileBeside(state_path, run.error)) {
+  if (!NewStateText(state_path, state).empty() && !CanMakeFileBeside(state_path, run.error)) {
     CloseUnchanged(file);
     return fail(SyncOutcome::DataFileUnusable, run.error);
   }
-  if (!WriteCards(absolute, SyncTrashPath(data_file), run.plan, run.error)) {
+  if (!WriteCardsStillAsRead(absolute, SyncTrashPath(data_file), run.plan, run.error)) {
     CloseUnchanged(file);
     return fail(SyncOutcome::FolderUnusable, run.error + "; run the sync again to finish it");
   }
-  std::vector<ContactFields> sorted = contacts;
-  std::sort(sorted.begin(), sorted.end());
-  if (run.plan.contacts != sorted) {
-    SetTableContacts(run.plan.contacts);
-    if (!SaveAndClose(file, run.error)) return fail(SyncOutcome::DataFileUnusable, run.error);
-  } else {
-    CloseUnchanged(file);
-    if (!data_file_existed && contacts.empty()) SysUnlink(data_file.c_str());
-  }
+  state[absolute] = run.plan.entries;  // without the part of any card changed meanwhile
+  const std::string state_text = NewStateText(state_path, state);
+  if (!SaveDataFile(data_file, data_file_existed, contacts, run.plan, file, run.error))
+    return fail(SyncOutcome::DataFileUnusable, run.error);
   if (!state_text.empty() && !WriteWholeFile(state_path, state_text, run.error))
     return fail(SyncOutcome::DataFileUnusable, run.error);
   EmptyOldTrash(SyncTrashPath(data_file));

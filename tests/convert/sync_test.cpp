@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <functional>
 
+#include "convert/model/table_contacts.h"
 #include "platform/files/file_lock.h"
 #include "tests/convert/sync_support.h"
 #include "tests/support/files.h"
@@ -373,6 +375,43 @@ TEST(Sync, OnlyTheConvertersOwnTemporaryCardsAreLeftoversAndTheirNamesFitAnyCard
       << "a card of the longest name is rewritten";
   EXPECT_EQ(FolderEntries("cards"), (std::vector<std::string>{".a.vcf.peoplex-12345", ".notes.vcf.backup",
                                                               ".x.vcf.orig~1", long_name}));
+}
+
+// Another program (vdirsyncer, khard) rewrites the phone's card between the sync's read and its
+// write: the card is left as the other program made it, and the next sync carries both changes.
+TEST(Sync, ACardChangedDuringTheSyncIsLeftAndItsChangeCarriedByTheNext) {
+  ScratchFolder folder;
+  ASSERT_TRUE(FirstSyncOfAdaAndBabbage());
+  const Row ada_new_tel = With(kAda, &Row::tel, "+44 20 7946 099");
+  WriteRows("peoplex.dat", {kBabbage, ada_new_tel});
+
+  std::string error;
+  ASSERT_TRUE(ReadDataFile("peoplex.dat", TableOrder::AsInTheFile, error)) << error;
+  std::vector<VdirFile> files;
+  ASSERT_TRUE(ReadVdir("cards", files, error)) << error;
+  SyncState state;
+  ASSERT_TRUE(ReadSyncState(".peoplex.sync", state, error)) << error;
+  const std::string vdir = std::filesystem::canonical("cards").string();
+  SyncPlan plan = PlanSync(TableContacts(), files, state[vdir], "20270101T000000Z");
+  ASSERT_EQ(plan.card_writes.size(), 1u) << "the number goes into the phone's card";
+
+  std::string card = TextOf("cards/" + kPhoneCardFile);
+  card.replace(card.find(";London;;SW1Y"), 13, ";Bath;;SW1Y");
+  PutText("cards/" + kPhoneCardFile, card);
+  ASSERT_TRUE(WriteCardsStillAsRead(vdir, ".peoplex.sync-trash", plan, error)) << error;
+  EXPECT_EQ(TextOf("cards/" + kPhoneCardFile), card) << "the other program's card is not overwritten";
+  EXPECT_NE(plan.lines.back().find("changed by another program during the sync"), std::string::npos);
+
+  // What the sync then saves, and the next sync.
+  std::vector<Row> rows;
+  for (const ContactFields& contact : plan.contacts) rows.push_back(RowOf(contact));
+  WriteRows("peoplex.dat", rows);
+  state[vdir] = plan.entries;
+  PutText(".peoplex.sync", SyncStateText(state));
+  ASSERT_EQ(SyncCommand("peoplex.dat", "cards").exit_status, 0);
+  const Row both = With(ada_new_tel, &Row::city, "Bath");
+  EXPECT_EQ(RowsOf("peoplex.dat"), (std::vector<Row>{kBabbage, both}));
+  EXPECT_EQ(CardRowsOf("cards"), (std::vector<Row>{kBabbage, both}));
 }
 
 TEST(Sync, ASyncIsRefusedWhilePeoplexHoldsTheFile) {
