@@ -109,18 +109,47 @@ class CardRewrite {
 };
 
 // N's surname and given name and FN; N's other components stay.
+// The additional names of N without those the new name now holds, so that no word is there twice.
+std::string AdditionalNamesWithout(const std::string& additional, const std::string& name) {
+  std::vector<std::string> words;
+  for (size_t start = 0; start <= name.size();) {
+    const size_t space = std::min(name.find(' ', start), name.size());
+    words.push_back(name.substr(start, space - start));
+    start = space + 1;
+  }
+  std::string kept;
+  size_t start = 0;
+  for (size_t i = 0; i <= additional.size(); ++i) {
+    if (i < additional.size() && !(additional[i] == ',' && (i == 0 || additional[i - 1] != '\\'))) continue;
+    const std::string item = additional.substr(start, i - start);
+    if (std::find(words.begin(), words.end(), Unescaped(item)) == words.end())
+      kept += (kept.empty() ? "" : ",") + item;
+    start = i + 1;
+  }
+  return kept;
+}
+
+// N's surname and given name, each word once (not again among N's additional names), and FN with
+// N's prefix and suffix; a card whose name was only a given name keeps a one-word name as one.
 void RewriteName(CardRewrite& rewrite, const CardRead& card, const ContactFields& now) {
+  const std::string name = Utf8FromCodePage(now.name);
   std::string family_name;
-  std::string given_name;
-  SplitName(Utf8FromCodePage(now.name), family_name, given_name, card.person.family_name);
+  std::string given_name = name;
+  if (!card.person.family_name.empty() || card.person.given_name.empty() ||
+      name.find(' ') != std::string::npos)
+    SplitName(name, family_name, given_name, card.person.family_name);
   const int n = LastIndexNamed(card.lines, "n");
   std::vector<std::string> components =
       n >= 0 ? RawComponents(Utf8Value(rewrite.Line(n))) : std::vector<std::string>();
   if (components.size() < 5) components.resize(5);
   components[0] = Escaped(family_name);
   components[1] = Escaped(given_name);
+  components[2] = AdditionalNamesWithout(components[2], name);
   rewrite.Set(n, "N", Joined(components));
-  rewrite.Set(LastIndexNamed(card.lines, "fn"), "FN", Escaped(DisplayName(family_name, given_name)));
+  std::string display = DisplayName(family_name, given_name);
+  if (!components[3].empty()) display = Unescaped(components[3]) + " " + display;
+  if (!components[4].empty()) display += " " + Unescaped(components[4]);
+  rewrite.Set(LastIndexNamed(card.lines, "fn"), "FN", Escaped(display));
 }
 
 // The street (or the second line it was taken from) and the locality of the address the mapping

@@ -243,4 +243,31 @@ TEST(SyncPlan, ACardStaysItsContactsUnderAnyNameAndAfterAnyEdit) {
   }
 }
 
+TEST(CardRewrite, ARenameKeepsNsPrefixAndSuffixEachWordOnceAndAGivenNameAGivenName) {
+  struct Case {
+    const char* card_name;  // the card's N and FN lines
+    Row was, now;
+    const char* rewritten;  // the same lines after the rename
+  };
+  const Case cases[] = {
+      {"N:King;Martin;Luther;Dr.;Jr.\r\nFN:Dr. Martin King Jr.\r\n",
+       {"King Martin", "", "", ""},
+       {"King Martin Luther", "", "", ""},
+       "N:King;Martin Luther;;Dr.;Jr.\r\nFN:Dr. Martin Luther King Jr.\r\n"},
+      {"N:;Cher;;;\r\nFN:Cher\r\n", {"Cher", "", "", ""}, {"Bono", "", "", ""}, "N:;Bono;;;\r\nFN:Bono\r\n"},
+      {"N:;Cher;;;\r\nFN:Cher\r\n",
+       {"Cher", "", "", ""},
+       {"Sarkisian Cher", "", "", ""},
+       "N:Sarkisian;Cher;;;\r\nFN:Cher Sarkisian\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.card_name);
+    const std::string card = std::string("BEGIN:VCARD\r\nVERSION:3.0\r\n") + c.card_name + "END:VCARD\r\n";
+    const std::string rewritten =
+        RewrittenCard(card, ReadCard(card), FieldsOf(c.was), FieldsOf(c.now), kRevision);
+    EXPECT_EQ(rewritten, std::string("BEGIN:VCARD\r\nVERSION:3.0\r\n") + c.rewritten + "REV:" + kRevision +
+                             "\r\nEND:VCARD\r\n");
+  }
+}
+
 }  // namespace

@@ -109,12 +109,12 @@ TEST(Sync, ACardPeoplexChangesKeepsEveryLineTheFourFieldsDoNotComeFrom) {
       {"name",
        With(kAda, &Row::name, "Lovelace Ada Augusta"),
        {"N:", "FN:", "REV:"},
-       {"N:Lovelace;Ada Augusta;Augusta;Lady;\r\n", "FN:Ada Augusta Lovelace\r\n"}},
+       {"N:Lovelace;Ada Augusta;;Lady;\r\n", "FN:Lady Ada Augusta Lovelace\r\n"}},
       // Found by its street and city, which did not change.
       {"name and number",
        With(With(kAda, &Row::name, "King Ada"), &Row::tel, "+44 1225 1"),
        {"N:", "FN:", "TEL;TYPE=CELL,pref:", "REV:"},
-       {"N:King;Ada;Augusta;Lady;\r\n", "FN:Ada King\r\n", "TEL;TYPE=CELL,pref:+44 1225 1\r\n"}},
+       {"N:King;Ada;Augusta;Lady;\r\n", "FN:Lady Ada King\r\n", "TEL;TYPE=CELL,pref:+44 1225 1\r\n"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
