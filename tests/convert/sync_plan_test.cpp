@@ -270,4 +270,39 @@ TEST(CardRewrite, ARenameKeepsNsPrefixAndSuffixEachWordOnceAndAGivenNameAGivenNa
   }
 }
 
+// A directory of exactly kMaxContacts: what the rules would keep as one more contact is named and
+// not kept, so that no card stands for a contact the data file cannot hold.
+TEST(SyncPlan, AtAFullDirectoryNothingIsKeptPastTheLimit) {
+  Sides first{{}, {{kPhoneCardFile, PhoneCard(), {}, {}}}, {}};
+  for (int i = 1; i < kMaxContacts; ++i)
+    first.contacts.push_back(FieldsOf({"Filler " + std::to_string(1000 + i), "", "", ""}));
+  Sides sides = Applied(first, Plan(first));
+  ASSERT_EQ(sides.contacts.size(), static_cast<size_t>(kMaxContacts));
+  for (ContactFields& contact : sides.contacts) {
+    if (RowOf(contact) == kAda) contact = FieldsOf(With(kAda, &Row::tel, "+44 20 7946 099"));
+  }
+  EditCard(sides, kPhoneCardFile, "+44 20 7946 0001", "+44 20 7946 055");
+  const SyncPlan plan = Plan(sides);
+  sides = Applied(sides, plan);
+  EXPECT_EQ(sides.contacts.size(), static_cast<size_t>(kMaxContacts));
+  EXPECT_EQ(sides.files.size(), static_cast<size_t>(kMaxContacts));
+  EXPECT_NE(Report(plan).find("+44 20 7946 099\") is not kept: the directory holds 300"), std::string::npos)
+      << Report(plan).substr(0, 400);
+}
+
+// Peoplex edits Ada's number and adds another "Lovelace Ada": the phone's card is the edited one's.
+TEST(SyncPlan, OfTwoCandidatesTheOneAgreeingInMoreFieldsKeepsTheCard) {
+  Sides first{{FieldsOf(kBabbage)}, {{kPhoneCardFile, PhoneCard(), {}, {}}}, {}};
+  Sides sides = Applied(first, Plan(first));
+  const Row ada_new_tel = With(kAda, &Row::tel, "+44 20 7946 099");
+  const Row another_ada = {"Lovelace Ada", "", "", ""};
+  sides.contacts = {FieldsOf(another_ada), FieldsOf(kBabbage), FieldsOf(ada_new_tel)};
+  sides = Applied(sides, Plan(sides));
+  const auto phone = std::find_if(sides.files.begin(), sides.files.end(),
+                                  [](const VdirFile& file) { return file.name == kPhoneCardFile; });
+  ASSERT_NE(phone, sides.files.end());
+  EXPECT_EQ(RowOf(ReadCard(phone->bytes).fields), ada_new_tel);
+  EXPECT_EQ(CardRows(sides), ContactRows(sides));
+}
+
 }  // namespace

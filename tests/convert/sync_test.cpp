@@ -4,6 +4,7 @@
 // on values are in sync_plan_test.cpp.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -412,6 +413,21 @@ TEST(Sync, ACardChangedDuringTheSyncIsLeftAndItsChangeCarriedByTheNext) {
   const Row both = With(ada_new_tel, &Row::city, "Bath");
   EXPECT_EQ(RowsOf("peoplex.dat"), (std::vector<Row>{kBabbage, both}));
   EXPECT_EQ(CardRowsOf("cards"), (std::vector<Row>{kBabbage, both}));
+}
+
+TEST(Sync, TwoSyncsOfOneDataFolderAreKeptApartAndOneThatBringsNothingMakesNoDataFile) {
+  ScratchFolder folder;
+  mkdir("cards", 0700);
+  const int data_folder = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_EQ(flock(data_folder, LOCK_EX | LOCK_NB), 0) << "as a sync running holds it";
+  const ChildRun second = SyncCommand("peoplex.dat", "cards");
+  EXPECT_EQ(second.exit_status, 1);
+  EXPECT_NE(second.err.find("in use"), std::string::npos) << second.err;
+  close(data_folder);
+  const ChildRun alone = SyncCommand("peoplex.dat", "cards");
+  EXPECT_EQ(alone.exit_status, 0) << alone.err;
+  EXPECT_FALSE(PathExists("peoplex.dat")) << "Peoplex greets its first start as one";
+  EXPECT_FALSE(PathExists(".peoplex.sync"));
 }
 
 TEST(Sync, ASyncIsRefusedWhilePeoplexHoldsTheFile) {
