@@ -39,7 +39,7 @@ constexpr int kFolderUnusable = 5;
 constexpr const char kUsage[] =
     "Usage: peoplex-convert import [--into FILE] [--dry-run] [--format vcard|csv] [--header TEXT] FILE...\n"
     "       peoplex-convert export [--format vcard|csv|vdir] [--from FILE] [--out FILE|DIR]\n"
-    "       peoplex-convert sync [--from FILE] DIR\n"
+    "       peoplex-convert sync [--from FILE] [--verbose] DIR\n"
     "       peoplex-convert --help | --version\n";
 
 constexpr const char kHelp[] =
@@ -59,6 +59,7 @@ constexpr const char kHelp[] =
     "         as vdirsyncer and khard keep it; the state of the last sync is .peoplex.sync beside\n"
     "         the data file. A contact changed on both sides takes the card's version, and\n"
     "         Peoplex's version is kept as another contact; see peoplex-convert(1).\n"
+    "  --verbose        list each number taken without its spaces, not only their count\n"
     "\n"
     "Fields:\n"
     "  Name     \"Surname Given\" from the structured name (N, or the columns of surname and given\n"
@@ -92,6 +93,7 @@ struct Options {
   std::string header;
   Format format = Format::Unknown;
   bool dry_run = false;
+  bool verbose = false;
   std::vector<std::string> inputs;
 };
 
@@ -173,6 +175,8 @@ std::string ParseArguments(int argc, char** argv, Options& options) {
       return {};
     } else if (arg == "--dry-run" || arg == "-n") {
       options.dry_run = true;
+    } else if (arg == "--verbose" || arg == "-v") {
+      options.verbose = true;
     } else if (arg == "--into" || arg == "--from" || arg == "--out" || arg == "--format" ||
                arg == "--header") {
       std::string text;
@@ -334,7 +338,8 @@ int ExportVdir(const std::string& folder, const std::vector<std::string>& uids) 
 int Sync(const Options& options) {
   const std::string& folder = options.inputs[0];
   SyncRun run = RunSync(options.data_file, folder);
-  for (const std::string& line : run.plan.lines) std::printf("%s\n", line.c_str());
+  for (const std::string& line : PrintedReport(run.plan.events, options.verbose))
+    std::printf("%s\n", line.c_str());
   std::fflush(stdout);
   switch (run.outcome) {
     case SyncOutcome::Done:

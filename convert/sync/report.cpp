@@ -79,6 +79,23 @@ std::string ReportLine(const SyncEvent& event) {
   return who;
 }
 
+std::vector<std::string> PrintedReport(const std::vector<SyncEvent>& events, bool verbose) {
+  constexpr std::string_view kSqueezed = "telephone without spaces and punctuation, was ";
+  std::vector<std::string> lines;
+  int squeezed = 0;
+  for (const SyncEvent& event : events) {
+    if (!verbose && event.note == SyncNote::NewCardChanged && event.detail.starts_with(kSqueezed)) {
+      ++squeezed;
+      continue;
+    }
+    lines.push_back(ReportLine(event));
+  }
+  if (squeezed > 0)
+    lines.push_back(std::to_string(squeezed) + (squeezed == 1 ? " number" : " numbers") +
+                    " taken without spaces and punctuation to fit 15 characters (--verbose lists them)");
+  return lines;
+}
+
 std::string SyncSummary(const SyncCounts& counts, size_t report_lines) {
   const bool nothing = counts.added + counts.changed + counts.deleted + counts.cards_added +
                            counts.cards_changed + counts.cards_deleted ==

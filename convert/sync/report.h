@@ -47,6 +47,10 @@ struct SyncCounts {
 
 std::string ReportLine(const SyncEvent& event);
 
+// The report as printed: a line per event, but the numbers only squeezed to fit (the same note
+// for many cards) counted in one line unless `verbose`.
+std::vector<std::string> PrintedReport(const std::vector<SyncEvent>& events, bool verbose);
+
 // "Peoplex: 1 added, 2 changed. Cards: 3 written." or "Nothing to sync: both sides agree." (or
 // "Nothing changed." when the report has lines).
 std::string SyncSummary(const SyncCounts& counts, size_t report_lines);

@@ -430,6 +430,29 @@ TEST(Sync, TwoSyncsOfOneDataFolderAreKeptApartAndOneThatBringsNothingMakesNoData
   EXPECT_FALSE(PathExists(".peoplex.sync"));
 }
 
+TEST(Sync, NumbersSqueezedToFitAreCountedInOneLineAndListedWithVerbose) {
+  for (const bool verbose : {false, true}) {
+    SCOPED_TRACE(verbose ? "--verbose" : "plain");
+    ScratchFolder folder;
+    mkdir("cards", 0700);
+    for (int i = 0; i < 3; ++i)
+      PutText("cards/c" + std::to_string(i) + ".vcf",
+              MinimalCard("c" + std::to_string(i), "Person" + std::to_string(i), "Ana", "Town",
+                          "+44 20 7946 000" + std::to_string(i)));
+    std::vector<std::string> args = {PEOPLEX_CONVERT, "sync", "--from", "peoplex.dat", "cards"};
+    if (verbose) args.insert(args.begin() + 2, "--verbose");
+    const ChildRun run = RunProgram(args);
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    const std::string expected =
+        verbose
+            ? "c0.vcf: \"Person0 Ana\": telephone without spaces and punctuation, was \"+44 20 7946 0000\"\n"
+              "c1.vcf: \"Person1 Ana\": telephone without spaces and punctuation, was \"+44 20 7946 0001\"\n"
+              "c2.vcf: \"Person2 Ana\": telephone without spaces and punctuation, was \"+44 20 7946 0002\"\n"
+            : "3 numbers taken without spaces and punctuation to fit 15 characters (--verbose lists them)\n";
+    EXPECT_EQ(run.out, expected + "Peoplex: 3 added. Cards: no change.\n");
+  }
+}
+
 TEST(Sync, ASyncIsRefusedWhilePeoplexHoldsTheFile) {
   ScratchFolder folder;
   WriteRows("peoplex.dat", {kBabbage});
