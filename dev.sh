@@ -7,13 +7,16 @@
 #   ./dev.sh web    set up, build the browser version into build-web/site/ and serve it on
 #                   http://127.0.0.1:8640/ until Ctrl+C (PEOPLEX_WEB_PORT another port);
 #                   ./dev.sh web build only builds
+#   ./dev.sh windows  set up, and cross-build the Windows version into build-win/: dist/ with
+#                   peoplex.exe and its files, Peoplex-<version>-win64.zip and the installer
+#                   Peoplex-<version>-win64-setup.exe
 #   ./dev.sh setup  only install what is missing (for running and for testing)
 set -euo pipefail
 cd "$(dirname "$0")"
 
 # Debian packages, one group a line. RUN_PACKAGES build and run the program; TEST_PACKAGES are
 # what the test suite, benchmarks, fuzzing and package checks need on top.
-RUN_PACKAGES=(cmake g++ make pkg-config libsdl2-dev libx11-dev libpng-dev zlib1g-dev
+RUN_PACKAGES=(cmake g++ make pkg-config libsdl2-dev libx11-dev libpng-dev zlib1g-dev libicu-dev libphonenumber-dev
               hershey-fonts-data console-setup-linux
               libcups2-dev libwayland-dev)
 TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev
@@ -24,9 +27,13 @@ TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev
                radicale vdirsyncer khard
                clang-14 libclang-rt-14-dev clang-format valgrind hyperfine time
                dpkg-dev fakeroot file lintian desktop-file-utils appstream mandoc shellcheck
-               emscripten chromium chromium-driver python3-selenium dbus)
+               emscripten chromium chromium-driver python3-selenium dbus
+               mingw-w64 g++-mingw-w64-x86-64-posix libz-mingw-w64-dev nsis zip wine wine64)
 # What the browser version's build needs on top of RUN_PACKAGES (its generators run on the host).
 WEB_PACKAGES=(emscripten python3)
+# What the Windows version's cross-build and packages need on top of RUN_PACKAGES; wine runs its
+# tests.
+WINDOWS_PACKAGES=(mingw-w64 g++-mingw-w64-x86-64-posix libz-mingw-w64-dev nsis zip python3 wine wine64)
 
 # Installs what is missing of the given packages (as root), or prints the one apt-get line.
 install_missing() {
@@ -58,9 +65,10 @@ give_back() {
   return 0
 }
 
-# The same folder serves all three commands; each says whether it wants the test programs.
+# The same folder serves all three commands; each says whether it wants the test programs. Here
+# (and so in CI) warnings are errors; a plain cmake build only shows them.
 configure() {
-  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPEOPLEX_WERROR=ON "$@" >/dev/null
 }
 
 # Only the program; it depends on its window module and the three files it loads.
@@ -77,7 +85,7 @@ build_all() {
 }
 
 build_sanitized() {
-  cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPEOPLEX_SANITIZE=ON >/dev/null
+  cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPEOPLEX_WERROR=ON -DPEOPLEX_SANITIZE=ON >/dev/null
   cmake --build build-asan -j "$(nproc)"
   give_back build-asan
 }
@@ -92,6 +100,19 @@ build_web() {
   emcmake cmake -S web -B build-web -DCMAKE_BUILD_TYPE=Release -DPEOPLEX_HOST_BUILD="$PWD/build" >/dev/null
   cmake --build build-web -j "$(nproc)"
   give_back build build-web
+}
+
+# The Windows version: the host build makes the generated tables, the driver and font files and the
+# icons; mingw-w64 compiles the program into build-win/dist/, then the zip and the installer. (The
+# test suite makes its own Windows build of only what it runs under wine, in build/windows/.)
+build_windows() {
+  [ -f build/CMakeCache.txt ] || configure -DPEOPLEX_TESTS=OFF
+  cmake --build build -j "$(nproc)" --target peoplex_generated_tables peoplex_data_files peoplex_icon_files
+  cmake -S win -B build-win -DCMAKE_TOOLCHAIN_FILE="$PWD/win/mingw-w64-x86_64.cmake" \
+        -DPEOPLEX_HOST_BUILD="$PWD/build" >/dev/null
+  cmake --build build-win -j "$(nproc)"
+  cmake --build build-win --target peoplex_zip peoplex_installer
+  give_back build build-win
 }
 
 case "${1:-}" in
@@ -126,6 +147,11 @@ case "${1:-}" in
     cmake --build build --target package
     give_back build
     ;;
+  windows)
+    install_missing "${RUN_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}"
+    build_windows
+    ls -l build-win/Peoplex-*-win64.zip build-win/Peoplex-*-win64-setup.exe
+    ;;
   web)
     install_missing "${RUN_PACKAGES[@]}" "${WEB_PACKAGES[@]}"
     build_web
@@ -136,7 +162,7 @@ case "${1:-}" in
     fi
     ;;
   *)
-    echo "usage: $0 run|test|package|web [build]|setup" >&2
+    echo "usage: $0 run|test|package|web [build]|windows|setup" >&2
     exit 2
     ;;
 esac

@@ -112,7 +112,7 @@ void ShowStartupRefusal(const char* first_line, const char* second_line) {
 // graphics failure). The file was only read, so closing it changes nothing.
 [[noreturn]] void EndTooManyRecords() {
   CloseDataFile();
-  ProbeIo();
+  ClearIoStatus();
   CloseGraphics();
   SetTextColor(kWarningColour);
   WriteLine("Peoplex v2.0 - 'peoplex.dat' holds more than 300 persons, nothing has been changed !");
@@ -212,7 +212,7 @@ void LoadTable() {
 
 void StartUp() {
   OpenPrinterChannel();
-  ProbeIo();
+  ClearIoStatus();
   ClearTextScreen();
   Count = 0;
   if (InitGraph() != 0) EndAfterGraphicsFailure();

@@ -7,6 +7,7 @@
 #include "app/main_loop.h"
 #include "platform/display/active_backend.h"
 #include "platform/display/framebuffer.h"
+#include "platform/display/screen_text.h"
 #include "platform/program/program.h"
 #include "platform/web/canvas_backend.h"
 #include "platform/web/page_storage.h"
@@ -28,6 +29,7 @@ int main() {
   setenv("PEOPLEX_LPT1", kPagePrinterPath, 1);
   NoteStoredDataFile();
   RunAtHalt(PresentLastScreen);
+  RunAtHalt(ScreenTextBeforeKey);
   RunAtHalt(FlushStorageIfChanged);
   RunAtHalt(OfferPrintout);
   RunBeforeKeyWait(FlushStorageIfChanged);

@@ -59,13 +59,13 @@ std::string EnterFolderWithDataFile(const std::string& parent) {
   FillMadeUpContacts(kMaxContacts);
   CreateDataFile();
   SaveContacts();
-  ProbeIo();
+  ClearIoStatus();
   return folder;
 }
 
 void LeaveFolder(const std::string& folder) {
   CloseDataFile();
-  ProbeIo();
+  ClearIoStatus();
   if (chdir("/") != 0) return;
   std::filesystem::remove_all(folder);
 }

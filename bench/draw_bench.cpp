@@ -1,6 +1,6 @@
 // Drawing into the framebuffer as the screens do it: the frame, the main menu, a result screen and
-// a list page of 26 rows, a typed line of 35 characters echoed, and a screenshot. A memset of the
-// screen is the floor the others are measured against. The headless backend shows nothing.
+// a list page of 26 rows, a typed line of 35 characters echoed, a screenshot, and the screen's text. A memset
+// of the screen is the floor the others are measured against. The headless backend shows nothing.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -12,6 +12,7 @@
 #include "bench/bench_contacts.h"
 #include "platform/display/framebuffer.h"
 #include "platform/display/graphics.h"
+#include "platform/display/screen_text.h"
 #include "platform/display/screenshot.h"
 #include "platform/input/console.h"
 #include "store/contact_table.h"
@@ -76,6 +77,22 @@ BENCHMARK_CAPTURE(BM_Draw, DrawFrame, DrawFrame);
 BENCHMARK_CAPTURE(BM_Draw, DrawMainMenu, DrawMainMenu);
 BENCHMARK_CAPTURE(BM_Draw, ResultScreenOf26Rows, ResultScreenOf26Rows);
 BENCHMARK_CAPTURE(BM_Draw, ListPage, ListPage);
+
+// The screen's text a key costs: its lines composed from what was drawn and made UTF-8, as every
+// key wait does (natively only with PEOPLEX_SCREEN_TEXT, in a page always).
+void BM_ScreenText(benchmark::State& state, void (*draw)()) {
+  StartGraphics();
+  ClearScreen();
+  draw();
+  static ScreenText text;
+  static char utf8[kScreenTextMaxLines * (kScreenTextLineBytes * 3 + 1) + 1];
+  for (auto _ : state) {
+    ComposeScreenText(text);
+    benchmark::DoNotOptimize(ScreenTextUtf8(text, utf8, sizeof utf8));
+  }
+}
+BENCHMARK_CAPTURE(BM_ScreenText, MainMenu, DrawMainMenu);
+BENCHMARK_CAPTURE(BM_ScreenText, ListPage, ListPage);
 
 // A street address typed into its field and ended by Enter: 35 keys taken, each echoed in its cell
 // and the screen presented before each key.

@@ -86,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Require(ProbeIo() == 0 && records == static_cast<int32_t>(size / kRecordSizeBytes), "wrong record count");
   if (records > kMaxContacts) {
     CloseDataFile();
-    ProbeIo();
+    ClearIoStatus();
     LeaveScratchFolder();
     return 0;
   }
@@ -107,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::string> expected(loaded.rbegin(), loaded.rend());
   Require(again == expected, "the saved file does not load back to the same table");
   CloseDataFile();
-  ProbeIo();
+  ClearIoStatus();
   LeaveScratchFolder();
   return 0;
 }

@@ -8,15 +8,16 @@
 #include <cstdint>
 #include <string_view>
 
+#include "shared_constants.h"
 #include "store/bounded_text.h"
 
-constexpr int kMaxContacts = 300;
+// kMaxContacts and the four texts' places come from the list the page shares.
 constexpr int kSlotCount = kMaxContacts + 1;
 
-using NameText = BoundedText<28>;
-using CityText = BoundedText<22>;
-using AddressText = BoundedText<35>;
-using TelText = BoundedText<15>;
+using NameText = BoundedText<kNameBytes>;
+using CityText = BoundedText<kCityBytes>;
+using AddressText = BoundedText<kAddressBytes>;
+using TelText = BoundedText<kTelBytes>;
 
 // One contact as a value, apart from any table.
 struct Contact {

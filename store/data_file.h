@@ -10,6 +10,8 @@
 
 constexpr const char* kDataFileName = "peoplex.dat";
 constexpr int kRecordSizeBytes = kRecordBytes;
+static_assert(kRecordSizeBytes == 4 + kNameBytes + kCityBytes + kAddressBytes + kTelBytes,
+              "a record is its four texts, each with its length byte");
 
 // Opens the existing file for reading and writing and locks it (the start-up call site probes it).
 // A file another Peoplex holds is not opened: code 5, and DataFileInUse() tells why. Once the lock

@@ -276,7 +276,7 @@ TEST_F(ConsoleOverGraphics, WriteLineIsSkippedWhileAnIoCodeIsPending) {
   SetIoStatus(2);
   WriteLine("Hi");
   EXPECT_EQ(PendingIoStatus(), 2);
-  ProbeIo();
+  ClearIoStatus();
   EXPECT_TRUE(CellIsAll(3, 7, kBackdrop));
   EXPECT_EQ(CursorColumn(), 3);
   EXPECT_EQ(CursorRow(), 7);
@@ -334,7 +334,7 @@ TEST(ConsoleTextScreen, WritesPlainTextToFilesAndAnsiSequencesToTerminals) {
        [] {
          SetIoStatus(2);
          WriteLine("x");
-         ProbeIo();
+         ClearIoStatus();
          WriteLine("y");
        },
        "y\r\n"},

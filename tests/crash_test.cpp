@@ -133,7 +133,7 @@ Tally KillDuringSaves(SavePath path, FileSystem file_system, unsigned seed) {
     OpenDataFile();
     EXPECT_EQ(ProbeIo(), 0);
     CloseDataFile();
-    ProbeIo();
+    ClearIoStatus();
     tally.leftovers_removed += static_cast<int>(entries_before - FolderEntries(".").size());
     EXPECT_EQ(FolderEntries("."), std::vector<std::string>{kDataFileName}) << "after kill " << kill_number;
     if (path == SavePath::InPlace) chmod(".", 0555);

@@ -47,7 +47,7 @@ class DataFile : public testing::Test {
  protected:
   void TearDown() override {
     CloseDataFile();
-    ProbeIo();
+    ClearIoStatus();
     Count = 0;
   }
   // Opens peoplex.dat as it stands, saves one contact over it and returns what then stands there.

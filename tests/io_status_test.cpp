@@ -18,13 +18,16 @@ TEST(IoStatusRuntimeErrorLine, HasThreeDigitCodeAndUpperCaseHexLocation) {
   EXPECT_EQ(std::string(line), "Runtime error 162 at 0000:FFFF.\r\n");
 }
 
-TEST(IoStatus, ProbeReadsAndResetsWhileLaterFailuresOverwrite) {
+TEST(IoStatus, ProbeReadsAndResetsClearDropsWhileLaterFailuresOverwrite) {
   SetIoStatus(2);
   SetIoStatus(101);
   EXPECT_EQ(PendingIoStatus(), 101);
   EXPECT_EQ(ProbeIo(), 101);
   EXPECT_EQ(PendingIoStatus(), 0);
   EXPECT_EQ(ProbeIo(), 0);
+  SetIoStatus(160, IoSource::Printer);
+  ClearIoStatus();
+  EXPECT_EQ(PendingIoStatus(), 0);
 }
 
 // The table of codes the program reports (the README's "Exit status and error reports"): each

@@ -3,9 +3,10 @@
 // (a quit or the script's Ctrl-Break), no sanitizer spoke, and peoplex.dat is whole: 104 x n bytes
 // with n at most 300 and every length byte within its field. The normal run storms a handful of
 // seeds; PEOPLEX_LONG_RUN storms a hundred seeds of 10,000 keys. A seed that ever failed stays in
-// kRegressionSeeds.
+// kRegressionStorms with the screen it failed on, which its storm must still reach.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -23,7 +24,15 @@ constexpr int kSeeds = 4;
 constexpr int kKeysPerStorm = 3000;
 #endif
 constexpr unsigned kFirstSeed = 1;
-const std::vector<unsigned> kRegressionSeeds = {};
+struct RegressionStorm {
+  unsigned seed;
+  const char* failure;
+  const char* screen_text;
+};
+const RegressionStorm kRegressionStorms[] = {
+    {10, "the full table's check one too late: a 301st contact saved, its length byte past its field",
+     "The directory is full !"},
+};
 
 const char* const kNamedKeys[] = {"{Enter}",  "{Esc}",    "{Backspace}", "{Tab}",   "{F1}",     "{F10}",
                                   "{Home}",   "{End}",    "{PgUp}",      "{PgDn}",  "{Ins}",    "{Del}",
@@ -75,7 +84,7 @@ struct StormTally {
   size_t lines_read = 0;
 };
 
-void Storm(unsigned seed, StormTally& tally) {
+RunResult Storm(unsigned seed, StormTally& tally) {
   SCOPED_TRACE("seed " + std::to_string(seed));
   RunOptions options;
   options.data_file = ManyRecords(300);
@@ -100,6 +109,7 @@ void Storm(unsigned seed, StormTally& tally) {
   }
   tally.single_keys_read += KeysRead(run.trace).size();
   tally.lines_read += static_cast<size_t>(CountLinesStartingWith(run.trace, "readline "));
+  return run;
 }
 
 TEST(KeyStorm, RandomKeysOverTheWholeProgramLeaveAWholeFile) {
@@ -111,7 +121,15 @@ TEST(KeyStorm, RandomKeysOverTheWholeProgramLeaveAWholeFile) {
 
 TEST(KeyStorm, SeedsThatOnceFailed) {
   StormTally tally;
-  for (const unsigned seed : kRegressionSeeds) Storm(seed, tally);
+  for (const RegressionStorm& storm : kRegressionStorms) {
+    SCOPED_TRACE(storm.failure);
+    const RunResult run = Storm(storm.seed, tally);
+    const auto shows_text = [&storm](const std::string& line) {
+      return line.find(storm.screen_text) != line.npos;
+    };
+    EXPECT_TRUE(std::any_of(run.trace.begin(), run.trace.end(), shows_text))
+        << "never reached: " << storm.screen_text;
+  }
 }
 
 }  // namespace

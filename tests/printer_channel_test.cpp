@@ -35,10 +35,10 @@ class PrinterChannel : public ::testing::Test {
     ASSERT_FALSE(folder_.empty());
     signal(SIGPIPE, SIG_IGN);
     signal(SIGXFSZ, SIG_IGN);
-    ProbeIo();
+    ClearIoStatus();
   }
   void TearDown() override {
-    ProbeIo();
+    ClearIoStatus();
     std::error_code error;
     std::filesystem::remove_all(folder_, error);
     if (error) ADD_FAILURE() << "could not remove " << folder_ << ": " << error.message();
@@ -145,7 +145,7 @@ TEST(PrinterChannelUnset, UsesTheParallelPortOnlyWhenItIsThere) {
         return "skip: cannot make a device node";
       }
       unsetenv("PEOPLEX_LPT1");
-      ProbeIo();
+      ClearIoStatus();
       OpenPrinterChannel();
       const int open_code = ProbeIo();
       PrinterEndLine();

@@ -54,6 +54,15 @@ TEST(PrinterMessages, EveryQueueThatIsNotReadySaysWhatWasTriedAndWhy) {
   // A job reaches the printer, which then reports paper out: the next printout is refused.
   RunPeoplex(PrintOptions("71\r39y", "cups:Paper", server.ClientEnvironment()));
   ASSERT_TRUE(server.WaitForReason("Paper", "media-empty", kJobTimeoutMs));
+  // Paper out and off line at once, in both orders: the words are those of the code, out of paper.
+  for (const char* queue : {"PaperOffline", "OfflinePaper"}) {
+    const std::string reasons =
+        queue[0] == 'P' ? "media-empty-error,offline-report" : "offline-report,media-empty-error";
+    ASSERT_TRUE(server.AddTextQueue(queue, DeviceBehaviour{reasons, false, true}));
+    RunPeoplex(PrintOptions("71\r39y", std::string("cups:") + queue, server.ClientEnvironment()));
+    ASSERT_TRUE(server.WaitForReason(queue, "media-empty", kJobTimeoutMs));
+    ASSERT_TRUE(server.WaitForReason(queue, "offline", kJobTimeoutMs)) << server.Reasons(queue);
+  }
   struct Case {
     const char* lpt1;
     const char* keys;
@@ -77,12 +86,23 @@ TEST(PrinterMessages, EveryQueueThatIsNotReadySaysWhatWasTriedAndWhy) {
        "peoplex: printer not ready: queue \"Paper\" is out of paper (media-empty-error) (cups:Paper); lpstat "
        "-l "
        "-p Paper shows its alerts"},
+      {"cups:PaperOffline", "71\r39y",
+       "peoplex: printer not ready: queue \"PaperOffline\" is out of paper (media-empty-error) "
+       "(cups:PaperOffline); "
+       "lpstat -l -p PaperOffline shows its alerts"},
+      {"cups:OfflinePaper", "71\r39y",
+       "peoplex: printer not ready: queue \"OfflinePaper\" is out of paper (media-empty-error) "
+       "(cups:OfflinePaper); "
+       "lpstat -l -p OfflinePaper shows its alerts"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.lpt1) + " " + c.keys);
     const RunResult run = RunPeoplex(PrintOptions(c.keys, c.lpt1, server.ClientEnvironment()));
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_EQ(PrinterLines(run.err), std::vector<std::string>{c.line}) << run.err;
+    if (std::string(c.lpt1).find("Paper") != std::string::npos) {
+      EXPECT_EQ(CountLinesStartingWith(run.trace, "printer refused 159"), 1);
+    }
   }
 }
 

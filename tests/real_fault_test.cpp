@@ -235,6 +235,42 @@ TEST(RealFault, ClosedStandardDescriptorsAreNeverTheProgramsOwnFiles) {
   fs::remove_all(scripts);
 }
 
+// Standard error closed at start is held on the null device for the whole run, so that no file
+// the program opens later (its data file's temporary, the signal pipe, the printer) takes its
+// place and its messages.
+TEST(RealFault, AClosedStandardErrorIsHeldOnTheNullDevice) {
+  const std::string scripts = MakeScratchFolder("closed-error");
+  ASSERT_FALSE(scripts.empty());
+  for (const char* closed : {"2>&-", "1>&- 2>&-"}) {
+    SCOPED_TRACE(closed);
+    const std::string script = scripts + "/peoplex";
+    WriteFileBytes(script, std::string("#!/bin/sh\nexec ") + closed + " " + PEOPLEX_DIST_DIR + "/peoplex\n");
+    chmod(script.c_str(), 0755);
+    std::vector<std::string> held;
+    RunOptions options;
+    options.program_path = script;
+    options.data_file = Record(kAna);
+    options.keys = kAddBor;
+    options.timeout_s = 10;
+    options.signal = SignalWhen{"9.....Quit", 2, SIGTERM, [&held](pid_t pid) {
+                                  for (int fd = 1; fd <= 2; ++fd) {
+                                    const std::string link =
+                                        "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd);
+                                    held.push_back(fs::read_symlink(link).string());
+                                  }
+                                }};
+    const RunResult run = RunPeoplex(options);
+    EXPECT_EQ(run.exit_status, 0) << run.out << run.err;
+    ASSERT_EQ(held.size(), 2u);
+    EXPECT_EQ(held[1], "/dev/null");
+    if (std::string(closed).find("1>&-") != std::string::npos) {
+      EXPECT_EQ(held[0], "/dev/null");
+    }
+    EXPECT_EQ(run.data_file, Record(kAna) + Record(kBor));
+  }
+  fs::remove_all(scripts);
+}
+
 // Too few descriptors, at every limit from where nothing can be opened to where all is well: a
 // file that is there is never called missing, a failure says "Too many open files" with code 4,
 // and a save that cannot make its new file ends with code 4, the old file kept.

@@ -10,7 +10,8 @@ import subprocess
 import sys
 
 FOLDERS = ["app", "convert", "platform", "print", "screens", "store", "ui"]
-GATE = "platform/files/"
+# The gate, and its Windows sibling.
+GATES = ["platform/files/", "platform/win/system_calls.cpp"]
 CALLS = [
     "open", "openat", "creat", "close", "read", "pread", "readv", "write", "pwrite", "writev",
     "lseek", "rename", "renameat", "unlink", "unlinkat", "mkdir", "rmdir", "fsync", "fdatasync",
@@ -18,6 +19,10 @@ CALLS = [
     "truncate", "fallocate", "fchmod", "chmod", "fchown", "chown", "faccessat", "access", "mkstemp",
     "mkostemp", "poll", "ppoll", "select", "dup", "dup2", "dup3", "pipe", "pipe2", "tcsetattr",
     "tcgetattr", "flock", "realpath", "umask", "fopen", "freopen", "fdopen",
+    # Windows's own: the Win32 file API and the C library's descriptor calls.
+    "CreateFileW", "ReadFile", "WriteFile", "SetFilePointerEx", "FlushFileBuffers", "MoveFileExW",
+    "ReplaceFileW", "DeleteFileW", "LockFileEx", "UnlockFileEx", "SetFileInformationByHandle",
+    "FindFirstFileW", "CreateDirectoryW", "CopyFileW", "_open", "_read", "_write", "_close", "_pipe",
 ]
 # The file streams open and read files behind the gate's back as well.
 STREAM = re.compile(r"(?<![\w.>:<])(?:std::)?([io]?fstream|filebuf)\b")
@@ -34,6 +39,11 @@ ALLOWED = {
     "app/page_main.cpp": {"umask"},
     # Not a call: the definition of the one call a page's C library lacks, for the gate to call.
     "platform/web/space_reservation.cpp": {"fallocate"},
+    # Windows's wake-up pipe of the console's control events, as the POSIX signal handler's.
+    "platform/win/signals.cpp": {"_pipe", "_read", "_write"},
+    # Before the program starts, as the POSIX launcher does: the data folder and the copies of the
+    # driver and fonts in it.
+    "platform/win/start_folder.cpp": {"CreateDirectoryW", "CopyFileW"},
 }
 # The two run-time modules are shared objects of their own over SDL and the print service; the
 # window waits on its own events.
@@ -53,7 +63,7 @@ def tracked_sources(root):
 def main(root):
     breaches = []
     for path in tracked_sources(root):
-        if path.startswith(GATE) or any(path.startswith(folder) for folder in ALLOWED_FOLDERS):
+        if any(path.startswith(gate) for gate in GATES) or any(path.startswith(folder) for folder in ALLOWED_FOLDERS):
             continue
         text = open(os.path.join(root, path), encoding="utf-8").read()
         code = STRING.sub('""', COMMENT.sub(lambda m: "\n" * m.group(0).count("\n"), text))

@@ -17,13 +17,20 @@ set(shared_constant_table
   "TriplexFontFileName|text|${PEOPLEX_TRIPLEX_FONT_FILE_NAME}"
   "SmallFontFileName|text|${PEOPLEX_SMALL_FONT_FILE_NAME}"
   "RunTimeFileNames|texts|${PEOPLEX_DRIVER_FILE_NAME},${PEOPLEX_TRIPLEX_FONT_FILE_NAME},${PEOPLEX_SMALL_FONT_FILE_NAME}"
-  # One contact in the data file.
+  # The data file: at most this many contacts, each a record of four texts, each text a length
+  # byte and its places.
+  "MaxContacts|number|300"
   "RecordBytes|number|104"
+  "NameBytes|number|28"
+  "CityBytes|number|22"
+  "AddressBytes|number|35"
+  "TelBytes|number|15"
   # A key translated in the page, as one number: count, first and second byte in bits 16, 8 and 0;
   # the outcomes that are no key below zero.
   "PackedNothing|number|-1"
   "PackedBreak|number|-2"
   "PackedFullscreen|number|-3"
+  "PackedQuit|number|-4"
   # The modifier flags of a keydown the page hands over, and the room for its key and code strings.
   "KeyFlagCtrl|number|1"
   "KeyFlagAlt|number|2"

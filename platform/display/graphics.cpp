@@ -14,6 +14,7 @@
 #include "platform/display/active_backend.h"
 #include "platform/display/driver_file.h"
 #include "platform/display/framebuffer.h"
+#include "platform/display/screen_text.h"
 #include "platform/display/stroke_font.h"
 #include "platform/files/file.h"
 #include "platform/program/program.h"
@@ -200,6 +201,9 @@ void DrawStrokeText(const StrokeFont& font, int size, int64_t x, int64_t y, std:
   const int64_t cap_px = ScaleUnits(font.cap_height_units, scale.y);
   const int64_t baseline =
       y + (state.vertical == Vertical::Top ? cap_px : (state.vertical == Vertical::Centre ? cap_px / 2 : 0));
+  NoteDrawnText(Clamp64(left, 0, kScreenWidthPx - 1), Clamp64(baseline - cap_px, 0, kScreenHeightPx - 1),
+                Clamp64(left + ScaleUnits(advance_units, scale.x) - 1, 0, kScreenWidthPx - 1),
+                Clamp64(baseline, 0, kScreenHeightPx - 1), text, state.colour);
   if (StrokeTextOnScreen(font, scale, left, baseline, advance_units)) {
     DrawStrokeTextOnScreen(font, scale, left, baseline, text, state.colour);
     return;
@@ -239,6 +243,9 @@ void DrawBitmapText(int64_t x, int64_t y, std::string_view text) {
                       : state.vertical == Vertical::Bottom ? y - (kBitmapCellPx - 1)
                                                            : y - kBitmapCellPx / 2;
   if (top >= kScreenHeightPx || top + kBitmapCellPx <= 0) return;
+  NoteDrawnText(Clamp64(left, 0, kScreenWidthPx - 1), static_cast<int>(top < 0 ? 0 : top),
+                Clamp64(left + static_cast<int64_t>(text.size()) * kBitmapCellPx - 1, 0, kScreenWidthPx - 1),
+                Clamp64(top + kBitmapCellPx - 1, 0, kScreenHeightPx - 1), text, state.colour);
   for (size_t i = 0; i < text.size(); ++i) {
     const int64_t cell_x = left + static_cast<int64_t>(i) * kBitmapCellPx;
     if (cell_x >= kScreenWidthPx) break;
@@ -341,6 +348,7 @@ void ClearScreen() {
   RequireGraphics();
   Trace("clear");
   FillFramebuffer(Screen(), 0);
+  ForgetScreenText();
 }
 
 void SetDrawColor(int colour) {

@@ -95,16 +95,6 @@ bool ReadWhole(FileHandle& file, int64_t offset_bytes, uint8_t* bytes, int size_
 
 }  // namespace
 
-FileHandle OpenHandle(int fd, const struct stat& info) {
-  FileHandle file;
-  file.fd = fd;
-  file.is_open = true;
-  file.identity_known = true;
-  file.device = info.st_dev;
-  file.inode = info.st_ino;
-  return file;
-}
-
 bool SyncFile(int fd) { return SysFsync(fd) == 0; }
 
 const char* LastFileFailure() { return LastFailure; }

@@ -11,16 +11,19 @@
 #include <cstdint>
 
 // `device` and `inode` tell which file the handle was opened on; they stay after a close, so that
-// a later replacement can still tell whether the name leads to that same file.
+// a later replacement can still tell whether the name leads to that same file. They are wide
+// enough for every system's identity of a file (on Windows the volume's serial number and the
+// 64-bit file index).
 struct FileHandle {
   int fd = -1;
   bool is_open = false;
   bool identity_known = false;
-  dev_t device = 0;
-  ino_t inode = 0;
+  uint64_t device = 0;
+  uint64_t inode = 0;
 };
 
-// The handle of a descriptor open on the file `info` describes: the one place a handle is made.
+// The handle of a descriptor open on the file `info` describes: the one place a handle is made
+// (file_handle.cpp, whose Windows sibling asks the file itself who it is).
 FileHandle OpenHandle(int fd, const struct stat& info);
 
 // Opens an existing regular file for reading and writing. Anything else (a directory, a device, a

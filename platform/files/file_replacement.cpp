@@ -17,6 +17,7 @@
 #include <cstring>
 
 #include "platform/files/file_lock.h"
+#include "platform/files/replacement_contents.h"
 #include "platform/files/system_calls.h"
 #include "platform/program/io_status.h"
 
@@ -25,15 +26,6 @@ namespace {
 constexpr int kMaxLinkHops = 40;
 constexpr const char kTempRandomPart[] = "XXXXXX";
 constexpr mode_t kAnyWriteBit = S_IWUSR | S_IWGRP | S_IWOTH;
-
-struct Contents {
-  std::array<uint8_t, kMaxReplacementBytes> bytes{};
-  int size_bytes = 0;
-  // The old file's bytes, read back to tell whether a save would change anything.
-  std::array<uint8_t, kMaxReplacementBytes> old_bytes{};
-};
-
-Contents Pending;
 
 using PathBuffer = std::array<char, kPathBytes>;
 
@@ -107,33 +99,6 @@ bool BuildTempPath(const char* target, PathBuffer& temp) {
   return true;
 }
 
-ReplacementReport Failed(ReplacementResult result, ReplacementCause cause, int error_number) {
-  return {result, cause, error_number};
-}
-
-ReplacementReport FailedSystem(ReplacementResult result, int error_number, IoOperation operation) {
-  SetIoStatus(IoCodeFromErrno(error_number, operation));
-  return Failed(result, ReplacementCause::SystemError, error_number);
-}
-
-// The new file cannot be made: the old file stays closed, and so the record writes that follow a
-// failed create would all have failed with 103. A lack of descriptors is told as itself instead
-// (code 4, the old file still open): that is the cause the user can do something about.
-ReplacementReport FailedToCreate(FileHandle& current, int code, ReplacementCause cause, int error_number) {
-  if (code == kIoTooManyOpenFiles) {
-    SetIoStatus(code);
-    return Failed(ReplacementResult::FailedOldKept, cause, error_number);
-  }
-  if (current.is_open) CloseFile(current);
-  SetIoStatus(Pending.size_bytes > 0 ? kIoFileNotOpen : code);
-  return Failed(ReplacementResult::FailedOldKept, cause, error_number);
-}
-
-ReplacementReport FailedToCreate(FileHandle& current, int error_number) {
-  return FailedToCreate(current, IoCodeFromErrno(error_number, IoOperation::Create),
-                        ReplacementCause::SystemError, error_number);
-}
-
 // Writes the new contents from the start of the file; how many bytes went out (-1: the seek failed).
 int WriteAllAt(FileHandle& file, const uint8_t* bytes, int size_bytes) {
   if (SysSeek(file.fd, 0) < 0) {
@@ -141,19 +106,6 @@ int WriteAllAt(FileHandle& file, const uint8_t* bytes, int size_bytes) {
     return -1;
   }
   return WritePart(file, bytes, size_bytes);
-}
-
-bool HoldsPendingBytes(FileHandle& current, const struct stat& target) {
-  if (!current.is_open || target.st_size != Pending.size_bytes) return false;
-  if (Pending.size_bytes == 0) return true;
-  const int before = PendingIoStatus();
-  const IoSource before_source = PendingIoSource();
-  const bool read = ReadFileAt(current, 0, Pending.old_bytes.data(), Pending.size_bytes);
-  // A failed comparison only means the file is written after all; a code pending from elsewhere
-  // (the printer) stays what it was, with its source.
-  SetIoStatus(before, before_source);
-  return read && std::memcmp(Pending.old_bytes.data(), Pending.bytes.data(),
-                             static_cast<size_t>(Pending.size_bytes)) == 0;
 }
 
 // The new file gets the old one's permission bits, or those a plain create would give. Handing
@@ -204,7 +156,7 @@ ReplacementReport RewriteInPlace(FileHandle& current, int64_t old_size_bytes) {
   // that grows passes whole numbers of records only as the write's last byte goes out: the system
   // copies a write page by page, and no page boundary below 53,248 bytes is one.
   const int64_t marked_bytes = old_size_bytes + 1;
-  if (SysAllocate(fd, std::max<int64_t>(marked_bytes, Pending.size_bytes)) != 0) {
+  if (SysAllocate(fd, std::max<int64_t>(marked_bytes, PendingContents().size_bytes)) != 0) {
     return FailedSystem(ReplacementResult::FailedOldKept, errno, IoOperation::Write);
   }
   if (SysTruncate(fd, marked_bytes) != 0 || !SyncFile(fd)) {
@@ -213,8 +165,8 @@ ReplacementReport RewriteInPlace(FileHandle& current, int64_t old_size_bytes) {
     return FailedSystem(ReplacementResult::FailedOldKept, error_number, IoOperation::Write);
   }
   errno = 0;
-  const int written = WriteAllAt(current, Pending.bytes.data(), Pending.size_bytes);
-  if (written < Pending.size_bytes) {
+  const int written = WriteAllAt(current, PendingContents().bytes.data(), PendingContents().size_bytes);
+  if (written < PendingContents().size_bytes) {
     const int error_number = errno;
     // Nothing of the old contents changed yet: it is whole again once its length is.
     if (written <= 0 && SysTruncate(fd, old_size_bytes) == 0) {
@@ -223,7 +175,7 @@ ReplacementReport RewriteInPlace(FileHandle& current, int64_t old_size_bytes) {
     return Failed(ReplacementResult::FailedInPlace, ReplacementCause::SystemError, error_number);
   }
   // The new contents are all there: cut to them at once, then one flush makes both durable.
-  if (SysTruncate(fd, Pending.size_bytes) != 0 || !SyncFile(fd)) {
+  if (SysTruncate(fd, PendingContents().size_bytes) != 0 || !SyncFile(fd)) {
     return FailedSystem(ReplacementResult::FailedInPlace, errno, IoOperation::Write);
   }
   return {};
@@ -246,18 +198,13 @@ bool MayBeWritten(const char* target, const struct stat& old_file) {
   return (old_file.st_mode & kAnyWriteBit) != 0 && SysMayWrite(target) == 0;
 }
 
-// Sets the code for a failed step and hands its errno on.
-int StepFailed(int error_number, IoOperation operation) {
-  SetIoStatus(IoCodeFromErrno(error_number, operation));
-  return error_number;
-}
-
 // Writes the new contents into the temporary file, gives it the old file's mode, flushes it and
 // locks it; 0, or the errno of the step that failed (-1 when a write was only cut short, which has
 // no errno). `info` is then what the temporary file is.
 int WriteTemporaryFile(FileHandle& temp, const struct stat* old_file, struct stat& info) {
   errno = 0;
-  if (!WriteRecord(temp, Pending.bytes.data(), Pending.size_bytes)) return errno == 0 ? -1 : errno;
+  if (!WriteRecord(temp, PendingContents().bytes.data(), PendingContents().size_bytes))
+    return errno == 0 ? -1 : errno;
   // Its device and inode become the opened file's; its owner tells whether to hand it over.
   if (SysFstat(temp.fd, &info) != 0) return StepFailed(errno, IoOperation::Write);
   if (!TakeOverMode(temp.fd, info, old_file)) return StepFailed(errno, IoOperation::Create);
@@ -319,43 +266,6 @@ ReplacementReport RewriteOpenedFile(FileHandle& current, const char* target, con
 
 }  // namespace
 
-bool ReplacementFailed(const ReplacementReport& report) {
-  return report.result != ReplacementResult::Replaced && report.result != ReplacementResult::Unchanged;
-}
-
-const char* ReplacementCauseText(const ReplacementReport& report) {
-  switch (report.cause) {
-    case ReplacementCause::None:
-      return "no error";
-    case ReplacementCause::SystemError:
-      return report.error_number == 0 ? "a write was cut short" : std::strerror(report.error_number);
-    case ReplacementCause::OtherFile:
-      return "its name now leads to another file than the one opened";
-    case ReplacementCause::NotWritable:
-      return "the file may not be written";
-    case ReplacementCause::TooLarge:
-      return "the contents are too large";
-  }
-  return "unknown";
-}
-
-void BeginReplacement(FileReplacement& replacement, FileHandle& current, const char* path) {
-  replacement.current = &current;
-  replacement.path = path;
-  replacement.overflowed = false;
-  Pending.size_bytes = 0;
-}
-
-void WriteReplacement(FileReplacement& replacement, const uint8_t* bytes, int size_bytes) {
-  assert(replacement.current != nullptr && "BeginReplacement first");
-  if (size_bytes > kMaxReplacementBytes - Pending.size_bytes) {
-    replacement.overflowed = true;
-    return;
-  }
-  std::memcpy(Pending.bytes.data() + Pending.size_bytes, bytes, static_cast<size_t>(size_bytes));
-  Pending.size_bytes += size_bytes;
-}
-
 ReplacementReport FinishReplacement(FileReplacement& replacement, FileHandle& current) {
   assert(replacement.current == &current && "finish the replacement on the handle it began with");
   if (replacement.overflowed) {
@@ -372,7 +282,7 @@ ReplacementReport FinishReplacement(FileReplacement& replacement, FileHandle& cu
   if (target_exists) {
     const ReplacementReport same = CheckSameFile(current, old_file);
     if (ReplacementFailed(same)) return same;
-    if (HoldsPendingBytes(current, old_file)) return {ReplacementResult::Unchanged};
+    if (HoldsPendingBytes(current, old_file.st_size)) return {ReplacementResult::Unchanged};
     if (!MayBeWritten(target, old_file)) {
       return FailedToCreate(current, kIoAccessDenied, ReplacementCause::NotWritable, EACCES);
     }

@@ -17,45 +17,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/files/fault_injection.h"
+
 namespace {
-
-enum class Gate { Pass, Fail, Short };
-
-struct FaultState {
-  InjectedFault fault;
-  bool counting = false;
-  bool failing_on = false;  // FromThenOn and ShortCount after their call came
-  SystemCall failing_kind = SystemCall::Open;
-  int calls = 0;
-  std::array<SystemCall, kMaxLoggedCalls> log{};
-};
-
-FaultState Faults;
-
-Gate Enter(SystemCall call) {
-  if (!Faults.counting) return Gate::Pass;
-  ++Faults.calls;
-  if (Faults.calls <= kMaxLoggedCalls) Faults.log[Faults.calls - 1] = call;
-  const InjectedFault& fault = Faults.fault;
-  if (Faults.calls == fault.nth_call && fault.mode != FaultMode::Once) {
-    Faults.failing_on = true;
-    Faults.failing_kind = call;
-  }
-  const bool hit = Faults.calls == fault.nth_call || (Faults.failing_on && Faults.failing_kind == call);
-  if (!hit) return Gate::Pass;
-  if (fault.mode == FaultMode::ShortCount) return Gate::Short;
-  errno = fault.error_number;
-  return Gate::Fail;
-}
 
 // True when a failed call is to be made again: it was cut short by a signal, and not too often.
 bool Interrupted(int tries) { return errno == EINTR && tries < kMaxInterruptedRetries; }
-
-// A short count still moves a byte, as a real one does; nothing moved is another fault.
-size_t Shortened(Gate gate, size_t count) {
-  if (gate != Gate::Short || count <= 1) return count;
-  return count / 2;
-}
 
 constexpr std::array<const char*, kSystemCallKinds> kNames = {
     "open",           "mkstemp",    "read",       "write",      "lseek",       "fstat",
@@ -70,7 +37,7 @@ const char* SystemCallName(SystemCall call) { return kNames[static_cast<size_t>(
 
 int SysOpen(const char* path, int flags, mode_t mode) {
   for (int tries = 0;; ++tries) {
-    const int fd = Enter(SystemCall::Open) == Gate::Fail ? -1 : open(path, flags, mode);
+    const int fd = EnterSystemCall(SystemCall::Open) == Gate::Fail ? -1 : open(path, flags, mode);
     if (fd >= 0 || !Interrupted(tries)) return fd;
   }
 }
@@ -86,14 +53,15 @@ int SysMakeTemp(char* path_template) {
   char* random_part = path_template + length - kRandomBytes;
   for (int tries = 0;; ++tries) {
     std::memcpy(random_part, "XXXXXX", kRandomBytes);
-    const int fd = Enter(SystemCall::MakeTemp) == Gate::Fail ? -1 : mkostemp(path_template, O_CLOEXEC);
+    const int fd =
+        EnterSystemCall(SystemCall::MakeTemp) == Gate::Fail ? -1 : mkostemp(path_template, O_CLOEXEC);
     if (fd >= 0 || !Interrupted(tries)) return fd;
   }
 }
 
 ssize_t SysRead(int fd, void* bytes, size_t count) {
   for (int tries = 0;; ++tries) {
-    const Gate gate = Enter(SystemCall::Read);
+    const Gate gate = EnterSystemCall(SystemCall::Read);
     const ssize_t n = gate == Gate::Fail ? -1 : read(fd, bytes, Shortened(gate, count));
     if (n >= 0 || !Interrupted(tries)) return n;
   }
@@ -101,7 +69,7 @@ ssize_t SysRead(int fd, void* bytes, size_t count) {
 
 ssize_t SysReadAt(int fd, void* bytes, size_t count, off_t offset) {
   for (int tries = 0;; ++tries) {
-    const Gate gate = Enter(SystemCall::Read);
+    const Gate gate = EnterSystemCall(SystemCall::Read);
     const ssize_t n = gate == Gate::Fail ? -1 : pread(fd, bytes, Shortened(gate, count), offset);
     if (n >= 0 || !Interrupted(tries)) return n;
   }
@@ -109,7 +77,7 @@ ssize_t SysReadAt(int fd, void* bytes, size_t count, off_t offset) {
 
 ssize_t SysWrite(int fd, const void* bytes, size_t count) {
   for (int tries = 0;; ++tries) {
-    const Gate gate = Enter(SystemCall::Write);
+    const Gate gate = EnterSystemCall(SystemCall::Write);
     const ssize_t n = gate == Gate::Fail ? -1 : write(fd, bytes, Shortened(gate, count));
     if (n >= 0 || !Interrupted(tries)) return n;
   }
@@ -117,45 +85,47 @@ ssize_t SysWrite(int fd, const void* bytes, size_t count) {
 
 off_t SysSeek(int fd, off_t offset) {
   for (int tries = 0;; ++tries) {
-    const off_t at = Enter(SystemCall::Seek) == Gate::Fail ? -1 : lseek(fd, offset, SEEK_SET);
+    const off_t at = EnterSystemCall(SystemCall::Seek) == Gate::Fail ? -1 : lseek(fd, offset, SEEK_SET);
     if (at >= 0 || !Interrupted(tries)) return at;
   }
 }
 
 int SysFstat(int fd, struct stat* info) {
   for (int tries = 0;; ++tries) {
-    const int result = Enter(SystemCall::Stat) == Gate::Fail ? -1 : fstat(fd, info);
+    const int result = EnterSystemCall(SystemCall::Stat) == Gate::Fail ? -1 : fstat(fd, info);
     if (result == 0 || !Interrupted(tries)) return result;
   }
 }
 
 int SysStat(const char* path, struct stat* info, bool follow_links) {
   for (int tries = 0;; ++tries) {
-    const int result = Enter(SystemCall::LinkStat) == Gate::Fail ? -1
-                       : follow_links                            ? stat(path, info)
-                                                                 : lstat(path, info);
+    const int result = EnterSystemCall(SystemCall::LinkStat) == Gate::Fail ? -1
+                       : follow_links                                      ? stat(path, info)
+                                                                           : lstat(path, info);
     if (result == 0 || !Interrupted(tries)) return result;
   }
 }
 
 int SysFstatAt(int folder_fd, const char* name, struct stat* info) {
   for (int tries = 0;; ++tries) {
-    const int result =
-        Enter(SystemCall::StatAt) == Gate::Fail ? -1 : fstatat(folder_fd, name, info, AT_SYMLINK_NOFOLLOW);
+    const int result = EnterSystemCall(SystemCall::StatAt) == Gate::Fail
+                           ? -1
+                           : fstatat(folder_fd, name, info, AT_SYMLINK_NOFOLLOW);
     if (result == 0 || !Interrupted(tries)) return result;
   }
 }
 
 ssize_t SysReadLink(const char* path, char* out, size_t capacity) {
   for (int tries = 0;; ++tries) {
-    const ssize_t n = Enter(SystemCall::ReadLink) == Gate::Fail ? -1 : readlink(path, out, capacity);
+    const ssize_t n =
+        EnterSystemCall(SystemCall::ReadLink) == Gate::Fail ? -1 : readlink(path, out, capacity);
     if (n >= 0 || !Interrupted(tries)) return n;
   }
 }
 
 int SysFsync(int fd) {
   for (int tries = 0;; ++tries) {
-    const int result = Enter(SystemCall::Sync) == Gate::Fail ? -1 : fsync(fd);
+    const int result = EnterSystemCall(SystemCall::Sync) == Gate::Fail ? -1 : fsync(fd);
     if (result == 0 || !Interrupted(tries)) return result;
   }
 }
@@ -165,7 +135,7 @@ int SysFsync(int fd) {
 // system that cannot reserve space at all is let through (the write then finds out).
 int SysAllocate(int fd, off_t length_bytes) {
   for (int tries = 0;; ++tries) {
-    if (Enter(SystemCall::Allocate) == Gate::Fail) {
+    if (EnterSystemCall(SystemCall::Allocate) == Gate::Fail) {
       if (Interrupted(tries)) continue;
       return -1;
     }
@@ -183,21 +153,21 @@ int SysAllocate(int fd, off_t length_bytes) {
 
 int SysTruncate(int fd, off_t length_bytes) {
   for (int tries = 0;; ++tries) {
-    const int result = Enter(SystemCall::Truncate) == Gate::Fail ? -1 : ftruncate(fd, length_bytes);
+    const int result = EnterSystemCall(SystemCall::Truncate) == Gate::Fail ? -1 : ftruncate(fd, length_bytes);
     if (result == 0 || !Interrupted(tries)) return result;
   }
 }
 
 int SysFchmod(int fd, mode_t mode) {
   for (int tries = 0;; ++tries) {
-    const int result = Enter(SystemCall::Chmod) == Gate::Fail ? -1 : fchmod(fd, mode);
+    const int result = EnterSystemCall(SystemCall::Chmod) == Gate::Fail ? -1 : fchmod(fd, mode);
     if (result == 0 || !Interrupted(tries)) return result;
   }
 }
 
 int SysFchown(int fd, uid_t owner, gid_t group) {
   for (int tries = 0;; ++tries) {
-    const int result = Enter(SystemCall::Chown) == Gate::Fail ? -1 : fchown(fd, owner, group);
+    const int result = EnterSystemCall(SystemCall::Chown) == Gate::Fail ? -1 : fchown(fd, owner, group);
     if (result == 0 || !Interrupted(tries)) return result;
   }
 }
@@ -205,42 +175,43 @@ int SysFchown(int fd, uid_t owner, gid_t group) {
 int SysMayWrite(const char* path) {
   for (int tries = 0;; ++tries) {
     const int result =
-        Enter(SystemCall::Access) == Gate::Fail ? -1 : faccessat(AT_FDCWD, path, W_OK, AT_EACCESS);
+        EnterSystemCall(SystemCall::Access) == Gate::Fail ? -1 : faccessat(AT_FDCWD, path, W_OK, AT_EACCESS);
     if (result == 0 || !Interrupted(tries)) return result;
   }
 }
 
 int SysRename(const char* from, const char* to) {
   for (int tries = 0;; ++tries) {
-    const int result = Enter(SystemCall::Rename) == Gate::Fail ? -1 : rename(from, to);
+    const int result = EnterSystemCall(SystemCall::Rename) == Gate::Fail ? -1 : rename(from, to);
     if (result == 0 || !Interrupted(tries)) return result;
   }
 }
 
 int SysUnlink(const char* path) {
   for (int tries = 0;; ++tries) {
-    const int result = Enter(SystemCall::Unlink) == Gate::Fail ? -1 : unlink(path);
+    const int result = EnterSystemCall(SystemCall::Unlink) == Gate::Fail ? -1 : unlink(path);
     if (result == 0 || !Interrupted(tries)) return result;
   }
 }
 
 int SysMakeFolder(const char* path, mode_t mode) {
   for (int tries = 0;; ++tries) {
-    const int result = Enter(SystemCall::MakeFolder) == Gate::Fail ? -1 : mkdir(path, mode);
+    const int result = EnterSystemCall(SystemCall::MakeFolder) == Gate::Fail ? -1 : mkdir(path, mode);
     if (result == 0 || !Interrupted(tries)) return result;
   }
 }
 
 int SysUnlinkAt(int folder_fd, const char* name) {
   for (int tries = 0;; ++tries) {
-    const int result = Enter(SystemCall::UnlinkAt) == Gate::Fail ? -1 : unlinkat(folder_fd, name, 0);
+    const int result =
+        EnterSystemCall(SystemCall::UnlinkAt) == Gate::Fail ? -1 : unlinkat(folder_fd, name, 0);
     if (result == 0 || !Interrupted(tries)) return result;
   }
 }
 
 ssize_t SysListFolder(int folder_fd, void* buffer, size_t capacity) {
   for (int tries = 0;; ++tries) {
-    const ssize_t n = Enter(SystemCall::ListFolder) == Gate::Fail
+    const ssize_t n = EnterSystemCall(SystemCall::ListFolder) == Gate::Fail
                           ? -1
                           : getdents64(folder_fd, static_cast<dirent64*>(buffer), capacity);
     if (n >= 0 || !Interrupted(tries)) return n;
@@ -249,10 +220,10 @@ ssize_t SysListFolder(int folder_fd, void* buffer, size_t capacity) {
 
 // A close the gate fails still closes the descriptor, as a real failing close does.
 int SysClose(int fd) {
-  const Gate gate = Enter(SystemCall::Close);
+  const Gate gate = EnterSystemCall(SystemCall::Close);
   const int result = close(fd);
   if (gate != Gate::Fail) return result;
-  errno = Faults.fault.error_number;
+  errno = InjectedErrorNumber();
   return -1;
 }
 
@@ -263,21 +234,23 @@ int SysLockWhole(int fd) {
   whole.l_start = 0;
   whole.l_len = 0;  // to the end of the file, however long it grows
   for (int tries = 0;; ++tries) {
-    const int result = Enter(SystemCall::Lock) == Gate::Fail ? -1 : fcntl(fd, F_OFD_SETLK, &whole);
+    const int result = EnterSystemCall(SystemCall::Lock) == Gate::Fail ? -1 : fcntl(fd, F_OFD_SETLK, &whole);
     if (result == 0 || !Interrupted(tries)) return result;
   }
 }
 
 int SysLockFolder(int fd) {
   for (int tries = 0;; ++tries) {
-    const int result = Enter(SystemCall::FolderLock) == Gate::Fail ? -1 : flock(fd, LOCK_EX | LOCK_NB);
+    const int result =
+        EnterSystemCall(SystemCall::FolderLock) == Gate::Fail ? -1 : flock(fd, LOCK_EX | LOCK_NB);
     if (result == 0 || !Interrupted(tries)) return result;
   }
 }
 
 int SysRealPath(const char* path, char* out) {
   for (int tries = 0;; ++tries) {
-    const int result = Enter(SystemCall::RealPath) == Gate::Fail || realpath(path, out) == nullptr ? -1 : 0;
+    const int result =
+        EnterSystemCall(SystemCall::RealPath) == Gate::Fail || realpath(path, out) == nullptr ? -1 : 0;
     if (result == 0 || !Interrupted(tries)) return result;
   }
 }
@@ -291,7 +264,7 @@ mode_t SysFileCreationMask() {
 int SysSetBlocking(int fd, bool blocking) {
   for (int tries = 0;; ++tries) {
     int result = -1;
-    if (Enter(SystemCall::SetFlags) != Gate::Fail) {
+    if (EnterSystemCall(SystemCall::SetFlags) != Gate::Fail) {
       const int flags = fcntl(fd, F_GETFL);
       result = flags < 0 ? -1 : fcntl(fd, F_SETFL, blocking ? flags & ~O_NONBLOCK : flags | O_NONBLOCK);
     }
@@ -301,7 +274,7 @@ int SysSetBlocking(int fd, bool blocking) {
 
 ssize_t SysDeviceWrite(int fd, const void* bytes, size_t count) {
   for (int tries = 0;; ++tries) {
-    const Gate gate = Enter(SystemCall::DeviceWrite);
+    const Gate gate = EnterSystemCall(SystemCall::DeviceWrite);
     const ssize_t n = gate == Gate::Fail ? -1 : write(fd, bytes, Shortened(gate, count));
     if (n >= 0 || !Interrupted(tries)) return n;
   }
@@ -309,7 +282,7 @@ ssize_t SysDeviceWrite(int fd, const void* bytes, size_t count) {
 
 int SysDeviceWait(pollfd* waits, int count, int timeout_ms) {
   for (int tries = 0;; ++tries) {
-    const int ready = Enter(SystemCall::DeviceWait) == Gate::Fail
+    const int ready = EnterSystemCall(SystemCall::DeviceWait) == Gate::Fail
                           ? -1
                           : poll(waits, static_cast<nfds_t>(count), timeout_ms);
     if (ready >= 0 || !Interrupted(tries)) return ready;
@@ -318,7 +291,8 @@ int SysDeviceWait(pollfd* waits, int count, int timeout_ms) {
 
 int SysDeviceControl(int fd, unsigned long request, int value) {
   for (int tries = 0;; ++tries) {
-    const int result = Enter(SystemCall::DeviceControl) == Gate::Fail ? -1 : ioctl(fd, request, value);
+    const int result =
+        EnterSystemCall(SystemCall::DeviceControl) == Gate::Fail ? -1 : ioctl(fd, request, value);
     if (result >= 0 || !Interrupted(tries)) return result;
   }
 }
@@ -326,7 +300,7 @@ int SysDeviceControl(int fd, unsigned long request, int value) {
 int SysSetTerminalRaw(int fd) {
   for (int tries = 0;; ++tries) {
     int result = -1;
-    if (Enter(SystemCall::DeviceControl) != Gate::Fail) {
+    if (EnterSystemCall(SystemCall::DeviceControl) != Gate::Fail) {
       termios settings = {};
       result = tcgetattr(fd, &settings);
       if (result == 0) {
@@ -340,27 +314,16 @@ int SysSetTerminalRaw(int fd) {
 
 int SysInputWait(pollfd* waits, int count, int timeout_ms) {
   for (int tries = 0;; ++tries) {
-    const int ready =
-        Enter(SystemCall::InputWait) == Gate::Fail ? -1 : poll(waits, static_cast<nfds_t>(count), timeout_ms);
+    const int ready = EnterSystemCall(SystemCall::InputWait) == Gate::Fail
+                          ? -1
+                          : poll(waits, static_cast<nfds_t>(count), timeout_ms);
     if (ready >= 0 || !Interrupted(tries)) return ready;
   }
 }
 
 ssize_t SysInputRead(int fd, void* bytes, size_t count) {
   for (int tries = 0;; ++tries) {
-    const ssize_t n = Enter(SystemCall::InputRead) == Gate::Fail ? -1 : read(fd, bytes, count);
+    const ssize_t n = EnterSystemCall(SystemCall::InputRead) == Gate::Fail ? -1 : read(fd, bytes, count);
     if (n >= 0 || !Interrupted(tries)) return n;
   }
 }
-
-void InjectFault(const InjectedFault& fault) {
-  Faults = FaultState{};
-  Faults.fault = fault;
-  Faults.counting = true;
-}
-
-void ClearFault() { Faults = FaultState{}; }
-
-int SystemCallsMade() { return Faults.calls; }
-
-SystemCall LoggedCall(int nth_call) { return Faults.log[static_cast<size_t>(nth_call - 1)]; }

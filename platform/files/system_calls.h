@@ -11,39 +11,8 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
-enum class SystemCall {
-  Open,
-  MakeTemp,
-  Read,
-  Write,
-  Seek,
-  Stat,
-  Sync,
-  Allocate,
-  Truncate,
-  Chmod,
-  Rename,
-  Close,
-  DeviceWrite,
-  LinkStat,
-  ReadLink,
-  Chown,
-  Access,
-  Unlink,
-  ListFolder,
-  StatAt,
-  UnlinkAt,
-  Lock,
-  SetFlags,
-  DeviceWait,
-  DeviceControl,
-  InputWait,
-  InputRead,
-  MakeFolder,
-  FolderLock,
-  RealPath,
-};
-constexpr int kSystemCallKinds = static_cast<int>(SystemCall::RealPath) + 1;
+#include "platform/files/fault_injection.h"
+
 // The call's name as a person knows it ("open", "getdents64").
 const char* SystemCallName(SystemCall call);
 
@@ -101,22 +70,3 @@ int SysSetTerminalRaw(int fd);
 // The headless input's wait and read of standard input.
 int SysInputWait(pollfd* waits, int count, int timeout_ms);
 ssize_t SysInputRead(int fd, void* bytes, size_t count);
-
-// ---- Fault injection, for tests ----
-
-// Once: only the call fails. FromThenOn: the call and every later call of the same kind fail.
-// ShortCount: the call (a read or write) moves half of its bytes (at least one), and so does every
-// later call of its kind.
-enum class FaultMode { Once, FromThenOn, ShortCount };
-struct InjectedFault {
-  int nth_call = 0;  // counted from 1 over every call above since the fault was set; 0: none
-  int error_number = 0;
-  FaultMode mode = FaultMode::Once;
-};
-// Starts counting calls afresh; `fault.nth_call` 0 only counts.
-void InjectFault(const InjectedFault& fault);
-void ClearFault();
-// Calls made since InjectFault, and the kind of the first kMaxLoggedCalls of them.
-constexpr int kMaxLoggedCalls = 512;
-int SystemCallsMade();
-SystemCall LoggedCall(int nth_call);

@@ -14,6 +14,7 @@
 #include "platform/display/active_backend.h"
 #include "platform/display/framebuffer.h"
 #include "platform/display/graphics.h"
+#include "platform/display/screen_text.h"
 #include "platform/display/screenshot.h"
 #include "platform/input/keyboard.h"
 #include "platform/program/io_status.h"
@@ -100,6 +101,7 @@ void WriteTextScreenBytes(const uint8_t* bytes, int length) {
 void FillCell(int column, int row, uint8_t character, uint8_t colour) {
   const int left_px = (column - 1) * kCellWidthPx;
   const int top_px = (row - 1) * kCellHeightPx;
+  NoteCell(left_px, top_px, character, colour);
   Framebuffer& frame = Screen();
   for (int y = 0; y < kCellHeightPx; ++y) {
     const uint8_t bits = kCellFont8x16[character][y];
@@ -113,6 +115,7 @@ void FillCell(int column, int row, uint8_t character, uint8_t colour) {
 void BlankCell(int column, int row) {
   const int left_px = (column - 1) * kCellWidthPx;
   const int top_px = (row - 1) * kCellHeightPx;
+  NoteCell(left_px, top_px, ' ', 0);
   FillRectanglePixels(Screen(), left_px, top_px, left_px + kCellWidthPx - 1, top_px + kCellHeightPx - 1, 0);
 }
 
@@ -123,6 +126,7 @@ void ScrollWindowUp() {
   const size_t window_bytes = static_cast<size_t>(kWindowHeightPx) * kScreenWidthPx;
   std::memmove(frame.pixels.data(), frame.pixels.data() + row_bytes, window_bytes - row_bytes);
   std::memset(frame.pixels.data() + window_bytes - row_bytes, 0, row_bytes);
+  NoteCellsScrolledUp(kConsoleRows);
 }
 
 // ---- Keys ----
@@ -156,6 +160,7 @@ uint8_t TakeKey(BeforeKey before) {
   if (before == BeforeKey::ShowScreen) {
     PresentScreen();
     ScreenshotBeforeKey();
+    ScreenTextBeforeKey();
   }
   while (!KeyQueued()) {
     WaitForInput();
@@ -272,6 +277,7 @@ void AwaitKey() {
   HonourQuitRequest();
   if (KeyQueued() || BreakPending()) return;
   PresentScreen();
+  ScreenTextBeforeKey();
   while (!KeyQueued() && !BreakPending()) {
     WaitForInput();
     HonourQuitRequest();
@@ -283,6 +289,11 @@ void ClearTextScreen() {
   Trace("cleartext");
   if (state.mode == DisplayMode::Graphics) {
     FillRectanglePixels(Screen(), 0, 0, kScreenWidthPx - 1, kWindowHeightPx - 1, 0);
+    for (int row = 1; row <= kConsoleRows; ++row) {
+      for (int column = 1; column <= kConsoleColumns; ++column) {
+        NoteCell((column - 1) * kCellWidthPx, (row - 1) * kCellHeightPx, ' ', 0);
+      }
+    }
   } else if (OutputIsTerminal()) {
     WriteOutput("\x1b[2J\x1b[H");
   }

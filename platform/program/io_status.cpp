@@ -142,6 +142,8 @@ int ProbeIo() {
   return code;
 }
 
+void ClearIoStatus() { State().pending = 0; }
+
 void SetCheckedStopHook(CheckedStopHook hook) { State().stop_hook = hook; }
 
 int FormatRuntimeError(int code, unsigned segment, unsigned offset, char* out, int out_size) {

@@ -3,6 +3,7 @@
 // leaves it alone). Each call site is one of three kinds:
 //   checked   - CheckIo() after the operation: a pending code stops the program with its report;
 //   probed    - ProbeIo() after the operation: returns the code and resets it to 0;
+//   cleared   - ClearIoStatus() after the operation: the code, whatever it is, is dropped;
 //   unchecked - nothing: the code stays pending for the next checked or probed site.
 #pragma once
 
@@ -61,6 +62,7 @@ void NameIoSource(IoSource source, const char* name);
 // What a code means, in words ("a record could not be written whole").
 const char* IoCodeMeaning(int code);
 int ProbeIo();
+void ClearIoStatus();
 void CheckIo(SourceLocation where = SourceLocation::current());
 
 // Runs once, before the report of a checked stop (the program saves its table there). The code

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "platform/display/palette.h"
+#include "platform/text/key_notation.h"
 #include "platform/web/page_calls.h"
 #include "platform/web/page_key_translation.h"
 #include "shared_constants.h"
@@ -55,6 +56,8 @@ InputEvent Unpacked(int packed) {
   InputEvent event;
   if (packed == kPackedBreak) {
     event.kind = InputEvent::Kind::Break;
+  } else if (packed == kPackedQuit) {
+    event.kind = InputEvent::Kind::Quit;
   } else if (packed >= 0) {
     event.kind = InputEvent::Kind::Key;
     event.key.count = (packed >> 16) & 0xFF;
@@ -62,6 +65,18 @@ InputEvent Unpacked(int packed) {
     event.key.bytes[1] = static_cast<uint8_t>(packed & 0xFF);
   }
   return event;
+}
+
+// A key, Ctrl-Break or nothing as one number for the page's queue.
+int Packed(const InputEvent& event) {
+  switch (event.kind) {
+    case InputEvent::Kind::Break:
+      return kPackedBreak;
+    case InputEvent::Kind::Key:
+      return (event.key.count << 16) | (event.key.bytes[0] << 8) | event.key.bytes[1];
+    default:
+      return kPackedNothing;
+  }
 }
 
 class Canvas final : public DisplayBackend {
@@ -122,12 +137,20 @@ extern "C" EMSCRIPTEN_KEEPALIVE int PeoplexTranslateKey(int flags) {
   event.repeat = (flags & kKeyFlagRepeat) != 0;
   const PageInput input = TranslatePageKey(event);
   if (input.action == PageAction::ToggleFullscreen) return kPackedFullscreen;
-  switch (input.event.kind) {
-    case InputEvent::Kind::Break:
-      return kPackedBreak;
-    case InputEvent::Kind::Key:
-      return (input.event.key.count << 16) | (input.event.key.bytes[0] << 8) | input.event.key.bytes[1];
-    default:
-      return kPackedNothing;
+  return Packed(input.event);
+}
+
+// The key named in the key notation ("{Enter}", "{Ctrl-D}", "{Break}", a letter) in the key text
+// buffer, packed; the page's key row and its taps on the screen's lines name their keys so.
+extern "C" EMSCRIPTEN_KEEPALIVE int PeoplexNotationKey() {
+  const auto* text = reinterpret_cast<const uint8_t*>(State.key);
+  const NotationKey key = ParseNotationKey(text, static_cast<int>(std::strlen(State.key)), true);
+  InputEvent event;
+  if (key.step == NotationStep::Key) {
+    event.kind = InputEvent::Kind::Key;
+    event.key = key.key;
+  } else if (key.step == NotationStep::Break) {
+    event.kind = InputEvent::Kind::Break;
   }
+  return Packed(event);
 }

@@ -22,6 +22,7 @@ EM_JS(void, AddToPrintoutOfPage, (const char* utf8, int length_bytes), {
   Module.page.printoutPart(UTF8ToString(utf8, length_bytes));
 });
 EM_JS(void, EndPrintoutOfPage, (), { Module.page.printoutEnd(); });
+EM_JS(void, ShowScreenTextInPage, (const char* lines), { Module.page.screenText(UTF8ToString(lines)); });
 // clang-format on
 
 }  // namespace
@@ -41,3 +42,5 @@ bool PageSynchroniseStorage() { return SynchroniseByPage() != 0; }
 void PageAddToPrintout(const char* utf8, int length_bytes) { AddToPrintoutOfPage(utf8, length_bytes); }
 
 void PageEndPrintout() { EndPrintoutOfPage(); }
+
+void PageShowScreenText(const char* lines) { ShowScreenTextInPage(lines); }

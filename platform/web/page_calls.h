@@ -19,3 +19,5 @@ bool PageSynchroniseStorage();
 // A part of a printout as UTF-8 text, then its end once the printout is whole.
 void PageAddToPrintout(const char* utf8, int length_bytes);
 void PageEndPrintout();
+// The screen's lines as UTF-8, one a line: "LEFT TOP RIGHT BOTTOM", a tab, the line's text.
+void PageShowScreenText(const char* lines);

@@ -15,9 +15,9 @@ struct ScanCodeOfName {
 
 // The keypad's keys with Num Lock off arrive under these names too ("ArrowUp" from Numpad8).
 constexpr ScanCodeOfName kNamedKeys[] = {
-    {"F11", kScanF11},        {"F12", kScanF12},        {"Home", kScanHome},        {"ArrowUp", kScanUp},
-    {"PageUp", kScanPgUp},    {"ArrowLeft", kScanLeft}, {"ArrowRight", kScanRight}, {"End", kScanEnd},
-    {"ArrowDown", kScanDown}, {"PageDown", kScanPgDn},  {"Insert", kScanIns},       {"Delete", kScanDel},
+    {"Home", kScanHome},        {"ArrowUp", kScanUp}, {"PageUp", kScanPgUp},    {"ArrowLeft", kScanLeft},
+    {"ArrowRight", kScanRight}, {"End", kScanEnd},    {"ArrowDown", kScanDown}, {"PageDown", kScanPgDn},
+    {"Insert", kScanIns},       {"Delete", kScanDel},
 };
 
 bool Is(const char* text, const char* expected) { return std::strcmp(text, expected) == 0; }
@@ -41,15 +41,6 @@ uint8_t ControlCharacterOf(const char* key) {
   return 0;
 }
 
-// Ctrl+Pause (which browsers name "Cancel"), Ctrl+ScrollLock for keyboards without Pause, and
-// Ctrl+C, which in a page has no terminal to go to.
-bool IsBreakKey(const PageKeyEvent& event) {
-  if (!event.ctrl || event.alt_graph) return false;
-  return Is(event.key, "Pause") || Is(event.key, "Cancel") || Is(event.code, "Pause") ||
-         Is(event.key, "ScrollLock") || Is(event.code, "ScrollLock") || Is(event.key, "c") ||
-         Is(event.key, "C");
-}
-
 // The letter a..z the key gives in the layout, else the one printed where it sits; -1 for none.
 int LetterOf(const PageKeyEvent& event) {
   const char* key = event.key;
@@ -62,6 +53,23 @@ int LetterOf(const PageKeyEvent& event) {
     return code[3] - 'A';
   }
   return -1;
+}
+
+// Ctrl+Pause (which browsers name "Cancel"), and Ctrl+ScrollLock for keyboards without Pause, as
+// in the window.
+bool IsBreakKey(const PageKeyEvent& event) {
+  if (!event.ctrl || event.alt_graph) return false;
+  return Is(event.key, "Pause") || Is(event.key, "Cancel") || Is(event.code, "Pause") ||
+         Is(event.key, "ScrollLock") || Is(event.code, "ScrollLock");
+}
+
+// The browser's keys that the program does not use: reload, the address bar, full screen, the
+// developer tools, and Ctrl+C, which copies (the page copies the screen's text).
+bool IsBrowserKey(const PageKeyEvent& event) {
+  if (Is(event.key, "F5") || Is(event.key, "F11") || Is(event.key, "F12")) return true;
+  if (!event.ctrl || event.alt_graph) return false;
+  const int letter = LetterOf(event);
+  return letter == 'C' - 'A' || letter == 'R' - 'A' || letter == 'L' - 'A';
 }
 
 // The one character of a key that types one, or 0: "Dead", "Shift" and the like are names.
@@ -90,6 +98,7 @@ PageInput TranslatePageKey(const PageKeyEvent& event) {
     out.event.kind = InputEvent::Kind::Break;
     return out;
   }
+  if (IsBrowserKey(event)) return out;
   if (event.shift && Is(event.key, "Tab")) return out;
   if (alt && Is(event.key, "Enter")) {
     if (!event.repeat) out.action = PageAction::ToggleFullscreen;

@@ -25,7 +25,8 @@ struct PageInput {
   PageAction action = PageAction::None;
 };
 
-// A key that gives neither an event nor an action is left to the browser (Ctrl+digit, the
-// developer tools, and Shift+Tab, which leaves the screen for the buttons beside it).
+// A key that gives neither an event nor an action is left to the browser (Ctrl+digit, Ctrl+C,
+// which copies, F5, Ctrl+R, Ctrl+L, F11, F12, and Shift+Tab, which leaves the screen for the
+// buttons beside it).
 
 PageInput TranslatePageKey(const PageKeyEvent& event);

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "platform/files/file_lock.h"
 #include "store/contact_table.h"
 #include "store/data_file.h"
+#include "tests/support/background_process.h"
 #include "tests/support/companion_run.h"
 #include "tests/support/data_records.h"
 #include "tests/support/files.h"
@@ -303,7 +305,7 @@ TEST(ConvertCommand, CommandLineMistakesGiveStatus2AndTheUsage) {
   EXPECT_TRUE(Contains(help.out, "${XDG_DATA_HOME:-$HOME/.local/share}/peoplex/peoplex.dat")) << help.out;
   const ChildRun version = Convert({"--version"});
   EXPECT_EQ(version.exit_status, 0);
-  EXPECT_EQ(version.out.rfind("peoplex-convert ", 0), 0u);
+  EXPECT_EQ(version.out, "peoplex-convert 2.0.0\n");
 }
 
 TEST(ConvertCommand, TheConverterMapsNoWindowLibrary) {
@@ -405,6 +407,44 @@ TEST(ConvertCommand, ClosedOrFullStandardFilesAreSaidAndTheStatusTellsIt) {
       EXPECT_EQ(ReadFileBytes("peoplex.dat").size(), c.records * kRecordSizeBytes) << c.what;
     }
   }
+}
+
+// Standard error closed at start is held on the null device from the first moment, so that the
+// files the converter opens (the data file it locks, its temporary files) never take its place and
+// its messages. Seen while the converter waits for its input, with its files open.
+TEST(ConvertCommand, AClosedStandardErrorIsHeldOnTheNullDevice) {
+  ScratchFolder folder;
+  WriteDataFile("peoplex.dat", {{"Old", "", "", ""}});
+  int input[2];
+  ASSERT_EQ(pipe(input), 0);
+  xtest::BackgroundProcess converter;
+  xtest::ProcessLaunch launch;
+  launch.program = PEOPLEX_CONVERT;
+  launch.argv = {"peoplex-convert", "import", "--into", "peoplex.dat", "-"};
+  launch.environment = {"PATH=/usr/bin:/bin", "HOME=/nonexistent-home", "LANG=C.UTF-8"};
+  launch.stdin_fd = input[0];
+  launch.before_exec = [] { close(STDERR_FILENO); };
+  ASSERT_TRUE(converter.Start(launch)) << converter.Failure();
+  close(input[0]);
+  const std::string proc = "/proc/" + std::to_string(converter.Pid());
+  std::string error_file;
+  for (int tries = 0; tries < 500; ++tries) {
+    char link[256];
+    const ssize_t length = readlink((proc + "/fd/2").c_str(), link, sizeof link);
+    const std::string stat = ReadFileBytes(proc + "/stat");
+    const size_t state_at = stat.rfind(')');
+    if (length > 0 && state_at != std::string::npos && stat.substr(state_at + 2, 1) == "S") {
+      error_file.assign(link, static_cast<size_t>(length));
+      break;
+    }
+    usleep(10000);
+  }
+  const std::string record = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Novak Ana\r\nN:Novak;Ana;;;\r\nEND:VCARD\r\n";
+  EXPECT_EQ(write(input[1], record.data(), record.size()), static_cast<ssize_t>(record.size()));
+  close(input[1]);
+  EXPECT_EQ(converter.WaitForExit(10000), std::optional<int>(0));
+  EXPECT_EQ(error_file, "/dev/null");
+  EXPECT_EQ(ReadFileBytes("peoplex.dat").size(), 2 * kRecordSizeBytes);
 }
 
 // With few descriptors to spare an import either does all or fails naming the real cause, and the

@@ -245,13 +245,13 @@ ToolResult RunTool(const std::vector<std::string>& argv, const std::vector<std::
 
 std::vector<std::string> EnvironmentOf(const Variables& base, const Variables& changes) {
   Variables variables = base;
-  for (const auto& [name, value] : changes) {
-    const auto same_name = [&name](const auto& variable) { return variable.first == name; };
+  for (const auto& change : changes) {
+    const auto same_name = [&change](const auto& variable) { return variable.first == change.first; };
     const auto found = std::find_if(variables.begin(), variables.end(), same_name);
     if (found != variables.end()) {
-      found->second = value;
+      found->second = change.second;
     } else {
-      variables.emplace_back(name, value);
+      variables.push_back(change);
     }
   }
   std::vector<std::string> environment;

@@ -19,6 +19,7 @@
 #include "shared_constants.h"
 #include "tests/support/background_process.h"
 #include "tests/support/files.h"
+#include "tests/support/launcher.h"
 #include "tests/support/scratch_folder.h"
 
 namespace fs = std::filesystem;
@@ -51,6 +52,15 @@ void WriteFileWithMode(const std::string& path, std::string_view bytes, mode_t m
   chmod(path.c_str(), mode);
 }
 
+// The launcher's words when the run goes through it: a run of a program of its own does not.
+std::vector<std::string> LauncherOf(const RunOptions& options) {
+  return options.program_path.empty() ? LauncherCommand() : std::vector<std::string>{};
+}
+
+// A launcher may not hand descriptor 3 on (wine does not): its program writes the trace into a file
+// of the folder instead, which is read once the program has ended.
+std::string LauncherTracePath(const std::string& folder) { return folder + "/trace-of-launched.txt"; }
+
 bool Contains(const std::vector<std::string>& names, const std::string& name) {
   for (const std::string& n : names) {
     if (n == name) return true;
@@ -65,10 +75,13 @@ std::vector<std::string> ChildEnvironment(const RunOptions& options, const std::
       {"HOME", folder},
       {"LANG", "C"},
       {"PEOPLEX_VIDEO", "headless"},
-      {"PEOPLEX_TRACE", "/dev/fd/" + std::to_string(kTraceFd)},
+      {"PEOPLEX_TRACE",
+       LauncherOf(options).empty() ? "/dev/fd/" + std::to_string(kTraceFd) : LauncherTracePath(folder)},
       {"PEOPLEX_LPT1", printer_path},
   };
   if (options.screenshots) own.emplace_back("PEOPLEX_SCREENSHOTS", folder + "/shots");
+  // A launcher's own settings (wine's prefix and server) pass through to it.
+  for (const auto& variable : LauncherVariables()) own.push_back(variable);
   return xtest::EnvironmentOf(own, options.extra_env);
 }
 
@@ -130,6 +143,11 @@ RunResult RunPeoplex(const RunOptions& options) {
   launch.argv = {"peoplex"};
   launch.program =
       options.program_path.empty() ? std::string(PEOPLEX_DIST_DIR) + "/peoplex" : options.program_path;
+  // The same runs of another build of the program through a launcher (PEOPLEX_TEST_PROGRAM).
+  if (const std::vector<std::string> words = LauncherOf(options); !words.empty()) {
+    launch.argv = words;
+    launch.program.clear();
+  }
   launch.environment = ChildEnvironment(options, folder, printer_path);
   launch.folder = folder;
   launch.file_size_limit_bytes = options.file_size_limit_bytes;
@@ -237,6 +255,7 @@ RunResult RunPeoplex(const RunOptions& options) {
                   << options.signal->trace_contains << "\", so no signal was sent";
   }
 
+  if (!LauncherOf(options).empty()) trace_text = ReadFileBytes(LauncherTracePath(folder));
   result.exit_status = program.WaitForExit(0).value_or(-1);
   result.term_signal = program.TermSignal();
   WriteFileWithMode(folder + "/trace.txt", trace_text, 0644);

@@ -24,6 +24,9 @@
 // cuts neither the trace nor standard output; it also lands in the folder as trace.txt. A run that
 // has not ended after `timeout_s` seconds is killed and reported as a test failure.
 //
+// PEOPLEX_TEST_PROGRAM, when set, runs another build through a launcher instead (launcher.h); its
+// trace then goes through a file of the folder.
+//
 // The folder is removed when the last RunResult copy goes away, unless the current test has failed:
 // then it stays and its path is printed.
 #pragma once

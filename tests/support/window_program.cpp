@@ -11,6 +11,7 @@
 
 #include "shared_constants.h"
 #include "tests/support/files.h"
+#include "tests/support/launcher.h"
 #include "tests/support/scratch_folder.h"
 
 namespace xtest {
@@ -44,7 +45,9 @@ WindowProgram::WindowProgram(const XServer* server, const std::optional<std::str
   }
   ProcessLaunch launch;
   launch.argv = {std::string(PEOPLEX_DIST_DIR) + "/peoplex"};
+  if (const std::vector<std::string> launcher = LauncherCommand(); !launcher.empty()) launch.argv = launcher;
   launch.environment = server != nullptr ? server->ClientEnvironment() : BaseEnvironment();
+  for (const auto& [name, value] : LauncherVariables()) launch.environment.push_back(name + "=" + value);
   launch.environment.push_back("PEOPLEX_TRACE=" + folder_ + "/trace.txt");
   launch.environment.push_back("PEOPLEX_SCREENSHOTS=" + folder_ + "/shots");
   launch.environment.push_back("PEOPLEX_LPT1=" + folder_ + "/printer.txt");
@@ -57,6 +60,7 @@ WindowProgram::WindowProgram(const XServer* server, const std::optional<std::str
 
 WindowProgram::~WindowProgram() {
   process_.Kill();
+  ResetLauncher();
   if (folder_.empty()) return;
   if (::testing::Test::HasFailure()) {
     std::printf(

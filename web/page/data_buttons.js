@@ -5,7 +5,7 @@
 import {kRecordBytes} from './shared_constants.js';
 import {download} from './printouts.js';
 import {canvas, say} from './screen.js';
-import {exists, kDataFile, kDataFolder, mountStorage, synchronise, takeLock} from './storage.js';
+import {exists, kBeforeOpening, kDataFile, kDataFolder, mountStorage, synchronise, takeInPendingCopy, takeLock} from './storage.js';
 
 const reportElement = document.getElementById('report');
 // Set while a button's work (a copy in or out, an import) is under way.
@@ -29,22 +29,44 @@ function refuseWhileRunning(event) {
   return true;
 }
 
+// The converter's script, loaded at the first button that needs it (most visits need none).
+let converterScript = null;
+
+function loadConverter() {
+  if (converterScript === null) {
+    converterScript = new Promise((resolve, reject) => {
+      const script = document.createElement('script');
+      script.src = 'peoplex-convert.js';
+      script.onload = resolve;
+      script.onerror = () => {
+        converterScript = null;
+        reject(new Error('the converter cannot be loaded (offline before its first use?)'));
+      };
+      document.body.append(script);
+    });
+  }
+  return converterScript;
+}
+
 // A converter module on the stored data folder, holding the lock meanwhile; `work` gets it.
 async function withStorage(work) {
   buttonBusy = true;
   const release = await takeLock();
   try {
     if (!release) throw new Error('peoplex.dat is in use by another Peoplex (another tab)');
+    await loadConverter();
     const output = [];
     const module = await createPeoplexConvert({
       page: {lockHeld: true},
       print: line => output.push(line),
       printErr: line => output.push(line),
       onExit: status => { module.exitStatus = status; },
+      onAbort: what => output.push('The converter stopped: ' + what),
     });
     // As the program's entry does: files it creates can be opened again.
     module._umask(0o022);
     await mountStorage(module);
+    await takeInPendingCopy(module);
     module.output = output;
     return await work(module);
   } finally {
@@ -58,7 +80,10 @@ function runConverter(module, args) {
   try {
     module.callMain(args);
   } catch (error) {
-    if (!(error && error.name === 'ExitStatus')) throw error;
+    if (error && error.name === 'ExitStatus') return module.exitStatus;
+    // Whatever the converter met, the page goes on: the stored file is as the converter left it.
+    module.output.push('The converter stopped: ' + (error && error.message ? error.message : String(error)));
+    return 'stopped';
   }
   return module.exitStatus;
 }
@@ -101,16 +126,42 @@ function dataButton(id, work) {
   });
 }
 
+// The stored file, before it is replaced, as "peoplex.dat before opening", which "Restore" brings
+// back: one step of undo for Open and Import.
+function keepBeforeOpening(module) {
+  if (!exists(module, kDataFile)) return;
+  module.FS.writeFile(kBeforeOpening, module.FS.readFile(kDataFile));
+}
+
 async function openDataFile(module, [file]) {
+  // The check is fetched at the first Open, as the converter is.
+  const {dataFileProblem} = await import('./data_file_check.js');
+  const problem = dataFileProblem(file.bytes);
+  if (problem !== null) {
+    say('"' + file.name + '" was not opened, ' + problem + '; the stored peoplex.dat is as it was.');
+    return false;
+  }
   const old = exists(module, kDataFile) ? module.FS.stat(kDataFile).size : -1;
   const what = old < 0 ? 'There is no stored peoplex.dat yet.'
                        : 'This replaces the peoplex.dat kept in this browser (' + Math.floor(old / kRecordBytes) +
-                         ' persons); save a copy of it first to keep it.';
+                         ' persons); "Restore" brings it back.';
   if (!window.confirm('Open "' + file.name + '" as peoplex.dat?\n' + what)) return false;
+  keepBeforeOpening(module);
   module.FS.writeFile(kDataFolder + '/.peoplex.dat.open', file.bytes);
   module.FS.rename(kDataFolder + '/.peoplex.dat.open', kDataFile);
   await storeSynchronised(module);
   say('Opened ' + file.name + '.');
+  return true;
+}
+
+async function restoreBeforeOpening(module) {
+  if (!exists(module, kBeforeOpening)) throw new Error('There is no "peoplex.dat before opening".');
+  // Written anew, not renamed: the storage's synchronisation takes only files changed since it
+  // last wrote, by their times.
+  module.FS.writeFile(kDataFolder + '/.peoplex.dat.open', module.FS.readFile(kBeforeOpening));
+  module.FS.rename(kDataFolder + '/.peoplex.dat.open', kDataFile);
+  module.FS.unlink(kBeforeOpening);
+  await storeSynchronised(module);
   return true;
 }
 
@@ -122,6 +173,7 @@ async function saveCopy(module) {
 }
 
 async function importCards(module, files) {
+  keepBeforeOpening(module);
   module.FS.mkdir('/import');
   const paths = files.map(({name, bytes}, i) => {
     const path = '/import/' + i + '-' + name.replace(/[^A-Za-z0-9._-]/g, '_');
@@ -130,7 +182,11 @@ async function importCards(module, files) {
   });
   const status = runConverter(module, ['import', '--into', kDataFile, ...paths]);
   await storeSynchronised(module);
-  showReport('Import of ' + files.map(file => file.name).join(', ') + ' (status ' + status + '):', module.output);
+  // The report names the user's own files, not the page's copies of them.
+  const named = line => paths.reduce((text, path, i) => text.split(path).join(files[i].name), line)
+      .split(kDataFile).join('peoplex.dat');
+  showReport('Import of ' + files.map(file => file.name).join(', ') + ' (status ' + status + '):',
+             module.output.map(named));
   return true;
 }
 
@@ -154,4 +210,5 @@ export function setUpDataButtons(theProgram) {
   dataButton('save-file', saveCopy);
   dataButton('import-file', importCards);
   dataButton('export-file', exportCards);
+  dataButton('restore-file', restoreBeforeOpening);
 }

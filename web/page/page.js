@@ -4,11 +4,15 @@
 // the WebAssembly module; the page only moves bytes and keeps its state on the canvas (data-state).
 import {isButtonBusy, setUpDataButtons} from './data_buttons.js';
 import {listenForKeys} from './keys.js';
-import {pageCalls} from './page_calls.js';
-import {canvas, clearConsole, fitScreen, say, setState, writeConsole} from './screen.js';
-import {mountStorage, placeRunTimeFiles, takeLock} from './storage.js';
+import {setUpTouch} from './touch.js';
+import {figures, firstFrame, pageCalls, queueKey} from './page_calls.js';
+import {canvas, clearConsole, keepScreenFitted, say, setState, writeConsole} from './screen.js';
+import {kPackedQuit} from './shared_constants.js';
+import {exists, kBeforeOpening, kDataFolder, mountStorage, placeRunTimeFiles, setLeaving, storageRefusal,
+  takeInPendingCopy, takeLock} from './storage.js';
 
 const restartButton = document.getElementById('restart');
+const restoreButton = document.getElementById('restore-file');
 
 // The run of the program now on the screen; null before the first start.
 let run = null;
@@ -30,11 +34,13 @@ function programEnded(thisRun, status) {
   canvas.dataset.exitStatus = String(status);
   setState('ended');
   restartButton.hidden = false;
+  say(('Peoplex has ended: "Start again" starts it once more. ' + storageRefusal.text).trim());
 }
 
 async function startProgram() {
   restartButton.hidden = true;
   say('');
+  storageRefusal.text = '';
   // Counts the starts of this page, so that one can tell a new run from the last.
   canvas.dataset.run = String(Number(canvas.dataset.run || 0) + 1);
   clearConsole();
@@ -48,17 +54,22 @@ async function startProgram() {
       page: pageCalls(thisRun),
       instantiateWasm: instantiateProgram,
       print: writeConsole,
-      // The lines for the person at a terminal (why something failed, where a printout went) name
-      // the page's own paths: they go to the browser's developer console instead.
-      printErr: text => console.warn(text),
+      // The lines for the person at a terminal (why something failed, where a printout went) are
+      // shown too, with the data folder's own path left out.
+      printErr: text => writeConsole(text.split(kDataFolder + '/').join('')),
       onExit: status => programEnded(thisRun, status),
       onAbort: () => programEnded(thisRun, 'abort'),
     })]);
     thisRun.release = release;
     thisRun.module = module;
+    figures.programMemoryBytes = module.HEAPU8.length;
     await mountStorage(thisRun.module);
     // A second tab touches nothing: the files are placed only by the tab that holds the lock.
-    if (release) await placeRunTimeFiles(thisRun.module);
+    if (release) {
+      await takeInPendingCopy(thisRun.module);
+      await placeRunTimeFiles(thisRun.module);
+    }
+    restoreButton.hidden = !exists(thisRun.module, kBeforeOpening);
     canvas.focus();
     thisRun.module.callMain([]);
   } catch (error) {
@@ -73,14 +84,29 @@ async function startProgram() {
 function running() { return run !== null && !run.ended; }
 
 listenForKeys(() => (running() ? run : null));
-// Leaving the page ends the program where it stands, without the save its Quit makes: once keys
-// were typed, the browser asks first (a tab's close cannot wait for the program to quit).
-window.addEventListener('beforeunload', event => {
-  if (running() && run.typed) {
-    event.preventDefault();
-    event.returnValue = '';
-  }
+setUpTouch(() => (running() && run.module !== null ? run : null));
+// Leaving the page (hidden, closed, reloaded, another address) asks the program to quit, as the
+// window's close does: it saves as its Quit does, the file is kept at once in a synchronous copy
+// and its write into the storage started. The quit is taken at the program's next key wait, at
+// once when it waits for a key. Back on the page, a program that ended so starts again.
+function leavePage() {
+  setLeaving(true);
+  if (!running() || run.quitAsked) return;
+  run.quitAsked = true;
+  queueKey(run, kPackedQuit);
+}
+
+function backOnPage() {
+  setLeaving(false);
+  if (run !== null && run.ended && run.quitAsked && !isButtonBusy()) startProgram();
+}
+
+document.addEventListener('visibilitychange', () => {
+  if (document.visibilityState === 'hidden') leavePage(); else backOnPage();
 });
+window.addEventListener('pagehide', leavePage);
+window.addEventListener('beforeunload', leavePage);
+window.addEventListener('pageshow', event => { if (event.persisted) backOnPage(); });
 restartButton.addEventListener('click', () => { if (!running() && !isButtonBusy()) startProgram(); });
 setUpDataButtons({running, start: startProgram});
 
@@ -90,9 +116,10 @@ window.addEventListener('error', event => {
   if (event.error && event.error.name === 'ExitStatus') event.preventDefault();
 });
 
+// The service worker, which fetches the whole site for offline use, only once the program shows
+// its first frame, so that a first visit fetches little before it.
 if ('serviceWorker' in navigator) {
-  navigator.serviceWorker.register('service-worker.js').catch(() => {});
+  firstFrame.then(() => navigator.serviceWorker.register('service-worker.js')).catch(() => {});
 }
-window.addEventListener('resize', fitScreen);
-fitScreen();
+keepScreenFitted();
 startProgram();
