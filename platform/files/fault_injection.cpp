@@ -36,7 +36,11 @@ Gate EnterSystemCall(SystemCall call) {
   return Gate::Fail;
 }
 
-int InjectedErrorNumber() { return Faults.fault.error_number; }
+int CloseResult(Gate gate, int result) {
+  if (gate != Gate::Fail) return result;
+  errno = Faults.fault.error_number;
+  return -1;
+}
 
 void InjectFault(const InjectedFault& fault) {
   Faults = FaultState{};

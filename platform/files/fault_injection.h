@@ -63,8 +63,9 @@ SystemCall LoggedCall(int nth_call);
 enum class Gate { Pass, Fail, Short };
 
 Gate EnterSystemCall(SystemCall call);
-// The errno of the fault set, for a close that fails after closing.
-int InjectedErrorNumber();
+// A close the gate fails still closes the descriptor, as a real failing close does: the close's
+// own result, or -1 with the fault's errno when the gate failed it.
+int CloseResult(Gate gate, int result);
 
 // A short count still moves a byte, as a real one does; nothing moved is another fault.
 inline size_t Shortened(Gate gate, size_t count) {

@@ -218,13 +218,9 @@ ssize_t SysListFolder(int folder_fd, void* buffer, size_t capacity) {
   }
 }
 
-// A close the gate fails still closes the descriptor, as a real failing close does.
 int SysClose(int fd) {
   const Gate gate = EnterSystemCall(SystemCall::Close);
-  const int result = close(fd);
-  if (gate != Gate::Fail) return result;
-  errno = InjectedErrorNumber();
-  return -1;
+  return CloseResult(gate, close(fd));
 }
 
 int SysLockWhole(int fd) {

@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <string_view>
 
+#include "platform/printer/print_service.h"
 #include "platform/program/io_status.h"
 #include "platform/program/module_loader.h"
 #include "platform/program/program.h"
@@ -116,24 +117,24 @@ void DescribeQueueState(const PrintQueueFacts& facts, QueueRefusal& refusal) {
   if (trouble != nullptr) {
     std::snprintf(refusal.why, sizeof refusal.why, "queue \"%s\" %s (%.*s)", facts.name, trouble,
                   static_cast<int>(named.size()), named.data());
-    std::snprintf(refusal.hint, sizeof refusal.hint, "lpstat -l -p %s shows its alerts", facts.name);
+    std::snprintf(refusal.hint, sizeof refusal.hint, kPrintService.alerts_hint, facts.name);
   } else if (facts.state == kPrinterStateStopped) {
     std::snprintf(refusal.why, sizeof refusal.why, "queue \"%s\" is stopped", facts.name);
-    std::snprintf(refusal.hint, sizeof refusal.hint, "cupsenable %s starts it", facts.name);
+    std::snprintf(refusal.hint, sizeof refusal.hint, kPrintService.stopped_hint, facts.name);
   } else {
     std::snprintf(refusal.why, sizeof refusal.why, "queue \"%s\" does not accept jobs", facts.name);
-    std::snprintf(refusal.hint, sizeof refusal.hint, "cupsaccept %s opens it", facts.name);
+    std::snprintf(refusal.hint, sizeof refusal.hint, kPrintService.rejecting_hint, facts.name);
   }
 }
 
 void DescribeMissingQueue(const char* name, const PrintQueueFacts& facts, QueueRefusal& refusal) {
   if (facts.answered == 0) {
-    CopyWords(refusal, "no print service answers", "set PEOPLEX_LPT1 to a file or a queue");
+    CopyWords(refusal, "no print service answers", kPrintService.no_service_hint);
   } else if (name == nullptr) {
-    CopyWords(refusal, "the print service has no default queue", "lpoptions -d NAME sets one");
+    CopyWords(refusal, "the print service has no default queue", kPrintService.no_default_hint);
   } else {
     std::snprintf(refusal.why, sizeof refusal.why, "the print service has no queue \"%s\"", name);
-    std::snprintf(refusal.hint, sizeof refusal.hint, "lpstat -p lists the queues");
+    std::snprintf(refusal.hint, sizeof refusal.hint, "%s", kPrintService.no_such_queue_hint);
   }
 }
 

@@ -26,6 +26,7 @@
 #include "platform/input/keyboard.h"
 #include "platform/input/signals.h"
 #include "platform/printer/print_queue_binding.h"
+#include "platform/printer/print_service.h"
 #include "platform/program/io_status.h"
 #include "platform/program/program.h"
 #include "platform/program/trace.h"
@@ -34,7 +35,6 @@
 
 namespace {
 
-constexpr const char* kDefaultPrinterPath = "/dev/lp0";
 constexpr int kWriteTimeoutMs = 10000;
 // A device without a real readiness test (the parallel-port driver) says "ready" to poll and then
 // refuses with EAGAIN; this pause keeps that from turning into a busy loop.
@@ -42,7 +42,6 @@ constexpr int kBusyPauseMs = 10;
 // The longest text a single line end carries: any BoundedText (at most 255 bytes) and CR LF.
 constexpr int kLineCapacityBytes = 255 + 2;
 
-constexpr std::string_view kQueuePrefix = "cups:";
 constexpr std::string_view kJobNamePrefix = "Peoplex v2.0 - ";
 // Every byte of code page 437 is at most three bytes of UTF-8.
 constexpr int kUtf8PerCp437Bytes = 3;
@@ -303,17 +302,19 @@ void OpenPrinterChannel() {
   const bool given = value != nullptr && *value != '\0';
   // Without a setting the parallel port is used only when it is really there: a plain file at its
   // name is not a printer, and nothing is ever created under /dev.
-  if (!given && !IsCharacterDevice(kDefaultPrinterPath)) {
-    BindQueue({}, kQueuePrefix);
+  const std::string_view queue_prefix = kPrintService.queue_prefix;
+  const char* default_device = kPrintService.default_device;
+  if (!given && (default_device[0] == '\0' || !IsCharacterDevice(default_device))) {
+    BindQueue({}, queue_prefix);
     return;
   }
-  if (given && std::string_view(value).starts_with(kQueuePrefix)) {
+  if (given && std::string_view(value).starts_with(queue_prefix)) {
     std::string_view queue(value);
-    queue.remove_prefix(kQueuePrefix.size());
+    queue.remove_prefix(queue_prefix.size());
     BindQueue(queue, value);
     return;
   }
-  const char* path = given ? value : kDefaultPrinterPath;
+  const char* path = given ? value : default_device;
   // The lines on stderr name the file in full, wherever the user reads them.
   if (path[0] == '/') {
     CopyText(state.setting, sizeof state.setting, path);

@@ -47,17 +47,6 @@ void TellUser(const char* format, ...) {
   std::fflush(stderr);
 }
 
-const char* PathInCurrentFolder(const char* name, char* out, int out_size) {
-  char folder[kPathBytes];
-  if (getcwd(folder, sizeof folder) == nullptr) {
-    std::snprintf(out, static_cast<size_t>(out_size), "%s", name);
-  } else {
-    const bool at_root = folder[0] == '/' && folder[1] == '\0';
-    std::snprintf(out, static_cast<size_t>(out_size), "%s/%s", at_root ? "" : folder, name);
-  }
-  return out;
-}
-
 void RunAtHalt(HaltProcedure procedure) {
   assert(State.at_halt_count < kMaxHaltProcedures && "raise kMaxHaltProcedures");
   State.at_halt[State.at_halt_count++] = procedure;

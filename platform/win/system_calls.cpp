@@ -442,13 +442,9 @@ ssize_t SysListFolder(int, void*, size_t) {
   return -1;
 }
 
-// A close the gate fails still closes the descriptor, as a real failing close does.
 int SysClose(int fd) {
   const Gate gate = EnterSystemCall(SystemCall::Close);
-  const int result = _close(fd);
-  if (gate != Gate::Fail) return result;
-  errno = InjectedErrorNumber();
-  return -1;
+  return CloseResult(gate, _close(fd));
 }
 
 // Windows refuses a second lock of the same byte through the same handle; taking it again is

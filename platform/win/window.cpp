@@ -159,7 +159,9 @@ bool TakeKeyDown(WPARAM virtual_key, LPARAM details) {
   PageKeyEvent event;
   event.ctrl = Held(VK_CONTROL);
   event.alt = Held(VK_MENU);
-  event.shift = Held(VK_SHIFT);
+  // The page leaves Shift+Tab to the browser's buttons; a window has none, so it is Tab, as in
+  // the Linux window.
+  event.shift = Held(VK_SHIFT) && virtual_key != VK_TAB;
   event.alt_graph = alt_graph;
   event.repeat = (details & (1L << 30)) != 0;
   char letter[2] = {};

@@ -72,9 +72,13 @@ class WindowsPackages(unittest.TestCase):
     def test_installer_installs_for_the_user_and_its_uninstaller_leaves_the_data(self):
         setup = glob.glob(os.path.join(self.build, "Peoplex-*-win64-setup.exe"))
         self.assertEqual(len(setup), 1, setup)
+        # The data an earlier run of this test left behind, as the uninstaller does.
+        data_folder = self.user_folder("Roaming", "Peoplex")
+        shutil.rmtree(data_folder, ignore_errors=True)
         self.assertEqual(self.wine_quietly([setup[0], "/S"]), 0)
         program_folder = self.user_folder("Local", "Programs", "Peoplex")
-        for name in ("peoplex.exe", "peoplex-window.dll", "EGAVGA.BGI", "TRIP.CHR", "LITT.CHR", "uninstall.exe"):
+        for name in ("peoplex.exe", "peoplex-window.dll", "peoplex-print-queue.dll", "EGAVGA.BGI", "TRIP.CHR",
+                     "LITT.CHR", "uninstall.exe"):
             self.assertTrue(os.path.isfile(os.path.join(program_folder, name)), name)
         shortcut = self.user_folder("Roaming", "Microsoft", "Windows", "Start Menu", "Programs", "Peoplex.lnk")
         self.assertTrue(os.path.isfile(shortcut))
@@ -82,7 +86,6 @@ class WindowsPackages(unittest.TestCase):
         run = self.wine([os.path.join(program_folder, "peoplex.exe")], folder=program_folder,
                         keys=b"\r" + ADD_AND_QUIT)
         self.assertEqual(run.returncode, 0, run.stderr)
-        data_folder = self.user_folder("Roaming", "Peoplex")
         with open(os.path.join(data_folder, "peoplex.dat"), "rb") as data:
             self.assertEqual(len(data.read()), RECORD_BYTES)
         self.assertTrue(os.path.isfile(os.path.join(data_folder, "EGAVGA.BGI")))
@@ -109,7 +112,7 @@ class WindowsPackages(unittest.TestCase):
             self.assertEqual(run.returncode, 0, run.stderr)
             self.assertEqual(sorted(os.listdir(program_folder)),
                              sorted(["EGAVGA.BGI", "LICENSE.txt", "LITT.CHR", "PEOPLEX.DAT", "TRIP.CHR",
-                                     "peoplex-window.dll", "peoplex.exe"]))
+                                     "peoplex-print-queue.dll", "peoplex-window.dll", "peoplex.exe"]))
             with open(os.path.join(program_folder, "PEOPLEX.DAT"), "rb") as data:
                 saved = data.read()
             self.assertEqual(len(saved), 2 * RECORD_BYTES)
