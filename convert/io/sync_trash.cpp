@@ -37,6 +37,10 @@ void EmptyOldTrash(const std::string& trash_folder) {
   if (folder_fd < 0) return;
   std::vector<std::string> names;
   FolderNames(folder_fd, names);
+  // What a keeping in the trash cut short by a kill left.
+  for (const std::string& name : names) {
+    if (IsTemporaryName(name)) SysUnlinkAt(folder_fd, name.c_str());
+  }
   std::erase_if(names, [](const std::string& name) { return name[0] == '.'; });
   std::sort(names.begin(), names.end());
   const size_t beyond = names.size() > kMaxTrashCards ? names.size() - kMaxTrashCards : 0;

@@ -19,6 +19,7 @@ std::string SyncTrashPath(const std::string& data_file);
 bool KeepInTrash(const std::string& trash_folder, const std::string& name, std::string_view bytes,
                  std::string& error);
 
-// Removes the cards beyond the newest kMaxTrashCards and those kept more than kTrashDays ago.
+// Removes the cards beyond the newest kMaxTrashCards, those kept more than kTrashDays ago, and the
+// temporary files of keepings cut short.
 // What cannot be removed stays.
 void EmptyOldTrash(const std::string& trash_folder);

@@ -10,6 +10,7 @@
 #include "convert/mapping/contact_mapping.h"
 #include "convert/model/table_contacts.h"
 #include "convert/model/text_encoding.h"
+#include "convert/numbers/phone_number.h"
 #include "convert/vcard/vcard_reader.h"
 
 namespace {
@@ -175,15 +176,16 @@ void RewriteAddress(CardRewrite& rewrite, const CardRead& card, const ContactFie
   rewrite.Set(index, "ADR", Joined(components));
 }
 
-// The number of the TEL the mapping chose, keeping a "tel:" scheme.
+// The number of the TEL the mapping chose, without the spaces a full field leaves at its end; a
+// "tel:" URI stays one, in RFC 3966 form.
 void RewriteNumber(CardRewrite& rewrite, const CardRead& card, const ContactFields& now) {
   const PhoneNumber* phone = PreferredPhone(card.person);
   const int index = phone == nullptr ? -1 : phone->content_line;
   if (index < 0 && now.tel.empty()) return;
-  const std::string number = Escaped(Utf8FromCodePage(now.tel));
+  const std::string number = NumberForCard(Utf8FromCodePage(now.tel));
   const std::string value = index >= 0 ? Utf8Value(rewrite.Line(index)) : std::string();
-  rewrite.Set(index, "TEL",
-              (SameName(std::string_view(value).substr(0, 4), "tel:") ? value.substr(0, 4) : "") + number);
+  const bool uri = SameName(std::string_view(value).substr(0, 4), "tel:");
+  rewrite.Set(index, "TEL", uri ? TelUri(number) : Escaped(number));
 }
 
 }  // namespace
@@ -255,7 +257,7 @@ std::string NewCard(const ContactFields& fields, const std::string& uid, const s
   out += FoldedLine("FN:" + Escaped(DisplayName(family_name, given_name)));
   if (!city.empty() || !address.empty())
     out += FoldedLine("ADR:;;" + Escaped(address) + ";" + Escaped(city) + ";;;");
-  if (!tel.empty()) out += FoldedLine("TEL:" + Escaped(tel));
+  if (!tel.empty()) out += FoldedLine("TEL:" + Escaped(NumberForCard(tel)));
   if (!rev.empty()) out += FoldedLine("REV:" + rev);
   return out + "END:VCARD\r\n";
 }

@@ -243,7 +243,7 @@ TEST(SyncPlan, ACardStaysItsContactsUnderAnyNameAndAfterAnyEdit) {
   }
 }
 
-TEST(CardRewrite, ARenameKeepsNsPrefixAndSuffixEachWordOnceAndAGivenNameAGivenName) {
+TEST(CardRewrite, ANameOrNumberIsWrittenAsAPhoneCanUseIt) {
   struct Case {
     const char* card_name;  // the card's N and FN lines
     Row was, now;
@@ -255,6 +255,15 @@ TEST(CardRewrite, ARenameKeepsNsPrefixAndSuffixEachWordOnceAndAGivenNameAGivenNa
        {"King Martin Luther", "", "", ""},
        "N:King;Martin Luther;;Dr.;Jr.\r\nFN:Dr. Martin Luther King Jr.\r\n"},
       {"N:;Cher;;;\r\nFN:Cher\r\n", {"Cher", "", "", ""}, {"Bono", "", "", ""}, "N:;Bono;;;\r\nFN:Bono\r\n"},
+      // A vCard 4 number is a tel: URI, which has no spaces; the field's trailing space is not written.
+      {"N:Kos;Bor;;;\r\nFN:Bor Kos\r\nTEL;VALUE=uri:tel:+49-800-1234567\r\n",
+       {"Kos Bor", "", "", "+49 800 1234567"},
+       {"Kos Bor", "", "", "+49 800 7654321"},
+       "N:Kos;Bor;;;\r\nFN:Bor Kos\r\nTEL;VALUE=uri:tel:+49-800-7654321\r\n"},
+      {"N:Kos;Bor;;;\r\nFN:Bor Kos\r\nTEL:+49 171 234 56 99\r\n",
+       {"Kos Bor", "", "", "+491712345699"},
+       {"Kos Bor", "", "", "+49 171 234 56 "},
+       "N:Kos;Bor;;;\r\nFN:Bor Kos\r\nTEL:+49 171 234 56\r\n"},
       {"N:;Cher;;;\r\nFN:Cher\r\n",
        {"Cher", "", "", ""},
        {"Sarkisian Cher", "", "", ""},
