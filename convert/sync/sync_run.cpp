@@ -130,6 +130,13 @@ bool SaveDataFile(const std::string& data_file, bool existed, const std::vector<
 
 bool WriteCardsStillAsRead(const std::string& folder, const std::string& trash, SyncPlan& plan,
                            std::string& error) {
+  size_t done = 0;
+  // What a failure leaves, in its message: the cards before it, not the data file or the state.
+  auto failed = [&] {
+    error += "; " + std::to_string(done) + " of the " + std::to_string(plan.card_writes.size()) +
+             " card changes were made, the data file and the sync state were not written";
+    return false;
+  };
   for (const CardWrite& write : plan.card_writes) {
     const std::string path = folder + "/" + write.file;
     if (!StillAsRead(path, write)) {
@@ -140,10 +147,11 @@ bool WriteCardsStillAsRead(const std::string& folder, const std::string& trash, 
       plan.lines.push_back(ReportLine(event));
       continue;
     }
-    if (!write.kept_as.empty() && !KeepInTrash(trash, write.kept_as, write.old_bytes, error)) return false;
+    if (!write.kept_as.empty() && !KeepInTrash(trash, write.kept_as, write.old_bytes, error)) return failed();
     const bool written =
         write.bytes.empty() ? RemoveFile(path, error) : WriteWholeFile(path, write.bytes, error);
-    if (!written) return false;
+    if (!written) return failed();
+    ++done;
   }
   return true;
 }
