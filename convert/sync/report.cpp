@@ -4,6 +4,7 @@
 #include "convert/io/sync_trash.h"
 #include "convert/mapping/contact_mapping.h"
 #include "convert/model/directory.h"
+#include "convert/numbers/phone_number.h"
 
 namespace {
 
@@ -73,6 +74,9 @@ std::string ReportLine(const SyncEvent& event) {
     case SyncNote::FolderMoved:
       return event.file + ": the cards of " + event.detail +
              ", synced before, are here now; its sync state is carried over";
+    case SyncNote::NumberFillsTheField:
+      return who + ": the number \"" + NumberForCard(Utf8FromCodePage(event.contact.tel)) + "\" fills all " +
+             std::to_string(kNumberFieldLength) + " characters of its field and may have been cut when typed";
     case SyncNote::NewCardGivesBack:
       return who + ": kept as its card gives it back, " + Described(event.other);
   }

@@ -26,6 +26,7 @@ enum class SyncNote {
   FolderMoved,           // `detail` is the folder synced before, whose state was carried over
   CardDeleted,           // `detail` what it held beyond the four fields, `kept_as` its copy in the trash
   CardChangedMeanwhile,  // another program changed (or made) the card during the sync
+  NumberFillsTheField,   // the number written to the card takes all of its field's characters
 };
 
 struct SyncEvent {

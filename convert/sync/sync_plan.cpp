@@ -5,7 +5,9 @@
 #include <climits>
 #include <set>
 
+#include "convert/mapping/contact_mapping.h"
 #include "convert/model/directory.h"
+#include "convert/numbers/phone_number.h"
 #include "convert/sync/pairing.h"
 #include "convert/sync/rules.h"
 #include "convert/sync/sync.h"
@@ -31,6 +33,7 @@ struct Planner {
   Pairing pairing;
   Directory directory;
   std::vector<bool> has_card;
+  std::vector<bool> given_name_only;  // a copy of a card whose name was only a given name
   SyncPlan plan;
 
   void Note(SyncNote note, const std::string& file, const ContactFields& contact = {},
@@ -42,6 +45,7 @@ struct Planner {
     const Addition addition = directory.Add(contact);
     if (addition == Addition::Added) {
       has_card.push_back(with_card);
+      given_name_only.push_back(false);
       ++plan.counts.added;
     }
     return addition;
@@ -68,6 +72,12 @@ struct Planner {
     CardWrite write{name, std::move(bytes), kept_as, files[c].bytes, files[c].stamp, false, {}, {}, {}};
     plan.card_writes.push_back(std::move(write));
     return plan.card_writes.back();
+  }
+
+  // A number written to a card at its field's full length may be one cut when it was typed.
+  void NoteFullNumber(const std::string& file, const ContactFields& written, const ContactFields& before) {
+    if (written.tel != before.tel && FillsTheField(Utf8FromCodePage(written.tel)))
+      Note(SyncNote::NumberFillsTheField, file, written);
   }
 
   void CarryOut(size_t e);
@@ -139,6 +149,7 @@ void Planner::Merge(const SyncEntry& entry, size_t c, int r) {
     write = &Write(c, std::move(bytes));
     write->entry_before = SyncEntry{file, entry.uid, entry.fields};
     ++plan.counts.cards_changed;
+    NoteFullNumber(file, merged.fields, card.fields);
   }
   if (written != peoplex) {
     directory.Replace(r, written);
@@ -159,6 +170,7 @@ void Planner::Merge(const SyncEntry& entry, size_t c, int r) {
         break;
       case Addition::Added:
         Note(SyncNote::ConflictPeoplexKept, file, written, peoplex);
+        given_name_only.back() = card.person.family_name.empty() && !card.person.given_name.empty();
         if (write != nullptr) write->contacts_added.push_back(peoplex);
         break;
     }
@@ -223,9 +235,10 @@ void Planner::MakeMissingCards() {
     for (int k = 2; taken_names.count(uid + ".vcf") > 0; ++k) uid = derived + "-" + std::to_string(k);
     const std::string file = uid + ".vcf";
     taken_names.insert(file);
-    std::string bytes = NewCard(directory.At(r), uid, rev);
+    std::string bytes = NewCard(directory.At(r), uid, rev, given_name_only[static_cast<size_t>(r)]);
     const CardRead back = ReadCard(bytes);
     CardWrite write{file, std::move(bytes), {}, {}, {}, true, {}, {}, {}};
+    NoteFullNumber(file, directory.At(r), {});
     if (back.error.empty() && back.fields != directory.At(r)) {
       Note(SyncNote::NewCardGivesBack, file, directory.At(r), back.fields);
       write.contacts_added.push_back(back.fields);
@@ -313,6 +326,7 @@ SyncPlan PlanSync(const std::vector<ContactFields>& contacts, const std::vector<
                   std::move(cards),
                   {},
                   Directory(contacts),
+                  std::vector<bool>(contacts.size(), false),
                   std::vector<bool>(contacts.size(), false),
                   {}};
   planner.pairing = PairEntries(contacts, files, planner.cards, entries);

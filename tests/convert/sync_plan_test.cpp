@@ -162,6 +162,20 @@ TEST(SyncPlan, EachChangeReachesTheOtherSideAndAClashIsSettledByTheRule) {
        [](Sides&) {},
        {kBabbage, {"Somerville Mary", "", "", ""}, kAda},
        ""},
+      // A number typed to the field's last character may be one that did not fit.
+      {"Peoplex types a number filling the field",
+       [&](auto& rows) { Replace(rows, kAda, With(kAda, &Row::tel, "+44 20 7946 09 ")); },
+       [](Sides&) {},
+       {kBabbage, With(kAda, &Row::tel, "+44 20 7946 09")},
+       "phone-0001.vcf: \"Lovelace Ada\": the number \"+44 20 7946 09\" fills all 15 characters of its field "
+       "and may have been cut when typed"},
+      {"Peoplex adds one with a number filling the field",
+       [](auto& rows) {
+         rows.push_back({"Somerville Mary", "", "", "+44 20 7946 123"});
+       },
+       [](Sides&) {},
+       {kBabbage, {"Somerville Mary", "", "", "+44 20 7946 123"}, kAda},
+       "\"Somerville Mary\": the number \"+44 20 7946 123\" fills all 15 characters"},
   };
   for (const Scenario& scenario : scenarios) {
     SCOPED_TRACE(scenario.what);
@@ -277,6 +291,23 @@ TEST(CardRewrite, ANameOrNumberIsWrittenAsAPhoneCanUseIt) {
     EXPECT_EQ(rewritten, std::string("BEGIN:VCARD\r\nVERSION:3.0\r\n") + c.rewritten + "REV:" + kRevision +
                              "\r\nEND:VCARD\r\n");
   }
+}
+
+// Both sides change Cher's number: the copy kept for Peoplex's version is a card of a given name
+// too, as the phone showed it.
+TEST(SyncPlan, AConflictCopyOfAOneWordGivenNameKeepsItAGivenName) {
+  const std::string card =
+      "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:cher\r\nN:;Cher;;;\r\nFN:Cher\r\nTEL:555 0100\r\nEND:VCARD\r\n";
+  Sides first{{}, {{"cher.vcf", card, {}, {}}}, {}};
+  Sides sides = Applied(first, Plan(first));
+  sides.contacts = {FieldsOf({"Cher", "", "", "555 0199"})};
+  EditCard(sides, "cher.vcf", "555 0100", "555 0142");
+  sides = Applied(sides, Plan(sides));
+  ASSERT_EQ(sides.files.size(), 2u);
+  for (const VdirFile& file : sides.files) {
+    EXPECT_NE(file.bytes.find("\r\nN:;Cher;;;\r\nFN:Cher\r\n"), std::string::npos) << file.bytes;
+  }
+  EXPECT_EQ(CardRows(sides), (std::vector<Row>{{"Cher", "", "", "555 0142"}, {"Cher", "", "", "555 0199"}}));
 }
 
 // A directory of exactly kMaxContacts: what the rules would keep as one more contact is named and
