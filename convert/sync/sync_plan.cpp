@@ -102,6 +102,7 @@ void Planner::CarryOut(size_t e) {
       Merge(entry, static_cast<size_t>(c), r);
       break;
     case EntryAction::DeleteContact:
+      Note(SyncNote::ContactDeleted, entry.file, directory.At(r));
       directory.Delete(r);
       ++plan.counts.deleted;
       break;
@@ -149,9 +150,11 @@ void Planner::Merge(const SyncEntry& entry, size_t c, int r) {
     write = &Write(c, std::move(bytes));
     write->entry_before = SyncEntry{file, entry.uid, entry.fields};
     ++plan.counts.cards_changed;
+    Note(SyncNote::CardChanged, file, written, {}, ChangedFields(card.fields, written));
     NoteFullNumber(file, merged.fields, card.fields);
   }
   if (written != peoplex) {
+    if (!merged.conflict) Note(SyncNote::ContactChanged, file, written, {}, ChangedFields(peoplex, written));
     directory.Replace(r, written);
     ++plan.counts.changed;
     if (write != nullptr) {
@@ -217,6 +220,7 @@ void Planner::TakeIn(size_t c) {
       break;
     case Addition::Added:
       plan.entries.push_back({file, card.uid, card.fields});
+      Note(SyncNote::ContactAdded, file, card.fields);
       for (const std::string& change : card.changes)
         Note(SyncNote::NewCardChanged, file, card.fields, {}, change);
       break;
@@ -238,6 +242,7 @@ void Planner::MakeMissingCards() {
     std::string bytes = NewCard(directory.At(r), uid, rev, given_name_only[static_cast<size_t>(r)]);
     const CardRead back = ReadCard(bytes);
     CardWrite write{file, std::move(bytes), {}, {}, {}, true, {}, {}, {}};
+    Note(SyncNote::CardAdded, file, directory.At(r));
     NoteFullNumber(file, directory.At(r), {});
     if (back.error.empty() && back.fields != directory.At(r)) {
       Note(SyncNote::NewCardGivesBack, file, directory.At(r), back.fields);

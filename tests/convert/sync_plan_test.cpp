@@ -293,6 +293,58 @@ TEST(CardRewrite, ANameOrNumberIsWrittenAsAPhoneCanUseIt) {
   }
 }
 
+std::string Printed(const SyncPlan& plan, bool verbose) {
+  std::string text;
+  for (const std::string& line : PrintedReport(plan.events, verbose)) text += line + "\n";
+  return text + SyncSummary(plan.counts, plan.lines.size()) + "\n";
+}
+
+// A person reads one line per contact that changed, whichever way, and a first sync of many
+// contacts in a few lines.
+TEST(SyncReport, OneLinePerContactChangedAndAFirstSyncOfManyInAFew) {
+  Sides first{{FieldsOf(kBabbage)}, {{kPhoneCardFile, PhoneCard(), {}, {}}}, {}};
+  Sides sides = Applied(first, Plan(first));
+  for (ContactFields& contact : sides.contacts) {
+    if (RowOf(contact) == kAda) contact = FieldsOf(With(kAda, &Row::tel, "+44 20 7946 09"));
+    if (RowOf(contact) == kBabbage) contact = FieldsOf(With(kBabbage, &Row::city, "Bath"));
+  }
+  const std::string babbage_file =
+      sides.files[0].name == kPhoneCardFile ? sides.files[1].name : sides.files[0].name;
+  EditCard(sides, kPhoneCardFile, ";London;;SW1Y", ";Bath;;SW1Y");
+  EditCard(sides, babbage_file, "Dorset Street", "Dorset Square");
+  EXPECT_EQ(
+      Printed(Plan(sides), false),
+      babbage_file +
+          ": \"Babbage Charles\": the city changed in the card; the address changed in Peoplex\n"
+          "phone-0001.vcf: \"Lovelace Ada\": the number changed in the card; the city changed in Peoplex\n"
+          "Peoplex: 2 changed. Cards: 2 changed.\n");
+
+  Sides many;
+  for (int i = 0; i < 19; ++i) {
+    const std::string n = std::to_string(10 + i);
+    many.files.push_back({"c" + n + ".vcf",
+                          "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:c" + n + "\r\nN:Person" + n +
+                              ";Ana;;;\r\nTEL:+44 20 7946 00" + n + "\r\nEND:VCARD\r\n",
+                          {},
+                          {}});
+  }
+  for (int i = 0; i < 12; ++i)
+    many.contacts.push_back(FieldsOf({"Filler " + std::to_string(10 + i), "", "", ""}));
+  const SyncPlan plan = Plan(many);
+  EXPECT_EQ(Printed(plan, false),
+            "19 contacts added to Peoplex from new cards (--verbose lists them)\n"
+            "12 cards added for contacts that had none (--verbose lists them)\n"
+            "19 numbers taken without spaces and punctuation to fit 15 characters (--verbose lists them)\n"
+            "Peoplex: 19 added. Cards: 12 added.\n");
+  const std::string verbose = Printed(plan, true);
+  EXPECT_EQ(std::count(verbose.begin(), verbose.end(), '\n'), 19 + 12 + 1) << verbose;
+  EXPECT_NE(
+      verbose.find("c10.vcf: \"Person10 Ana\": added to Peoplex; telephone without spaces and punctuation, "
+                   "was \"+44 20 7946 0010\"\n"),
+      std::string::npos)
+      << verbose;
+}
+
 // Both sides change Cher's number: the copy kept for Peoplex's version is a card of a given name
 // too, as the phone showed it.
 TEST(SyncPlan, AConflictCopyOfAOneWordGivenNameKeepsItAGivenName) {

@@ -445,10 +445,16 @@ TEST(Sync, NumbersSqueezedToFitAreCountedInOneLineAndListedWithVerbose) {
     ASSERT_EQ(run.exit_status, 0) << run.err;
     const std::string expected =
         verbose
-            ? "c0.vcf: \"Person0 Ana\": telephone without spaces and punctuation, was \"+44 20 7946 0000\"\n"
-              "c1.vcf: \"Person1 Ana\": telephone without spaces and punctuation, was \"+44 20 7946 0001\"\n"
-              "c2.vcf: \"Person2 Ana\": telephone without spaces and punctuation, was \"+44 20 7946 0002\"\n"
-            : "3 numbers taken without spaces and punctuation to fit 15 characters (--verbose lists them)\n";
+            ? "c0.vcf: \"Person0 Ana\": added to Peoplex; telephone without spaces and punctuation, was "
+              "\"+44 20 7946 0000\"\n"
+              "c1.vcf: \"Person1 Ana\": added to Peoplex; telephone without spaces and punctuation, was "
+              "\"+44 20 7946 0001\"\n"
+              "c2.vcf: \"Person2 Ana\": added to Peoplex; telephone without spaces and punctuation, was "
+              "\"+44 20 7946 0002\"\n"
+            : "c0.vcf: \"Person0 Ana\": added to Peoplex\n"
+              "c1.vcf: \"Person1 Ana\": added to Peoplex\n"
+              "c2.vcf: \"Person2 Ana\": added to Peoplex\n"
+              "3 numbers taken without spaces and punctuation to fit 15 characters (--verbose lists them)\n";
     EXPECT_EQ(run.out, expected + "Peoplex: 3 added. Cards: no change.\n");
   }
 }
