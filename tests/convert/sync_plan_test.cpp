@@ -293,6 +293,59 @@ TEST(CardRewrite, ANameOrNumberIsWrittenAsAPhoneCanUseIt) {
   }
 }
 
+// Each line a rewrite writes is in the card's own form (its version's encoding, its line ends,
+// its URI scheme, the component the field came from, inside the card) and reads back as written.
+TEST(CardRewrite, EachLineWrittenKeepsTheCardsFormAndReadsBackAsWritten) {
+  struct Case {
+    const char* what;
+    std::string card;
+    Row was, now;
+    std::string rewritten;
+  };
+  const std::string rev = std::string("REV:") + kRevision;
+  const Case cases[] = {
+      {"a 2.1 card's Latin-1 name, written as UTF-8",
+       "BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=ISO-8859-1:Nov\xe1k;Jan\r\nFN;CHARSET=ISO-8859-1:Jan "
+       "Nov\xe1k\r\nEND:VCARD\r\n",
+       {"Novák Jan", "", "", ""},
+       {"Novák Jana", "", "", ""},
+       "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Novák;Jana;;;\r\nFN:Jana Novák\r\n" + rev + "\r\nEND:VCARD\r\n"},
+      {"an address taken from the second line",
+       "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Kos;Bor;;;\r\nADR:;Flat 2;;Leeds;LS1;;UK\r\nEND:VCARD\r\n",
+       {"Kos Bor", "Leeds", "Flat 2", ""},
+       {"Kos Bor", "Leeds", "Flat 3", ""},
+       "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Kos;Bor;;;\r\nADR:;Flat 3;;Leeds;;;UK\r\n" + rev +
+           "\r\nEND:VCARD\r\n"},
+      {"LF line ends",
+       "BEGIN:VCARD\nVERSION:3.0\nN:Kos;Bor;;;\nTEL:555 0100\nEND:VCARD\n",
+       {"Kos Bor", "", "", "555 0100"},
+       {"Kos Bor", "", "", "555 0199"},
+       "BEGIN:VCARD\nVERSION:3.0\nN:Kos;Bor;;;\nTEL:555 0199\n" + rev + "\nEND:VCARD\n"},
+      {"a tel: URI of vCard 4",
+       "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Bor "
+       "Kos\r\nN:Kos;Bor;;;\r\nTEL;VALUE=uri:tel:555-0100\r\nEND:VCARD\r\n",
+       {"Kos Bor", "", "", "555-0100"},
+       {"Kos Bor", "", "", "555-0199"},
+       "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Bor Kos\r\nN:Kos;Bor;;;\r\nTEL;VALUE=uri:tel:555-0199\r\n" + rev +
+           "\r\nEND:VCARD\r\n"},
+      {"a number and an address the card lacked, with lines after END",
+       "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Kos;Bor;;;\r\nEND:VCARD\r\n\r\n",
+       {"Kos Bor", "", "", ""},
+       {"Kos Bor", "Leeds", "1 Park Row", "555 0199"},
+       "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Kos;Bor;;;\r\nADR:;;1 Park Row;Leeds;;;\r\nTEL:555 0199\r\n" + rev +
+           "\r\nEND:VCARD\r\n\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const CardRead read = ReadCard(c.card);
+    ASSERT_EQ(read.error, "");
+    ASSERT_EQ(RowOf(read.fields), c.was);
+    const std::string rewritten = RewrittenCard(c.card, read, FieldsOf(c.was), FieldsOf(c.now), kRevision);
+    EXPECT_EQ(rewritten, c.rewritten);
+    EXPECT_EQ(RowOf(ReadCard(rewritten).fields), c.now) << "the next sync reads it back as written";
+  }
+}
+
 std::string Printed(const SyncPlan& plan, bool verbose) {
   std::string text;
   for (const std::string& line : PrintedReport(plan.events, verbose)) text += line + "\n";
