@@ -17,6 +17,7 @@
 #include "convert/io/data_folder.h"
 #include "convert/io/input_file.h"
 #include "convert/io/standard_files.h"
+#include "convert/io/sync_trash.h"
 #include "convert/io/whole_file_write.h"
 #include "convert/mapping/contact_export.h"
 #include "convert/mapping/contact_mapping.h"
@@ -40,6 +41,7 @@ constexpr const char kUsage[] =
     "Usage: peoplex-convert import [--into FILE] [--dry-run] [--format vcard|csv] [--header TEXT] FILE...\n"
     "       peoplex-convert export [--format vcard|csv|vdir] [--from FILE] [--out FILE|DIR]\n"
     "       peoplex-convert sync [--from FILE] [--verbose] DIR\n"
+    "       peoplex-convert sync [--from FILE] --restore CARD DIR\n"
     "       peoplex-convert --help | --version\n";
 
 constexpr const char kHelp[] =
@@ -59,7 +61,10 @@ constexpr const char kHelp[] =
     "         as vdirsyncer and khard keep it; the state of the last sync is .peoplex.sync beside\n"
     "         the data file. A contact changed on both sides takes the card's version, and\n"
     "         Peoplex's version is kept as another contact; see peoplex-convert(1).\n"
-    "  --verbose        list each number taken without its spaces, not only their count\n"
+    "  --verbose        list each contact added and each number taken without its spaces,\n"
+    "                   not only their count\n"
+    "  --restore CARD   put CARD of the trash .peoplex.sync-trash back into DIR; the next sync\n"
+    "                   takes it in\n"
     "\n"
     "Fields:\n"
     "  Name     \"Surname Given\" from the structured name (N, or the columns of surname and given\n"
@@ -95,6 +100,7 @@ struct Options {
   Format format = Format::Unknown;
   bool dry_run = false;
   bool verbose = false;
+  std::string restore;  // a card of the sync's trash, to put back
   std::vector<std::string> inputs;
 };
 
@@ -179,12 +185,13 @@ std::string ParseArguments(int argc, char** argv, Options& options) {
     } else if (arg == "--verbose" || arg == "-v") {
       options.verbose = true;
     } else if (arg == "--into" || arg == "--from" || arg == "--out" || arg == "--format" ||
-               arg == "--header") {
+               arg == "--header" || arg == "--restore") {
       std::string text;
       if (!value(text)) return arg + " needs a value";
       if (arg == "--into" || arg == "--from") options.data_file = text;
       if (arg == "--out") options.out = text;
       if (arg == "--header") options.header = text;
+      if (arg == "--restore") options.restore = text;
       if (arg == "--format") {
         options.format = FormatNamed(text);
         if (options.format == Format::Unknown) return "unknown format \"" + text + "\" (vcard, csv or vdir)";
@@ -200,6 +207,7 @@ std::string ParseArguments(int argc, char** argv, Options& options) {
   if (options.command == "import" && options.format == Format::Vdir)
     return "import reads vcard or csv; to take in a vCard folder, sync with it";
   if (options.command == "sync" && options.inputs.size() != 1) return "sync needs one vCard folder";
+  if (!options.restore.empty() && options.command != "sync") return "--restore is an option of sync";
   if (options.command == "export" && options.format == Format::Vdir && options.out == "-")
     return "export --format vdir needs --out DIR";
   if (options.command != "import" && options.command != "export" && options.command != "sync")
@@ -336,7 +344,18 @@ int ExportVdir(const std::string& folder, const std::vector<std::string>& uids) 
   return kDone;
 }
 
+int Restore(const Options& options) {
+  std::string restored_as;
+  std::string error;
+  if (!RestoreFromTrash(SyncTrashPath(options.data_file), options.restore, options.inputs[0], restored_as,
+                        error))
+    return Fail(kFolderUnusable, error);
+  std::printf("%s: restored; the next sync takes it in\n", restored_as.c_str());
+  return EndOfOutput(kDone, "the report", "the card was restored");
+}
+
 int Sync(const Options& options) {
+  if (!options.restore.empty()) return Restore(options);
   const std::string& folder = options.inputs[0];
   SyncRun run = RunSync(options.data_file, folder);
   for (const std::string& line : PrintedReport(run.plan.events, options.verbose))

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "convert/io/folder_names.h"
+#include "convert/io/input_file.h"
 #include "convert/io/vdir.h"
 #include "convert/io/whole_file_write.h"
 #include "platform/files/system_calls.h"
@@ -25,6 +26,32 @@ bool KeepInTrash(const std::string& trash_folder, const std::string& name, std::
     return false;
   }
   return WriteWholeFile(trash_folder + "/" + name, bytes, error);
+}
+
+bool RestoreFromTrash(const std::string& trash_folder, const std::string& kept_as, const std::string& folder,
+                      std::string& restored_as, std::string& error) {
+  const std::string name = kept_as.substr(kept_as.find_last_of('/') + 1);
+  const size_t hyphen = name.find('-');
+  if (name.empty() || name[0] == '.' || hyphen == std::string::npos || hyphen + 1 == name.size()) {
+    error = kept_as + " is not a card's name in " + trash_folder + " (REV-NAME); nothing was written";
+    return false;
+  }
+  std::string bytes;
+  int error_number = 0;
+  const FileRead read = ReadRegularFile(trash_folder + "/" + name, bytes, error_number);
+  if (read != FileRead::Read) {
+    error = "cannot read " + trash_folder + "/" + name + ": " + FileReadFailure(read, error_number) +
+            "; nothing was written";
+    return false;
+  }
+  restored_as = folder + "/" + name.substr(hyphen + 1);
+  struct stat info;
+  if (SysStat(restored_as.c_str(), &info, false) == 0 || errno != ENOENT) {
+    error = restored_as + " is there already (the card as the sync left it): move it away first to restore " +
+            name + "; nothing was written";
+    return false;
+  }
+  return WriteWholeFile(restored_as, bytes, error);
 }
 
 void EmptyOldTrash(const std::string& trash_folder) {

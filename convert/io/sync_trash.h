@@ -19,6 +19,12 @@ std::string SyncTrashPath(const std::string& data_file);
 bool KeepInTrash(const std::string& trash_folder, const std::string& name, std::string_view bytes,
                  std::string& error);
 
+// Puts the card kept in the trash as `kept_as` ("REV-NAME", or a path ending in it) back into
+// `folder` as NAME, byte for byte, `restored_as` its path. Refused (false with `error` set, nothing
+// written) when it is no card of the trash, or when the folder holds a file of that name already.
+bool RestoreFromTrash(const std::string& trash_folder, const std::string& kept_as, const std::string& folder,
+                      std::string& restored_as, std::string& error);
+
 // Removes the cards beyond the newest kMaxTrashCards, those kept more than kTrashDays ago, and the
 // temporary files of keepings cut short.
 // What cannot be removed stays.

@@ -243,7 +243,8 @@ CardRead ReadCard(std::string_view bytes) {
   return card;
 }
 
-std::string NewCard(const ContactFields& fields, const std::string& uid, const std::string& rev) {
+std::string NewCard(const ContactFields& fields, const std::string& uid, const std::string& rev,
+                    bool one_word_is_given_name) {
   const std::string name = Utf8FromCodePage(fields.name);
   const std::string city = Utf8FromCodePage(fields.city);
   const std::string address = Utf8FromCodePage(fields.address);
@@ -251,6 +252,7 @@ std::string NewCard(const ContactFields& fields, const std::string& uid, const s
   std::string family_name;
   std::string given_name;
   SplitName(name, family_name, given_name);
+  if (one_word_is_given_name && given_name.empty()) std::swap(family_name, given_name);
   std::string out = "BEGIN:VCARD\r\nVERSION:3.0\r\n";
   if (!uid.empty()) out += FoldedLine("UID:" + Escaped(uid));
   out += FoldedLine("N:" + Escaped(family_name) + ";" + Escaped(given_name) + ";;;");

@@ -33,7 +33,10 @@ void SplitName(std::string_view name, std::string& family_name, std::string& giv
 std::string DisplayName(const std::string& family_name, const std::string& given_name);
 
 // A vCard 3.0 of the four fields (UTF-8, CR LF, folded at 75 octets). `rev` is left out when empty.
-std::string NewCard(const ContactFields& fields, const std::string& uid, const std::string& rev = {});
+// A one-word name is a surname, unless `one_word_is_given_name` (a copy of a card whose name was
+// only a given name).
+std::string NewCard(const ContactFields& fields, const std::string& uid, const std::string& rev = {},
+                    bool one_word_is_given_name = false);
 
 // The card (`bytes` as `card` read them) with the fields that differ between `was` and `now`
 // written into the lines they come from (the name into N and FN, city and address into the chosen ADR, the

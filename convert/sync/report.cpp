@@ -1,9 +1,12 @@
 // The words of the sync's report.
 #include "convert/sync/report.h"
 
+#include <algorithm>
+
 #include "convert/io/sync_trash.h"
 #include "convert/mapping/contact_mapping.h"
 #include "convert/model/directory.h"
+#include "convert/numbers/phone_number.h"
 
 namespace {
 
@@ -29,12 +32,48 @@ std::string Counts(int added, int changed, int deleted) {
   return text.empty() ? std::string("no change") : text;
 }
 
+// Whose line it is ("FILE" or "FILE: \"NAME\"") and what it says of them.
+struct ReportParts {
+  std::string who;
+  std::string what;
+};
+
+ReportParts PartsOf(const SyncEvent& event) {
+  const std::string line = ReportLine(event);
+  const std::string who = event.file + ": " + Quoted(event.contact) + ": ";
+  if (line.starts_with(who)) return {who.substr(0, who.size() - 2), line.substr(who.size())};
+  if (line.starts_with(event.file + ": ")) return {event.file, line.substr(event.file.size() + 2)};
+  return {{}, line};
+}
+
 }  // namespace
+
+std::string ChangedFields(const ContactFields& was, const ContactFields& now) {
+  std::vector<const char*> names;
+  if (was.name != now.name) names.push_back("the name");
+  if (was.city != now.city) names.push_back("the city");
+  if (was.address != now.address) names.push_back("the address");
+  if (was.tel != now.tel) names.push_back("the number");
+  std::string text;
+  for (size_t i = 0; i < names.size(); ++i)
+    text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + std::string(names[i]);
+  return text;
+}
 
 std::string ReportLine(const SyncEvent& event) {
   const std::string where = event.file + ": ";
   const std::string who = where + Quoted(event.contact);
   switch (event.note) {
+    case SyncNote::ContactAdded:
+      return who + ": added to Peoplex";
+    case SyncNote::ContactChanged:
+      return who + ": " + event.detail + " changed in Peoplex";
+    case SyncNote::ContactDeleted:
+      return who + ": deleted in Peoplex, its card was deleted";
+    case SyncNote::CardAdded:
+      return who + ": card added";
+    case SyncNote::CardChanged:
+      return who + ": " + event.detail + " changed in the card";
     case SyncNote::CardUnreadable:
       return where + "cannot read the card (" + event.detail + "); it and its contact are left as they are";
     case SyncNote::ChangeNotCarried:
@@ -73,6 +112,9 @@ std::string ReportLine(const SyncEvent& event) {
     case SyncNote::FolderMoved:
       return event.file + ": the cards of " + event.detail +
              ", synced before, are here now; its sync state is carried over";
+    case SyncNote::NumberFillsTheField:
+      return who + ": the number \"" + NumberForCard(Utf8FromCodePage(event.contact.tel)) + "\" fills all " +
+             std::to_string(kNumberFieldLength) + " characters of its field and may have been cut when typed";
     case SyncNote::NewCardGivesBack:
       return who + ": kept as its card gives it back, " + Described(event.other);
   }
@@ -81,18 +123,57 @@ std::string ReportLine(const SyncEvent& event) {
 
 std::vector<std::string> PrintedReport(const std::vector<SyncEvent>& events, bool verbose) {
   constexpr std::string_view kSqueezed = "telephone without spaces and punctuation, was ";
-  std::vector<std::string> lines;
+  // The events of each card in one group, in the order the cards first come.
+  std::vector<std::vector<const SyncEvent*>> groups;
   int squeezed = 0;
   for (const SyncEvent& event : events) {
     if (!verbose && event.note == SyncNote::NewCardChanged && event.detail.starts_with(kSqueezed)) {
       ++squeezed;
       continue;
     }
-    lines.push_back(ReportLine(event));
+    const auto group = std::find_if(groups.begin(), groups.end(), [&](const auto& g) {
+      return g.front()->file == event.file && event.note != SyncNote::FolderMoved;
+    });
+    if (group == groups.end()) {
+      groups.push_back({&event});
+    } else {
+      group->push_back(&event);
+    }
   }
+  auto only = [](const std::vector<const SyncEvent*>& group, SyncNote note) {
+    return std::all_of(group.begin(), group.end(),
+                       [note](const SyncEvent* event) { return event->note == note; });
+  };
+  const auto contacts_added = std::count_if(
+      groups.begin(), groups.end(), [&](const auto& group) { return only(group, SyncNote::ContactAdded); });
+  const auto cards_added = std::count_if(groups.begin(), groups.end(),
+                                         [&](const auto& group) { return only(group, SyncNote::CardAdded); });
+  const bool count_contacts_added = !verbose && contacts_added > kAdditionsListedAtMost;
+  const bool count_cards_added = !verbose && cards_added > kAdditionsListedAtMost;
+  std::vector<std::string> lines;
+  for (const auto& group : groups) {
+    if ((count_contacts_added && only(group, SyncNote::ContactAdded)) ||
+        (count_cards_added && only(group, SyncNote::CardAdded)))
+      continue;
+    const ReportParts first = PartsOf(*group.front());
+    std::string line = ReportLine(*group.front());
+    for (size_t i = 1; i < group.size(); ++i) {
+      const ReportParts next = PartsOf(*group[i]);
+      line += "; ";
+      const size_t name_at = group[i]->file.size() + 2;
+      if (next.who != first.who && next.who.size() > name_at) line += next.who.substr(name_at) + ": ";
+      line += next.what;
+    }
+    lines.push_back(line);
+  }
+  const std::string listed = " (--verbose lists them)";
+  if (count_contacts_added)
+    lines.push_back(std::to_string(contacts_added) + " contacts added to Peoplex from new cards" + listed);
+  if (count_cards_added)
+    lines.push_back(std::to_string(cards_added) + " cards added for contacts that had none" + listed);
   if (squeezed > 0)
     lines.push_back(std::to_string(squeezed) + (squeezed == 1 ? " number" : " numbers") +
-                    " taken without spaces and punctuation to fit 15 characters (--verbose lists them)");
+                    " taken without spaces and punctuation to fit 15 characters" + listed);
   return lines;
 }
 

@@ -26,6 +26,13 @@ enum class SyncNote {
   FolderMoved,           // `detail` is the folder synced before, whose state was carried over
   CardDeleted,           // `detail` what it held beyond the four fields, `kept_as` its copy in the trash
   CardChangedMeanwhile,  // another program changed (or made) the card during the sync
+  NumberFillsTheField,   // the number written to the card takes all of its field's characters
+  // The changes carried, `detail` naming the fields that changed.
+  ContactAdded,    // a new card's contact added to Peoplex
+  ContactChanged,  // the card's change carried to Peoplex
+  ContactDeleted,  // the card was deleted, and so is its contact
+  CardAdded,       // a card made for a contact that had none
+  CardChanged,     // Peoplex's change carried to the card
 };
 
 struct SyncEvent {
@@ -47,8 +54,16 @@ struct SyncCounts {
 
 std::string ReportLine(const SyncEvent& event);
 
-// The report as printed: a line per event, but the numbers only squeezed to fit (the same note
-// for many cards) counted in one line unless `verbose`.
+// "the city and the number": the fields that differ.
+std::string ChangedFields(const ContactFields& was, const ContactFields& now);
+
+// More contacts or cards added than this are counted in one line unless `verbose`.
+constexpr int kAdditionsListedAtMost = 10;
+
+// The report as printed: one line per card (what became of its contact, in either direction, and
+// every note on it), the folder's own notes first. Unless `verbose`, the numbers only squeezed to
+// fit are counted in one line, and so are the contacts or the cards merely added when there are
+// more than kAdditionsListedAtMost of them (a first sync).
 std::vector<std::string> PrintedReport(const std::vector<SyncEvent>& events, bool verbose);
 
 // "Peoplex: 1 added, 2 changed. Cards: 3 written." or "Nothing to sync: both sides agree." (or

@@ -5,7 +5,9 @@
 #include <climits>
 #include <set>
 
+#include "convert/mapping/contact_mapping.h"
 #include "convert/model/directory.h"
+#include "convert/numbers/phone_number.h"
 #include "convert/sync/pairing.h"
 #include "convert/sync/rules.h"
 #include "convert/sync/sync.h"
@@ -31,6 +33,7 @@ struct Planner {
   Pairing pairing;
   Directory directory;
   std::vector<bool> has_card;
+  std::vector<bool> given_name_only;  // a copy of a card whose name was only a given name
   SyncPlan plan;
 
   void Note(SyncNote note, const std::string& file, const ContactFields& contact = {},
@@ -42,6 +45,7 @@ struct Planner {
     const Addition addition = directory.Add(contact);
     if (addition == Addition::Added) {
       has_card.push_back(with_card);
+      given_name_only.push_back(false);
       ++plan.counts.added;
     }
     return addition;
@@ -70,6 +74,12 @@ struct Planner {
     return plan.card_writes.back();
   }
 
+  // A number written to a card at its field's full length may be one cut when it was typed.
+  void NoteFullNumber(const std::string& file, const ContactFields& written, const ContactFields& before) {
+    if (written.tel != before.tel && FillsTheField(Utf8FromCodePage(written.tel)))
+      Note(SyncNote::NumberFillsTheField, file, written);
+  }
+
   void CarryOut(size_t e);
   void Merge(const SyncEntry& entry, size_t c, int r);
   void AddBack(const SyncEntry& entry, size_t c);
@@ -92,6 +102,7 @@ void Planner::CarryOut(size_t e) {
       Merge(entry, static_cast<size_t>(c), r);
       break;
     case EntryAction::DeleteContact:
+      Note(SyncNote::ContactDeleted, entry.file, directory.At(r));
       directory.Delete(r);
       ++plan.counts.deleted;
       break;
@@ -139,8 +150,11 @@ void Planner::Merge(const SyncEntry& entry, size_t c, int r) {
     write = &Write(c, std::move(bytes));
     write->entry_before = SyncEntry{file, entry.uid, entry.fields};
     ++plan.counts.cards_changed;
+    Note(SyncNote::CardChanged, file, written, {}, ChangedFields(card.fields, written));
+    NoteFullNumber(file, merged.fields, card.fields);
   }
   if (written != peoplex) {
+    if (!merged.conflict) Note(SyncNote::ContactChanged, file, written, {}, ChangedFields(peoplex, written));
     directory.Replace(r, written);
     ++plan.counts.changed;
     if (write != nullptr) {
@@ -159,6 +173,7 @@ void Planner::Merge(const SyncEntry& entry, size_t c, int r) {
         break;
       case Addition::Added:
         Note(SyncNote::ConflictPeoplexKept, file, written, peoplex);
+        given_name_only.back() = card.person.family_name.empty() && !card.person.given_name.empty();
         if (write != nullptr) write->contacts_added.push_back(peoplex);
         break;
     }
@@ -205,6 +220,7 @@ void Planner::TakeIn(size_t c) {
       break;
     case Addition::Added:
       plan.entries.push_back({file, card.uid, card.fields});
+      Note(SyncNote::ContactAdded, file, card.fields);
       for (const std::string& change : card.changes)
         Note(SyncNote::NewCardChanged, file, card.fields, {}, change);
       break;
@@ -223,9 +239,11 @@ void Planner::MakeMissingCards() {
     for (int k = 2; taken_names.count(uid + ".vcf") > 0; ++k) uid = derived + "-" + std::to_string(k);
     const std::string file = uid + ".vcf";
     taken_names.insert(file);
-    std::string bytes = NewCard(directory.At(r), uid, rev);
+    std::string bytes = NewCard(directory.At(r), uid, rev, given_name_only[static_cast<size_t>(r)]);
     const CardRead back = ReadCard(bytes);
     CardWrite write{file, std::move(bytes), {}, {}, {}, true, {}, {}, {}};
+    Note(SyncNote::CardAdded, file, directory.At(r));
+    NoteFullNumber(file, directory.At(r), {});
     if (back.error.empty() && back.fields != directory.At(r)) {
       Note(SyncNote::NewCardGivesBack, file, directory.At(r), back.fields);
       write.contacts_added.push_back(back.fields);
@@ -313,6 +331,7 @@ SyncPlan PlanSync(const std::vector<ContactFields>& contacts, const std::vector<
                   std::move(cards),
                   {},
                   Directory(contacts),
+                  std::vector<bool>(contacts.size(), false),
                   std::vector<bool>(contacts.size(), false),
                   {}};
   planner.pairing = PairEntries(contacts, files, planner.cards, entries);

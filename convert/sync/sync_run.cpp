@@ -141,6 +141,7 @@ bool WriteCardsStillAsRead(const std::string& folder, const std::string& trash, 
     const std::string path = folder + "/" + write.file;
     if (!StillAsRead(path, write)) {
       Undo(write, plan);
+      std::erase_if(plan.events, [&](const SyncEvent& event) { return event.file == write.file; });
       ++plan.counts.left_for_next_sync;
       const SyncEvent event{SyncNote::CardChangedMeanwhile, write.file, {}, {}, {}, {}};
       plan.events.push_back(event);

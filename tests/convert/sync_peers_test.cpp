@@ -285,6 +285,55 @@ TEST_F(SyncPeers, ACardPeoplexCannotKeepWholeIsNotRewrittenByASyncThatChangedNot
             properties.end());
 }
 
+std::string NamedCard(const std::string& uid, const std::string& n, const std::string& fn,
+                      const std::string& tel) {
+  return "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:" + uid + "\r\nN:" + n + "\r\nFN:" + fn + "\r\nTEL:" + tel +
+         "\r\nEND:VCARD\r\n";
+}
+
+// Names of other scripts come in as Latin letters, each its own, while their cards keep their
+// script; a rename keeps N's prefix and suffix and each word once; numbers come in as a phone can
+// dial them, and one typed to the field's last character is named when it reaches the card.
+TEST_F(SyncPeers, NamesOfOtherScriptsAndNumbersReachPeoplexAndBackAsAPhoneCanUseThem) {
+  PutOnServer(
+      {{"ivan.vcf", NamedCard("ivan", "Петров;Иван;;;", "Иван Петров", "+7 495 123 45 67")},
+       {"eleni.vcf", NamedCard("eleni", "Παπαδοπούλου;Ελένη;;;", "Ελένη Παπαδοπούλου", "210 1234567")},
+       {"wang.vcf", NamedCard("wang", "王;小明;;;", "王小明", "010 1234 5678")},
+       {"layla.vcf", NamedCard("layla", "الحسن;ليلى;;;", "ليلى الحسن", "02 1234 5678")},
+       {"king.vcf", NamedCard("king", "King;Martin;Luther;Dr.;Jr.", "Dr. Martin Luther King Jr.",
+                              "+49 (0)89 123 45 67")}});
+  SyncAll();
+  std::vector<Row> rows = RowsOf("peoplex.dat");
+  ASSERT_EQ(rows.size(), 5u);
+  for (const Row& row : rows) EXPECT_EQ(row.name.find('?'), std::string::npos) << row;
+  EXPECT_EQ(rows, (std::vector<Row>{{"Alhsn Lyly", "", "", "02 1234 5678"},
+                                    {"King Martin", "", "", "+49891234567"},
+                                    {"Papadopoúlou Eléne", "", "", "210 1234567"},
+                                    {"Petrov Ivan", "", "", "+74951234567"},
+                                    {"Wang Xiao Ming", "", "", "010 1234 5678"}}));
+
+  rows[1] = {"King Martin Luther", "", "", "+49 171 234 56 "};
+  WriteRows("peoplex.dat", rows);
+  VdirSyncer();
+  const ChildRun run = PeoplexSync();
+  VdirSyncer();
+  EXPECT_NE(run.out.find(
+                "king.vcf: \"King Martin Luther\": the name and the number changed in the card; the number "
+                "\"+49 171 234 56\" fills all 15 characters of its field and may have been cut when typed"),
+            std::string::npos)
+      << run.out;
+  const std::vector<std::string> properties = Properties(ServerFolder());
+  for (const char* line :
+       {"king.vcf\tFN;\tDr. Martin Luther King Jr.", "king.vcf\tTEL;\t+49 171 234 56",
+        "ivan.vcf\tFN;\tИван Петров", "eleni.vcf\tFN;\tΕλένη Παπαδοπούλου", "wang.vcf\tFN;\t王小明",
+        "layla.vcf\tFN;\tليلى الحسن", "ivan.vcf\tTEL;\t+7 495 123 45 67"})
+    EXPECT_NE(std::find(properties.begin(), properties.end(), line), properties.end()) << line;
+  EXPECT_NE(TextOf(ServerFolder() + "/king.vcf").find("\r\nN:King;Martin Luther;;Dr.;Jr.\r\n"),
+            std::string::npos)
+      << TextOf(ServerFolder() + "/king.vcf");
+  EXPECT_EQ(PeoplexSync().out, "Nothing to sync: both sides agree.\n");
+}
+
 TEST_F(SyncPeers, KhardAndVobjectReadEveryExportedAndSyncedCard) {
   const std::vector<Row> rows = {
       {"García López Ana", "Madrid", "Calle Mayor 1, 2º", "+34 91 000"},

@@ -162,6 +162,20 @@ TEST(SyncPlan, EachChangeReachesTheOtherSideAndAClashIsSettledByTheRule) {
        [](Sides&) {},
        {kBabbage, {"Somerville Mary", "", "", ""}, kAda},
        ""},
+      // A number typed to the field's last character may be one that did not fit.
+      {"Peoplex types a number filling the field",
+       [&](auto& rows) { Replace(rows, kAda, With(kAda, &Row::tel, "+44 20 7946 09 ")); },
+       [](Sides&) {},
+       {kBabbage, With(kAda, &Row::tel, "+44 20 7946 09")},
+       "phone-0001.vcf: \"Lovelace Ada\": the number \"+44 20 7946 09\" fills all 15 characters of its field "
+       "and may have been cut when typed"},
+      {"Peoplex adds one with a number filling the field",
+       [](auto& rows) {
+         rows.push_back({"Somerville Mary", "", "", "+44 20 7946 123"});
+       },
+       [](Sides&) {},
+       {kBabbage, {"Somerville Mary", "", "", "+44 20 7946 123"}, kAda},
+       "\"Somerville Mary\": the number \"+44 20 7946 123\" fills all 15 characters"},
   };
   for (const Scenario& scenario : scenarios) {
     SCOPED_TRACE(scenario.what);
@@ -277,6 +291,128 @@ TEST(CardRewrite, ANameOrNumberIsWrittenAsAPhoneCanUseIt) {
     EXPECT_EQ(rewritten, std::string("BEGIN:VCARD\r\nVERSION:3.0\r\n") + c.rewritten + "REV:" + kRevision +
                              "\r\nEND:VCARD\r\n");
   }
+}
+
+// Each line a rewrite writes is in the card's own form (its version's encoding, its line ends,
+// its URI scheme, the component the field came from, inside the card) and reads back as written.
+TEST(CardRewrite, EachLineWrittenKeepsTheCardsFormAndReadsBackAsWritten) {
+  struct Case {
+    const char* what;
+    std::string card;
+    Row was, now;
+    std::string rewritten;
+  };
+  const std::string rev = std::string("REV:") + kRevision;
+  const Case cases[] = {
+      {"a 2.1 card's Latin-1 name, written as UTF-8",
+       "BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=ISO-8859-1:Nov\xe1k;Jan\r\nFN;CHARSET=ISO-8859-1:Jan "
+       "Nov\xe1k\r\nEND:VCARD\r\n",
+       {"Novák Jan", "", "", ""},
+       {"Novák Jana", "", "", ""},
+       "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Novák;Jana;;;\r\nFN:Jana Novák\r\n" + rev + "\r\nEND:VCARD\r\n"},
+      {"an address taken from the second line",
+       "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Kos;Bor;;;\r\nADR:;Flat 2;;Leeds;LS1;;UK\r\nEND:VCARD\r\n",
+       {"Kos Bor", "Leeds", "Flat 2", ""},
+       {"Kos Bor", "Leeds", "Flat 3", ""},
+       "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Kos;Bor;;;\r\nADR:;Flat 3;;Leeds;;;UK\r\n" + rev +
+           "\r\nEND:VCARD\r\n"},
+      {"LF line ends",
+       "BEGIN:VCARD\nVERSION:3.0\nN:Kos;Bor;;;\nTEL:555 0100\nEND:VCARD\n",
+       {"Kos Bor", "", "", "555 0100"},
+       {"Kos Bor", "", "", "555 0199"},
+       "BEGIN:VCARD\nVERSION:3.0\nN:Kos;Bor;;;\nTEL:555 0199\n" + rev + "\nEND:VCARD\n"},
+      {"a tel: URI of vCard 4",
+       "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Bor "
+       "Kos\r\nN:Kos;Bor;;;\r\nTEL;VALUE=uri:tel:555-0100\r\nEND:VCARD\r\n",
+       {"Kos Bor", "", "", "555-0100"},
+       {"Kos Bor", "", "", "555-0199"},
+       "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Bor Kos\r\nN:Kos;Bor;;;\r\nTEL;VALUE=uri:tel:555-0199\r\n" + rev +
+           "\r\nEND:VCARD\r\n"},
+      {"a number and an address the card lacked, with lines after END",
+       "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Kos;Bor;;;\r\nEND:VCARD\r\n\r\n",
+       {"Kos Bor", "", "", ""},
+       {"Kos Bor", "Leeds", "1 Park Row", "555 0199"},
+       "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Kos;Bor;;;\r\nADR:;;1 Park Row;Leeds;;;\r\nTEL:555 0199\r\n" + rev +
+           "\r\nEND:VCARD\r\n\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const CardRead read = ReadCard(c.card);
+    ASSERT_EQ(read.error, "");
+    ASSERT_EQ(RowOf(read.fields), c.was);
+    const std::string rewritten = RewrittenCard(c.card, read, FieldsOf(c.was), FieldsOf(c.now), kRevision);
+    EXPECT_EQ(rewritten, c.rewritten);
+    EXPECT_EQ(RowOf(ReadCard(rewritten).fields), c.now) << "the next sync reads it back as written";
+  }
+}
+
+std::string Printed(const SyncPlan& plan, bool verbose) {
+  std::string text;
+  for (const std::string& line : PrintedReport(plan.events, verbose)) text += line + "\n";
+  return text + SyncSummary(plan.counts, plan.lines.size()) + "\n";
+}
+
+// A person reads one line per contact that changed, whichever way, and a first sync of many
+// contacts in a few lines.
+TEST(SyncReport, OneLinePerContactChangedAndAFirstSyncOfManyInAFew) {
+  Sides first{{FieldsOf(kBabbage)}, {{kPhoneCardFile, PhoneCard(), {}, {}}}, {}};
+  Sides sides = Applied(first, Plan(first));
+  for (ContactFields& contact : sides.contacts) {
+    if (RowOf(contact) == kAda) contact = FieldsOf(With(kAda, &Row::tel, "+44 20 7946 09"));
+    if (RowOf(contact) == kBabbage) contact = FieldsOf(With(kBabbage, &Row::city, "Bath"));
+  }
+  const std::string babbage_file =
+      sides.files[0].name == kPhoneCardFile ? sides.files[1].name : sides.files[0].name;
+  EditCard(sides, kPhoneCardFile, ";London;;SW1Y", ";Bath;;SW1Y");
+  EditCard(sides, babbage_file, "Dorset Street", "Dorset Square");
+  EXPECT_EQ(
+      Printed(Plan(sides), false),
+      babbage_file +
+          ": \"Babbage Charles\": the city changed in the card; the address changed in Peoplex\n"
+          "phone-0001.vcf: \"Lovelace Ada\": the number changed in the card; the city changed in Peoplex\n"
+          "Peoplex: 2 changed. Cards: 2 changed.\n");
+
+  Sides many;
+  for (int i = 0; i < 19; ++i) {
+    const std::string n = std::to_string(10 + i);
+    many.files.push_back({"c" + n + ".vcf",
+                          "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:c" + n + "\r\nN:Person" + n +
+                              ";Ana;;;\r\nTEL:+44 20 7946 00" + n + "\r\nEND:VCARD\r\n",
+                          {},
+                          {}});
+  }
+  for (int i = 0; i < 12; ++i)
+    many.contacts.push_back(FieldsOf({"Filler " + std::to_string(10 + i), "", "", ""}));
+  const SyncPlan plan = Plan(many);
+  EXPECT_EQ(Printed(plan, false),
+            "19 contacts added to Peoplex from new cards (--verbose lists them)\n"
+            "12 cards added for contacts that had none (--verbose lists them)\n"
+            "19 numbers taken without spaces and punctuation to fit 15 characters (--verbose lists them)\n"
+            "Peoplex: 19 added. Cards: 12 added.\n");
+  const std::string verbose = Printed(plan, true);
+  EXPECT_EQ(std::count(verbose.begin(), verbose.end(), '\n'), 19 + 12 + 1) << verbose;
+  EXPECT_NE(
+      verbose.find("c10.vcf: \"Person10 Ana\": added to Peoplex; telephone without spaces and punctuation, "
+                   "was \"+44 20 7946 0010\"\n"),
+      std::string::npos)
+      << verbose;
+}
+
+// Both sides change Cher's number: the copy kept for Peoplex's version is a card of a given name
+// too, as the phone showed it.
+TEST(SyncPlan, AConflictCopyOfAOneWordGivenNameKeepsItAGivenName) {
+  const std::string card =
+      "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:cher\r\nN:;Cher;;;\r\nFN:Cher\r\nTEL:555 0100\r\nEND:VCARD\r\n";
+  Sides first{{}, {{"cher.vcf", card, {}, {}}}, {}};
+  Sides sides = Applied(first, Plan(first));
+  sides.contacts = {FieldsOf({"Cher", "", "", "555 0199"})};
+  EditCard(sides, "cher.vcf", "555 0100", "555 0142");
+  sides = Applied(sides, Plan(sides));
+  ASSERT_EQ(sides.files.size(), 2u);
+  for (const VdirFile& file : sides.files) {
+    EXPECT_NE(file.bytes.find("\r\nN:;Cher;;;\r\nFN:Cher\r\n"), std::string::npos) << file.bytes;
+  }
+  EXPECT_EQ(CardRows(sides), (std::vector<Row>{{"Cher", "", "", "555 0142"}, {"Cher", "", "", "555 0199"}}));
 }
 
 // A directory of exactly kMaxContacts: what the rules would keep as one more contact is named and

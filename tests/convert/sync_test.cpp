@@ -314,6 +314,36 @@ TEST(Sync, EveryCardDeletedOrRewrittenIsKeptInTheTrashAndCopiedBackIsAContactAga
   EXPECT_EQ(RowsOf("peoplex.dat"), (std::vector<Row>{With(kBabbage, &Row::tel, "+44 20 1111"), kAda}));
 }
 
+// --restore puts a card of the trash back byte for byte, and the next sync takes it in; it never
+// writes over a card of the folder.
+TEST(Sync, ACardRestoredFromTheTrashIsItsContactAgainAndNoCardIsWrittenOver) {
+  ScratchFolder folder;
+  ASSERT_TRUE(FirstSyncOfAdaAndBabbage());
+  WriteRows("peoplex.dat", {kBabbage});
+  ASSERT_EQ(SyncCommand("peoplex.dat", "cards").exit_status, 0);
+  const std::vector<std::string> kept = FolderEntries(".peoplex.sync-trash");
+  ASSERT_EQ(kept.size(), 1u);
+  auto restore = [](const std::string& card) {
+    return RunProgram({PEOPLEX_CONVERT, "sync", "--from", "peoplex.dat", "--restore", card, "cards"});
+  };
+  const ChildRun restored = restore(".peoplex.sync-trash/" + kept[0]);
+  ASSERT_EQ(restored.exit_status, 0) << restored.err;
+  EXPECT_EQ(restored.out, "cards/" + kPhoneCardFile + ": restored; the next sync takes it in\n");
+  EXPECT_EQ(TextOf("cards/" + kPhoneCardFile), PhoneCard());
+  ASSERT_EQ(SyncCommand("peoplex.dat", "cards").exit_status, 0);
+  EXPECT_EQ(RowsOf("peoplex.dat"), (std::vector<Row>{kBabbage, kAda}));
+
+  PutText("cards/" + kPhoneCardFile, "changed since");
+  for (const std::string& card :
+       {kept[0], std::string("20270101T000000Z-none.vcf"), std::string(".peoplex.sync")}) {
+    SCOPED_TRACE(card);
+    const ChildRun refused = restore(card);
+    EXPECT_EQ(refused.exit_status, 5);
+    EXPECT_NE(refused.err.find("nothing was written"), std::string::npos) << refused.err;
+    EXPECT_EQ(TextOf("cards/" + kPhoneCardFile), "changed since");
+  }
+}
+
 TEST(Sync, TheVdirExportNamesNoFileAfterAUidThatIsNoSafeName) {
   ScratchFolder folder;
   mkdir("cards", 0700);
@@ -445,10 +475,16 @@ TEST(Sync, NumbersSqueezedToFitAreCountedInOneLineAndListedWithVerbose) {
     ASSERT_EQ(run.exit_status, 0) << run.err;
     const std::string expected =
         verbose
-            ? "c0.vcf: \"Person0 Ana\": telephone without spaces and punctuation, was \"+44 20 7946 0000\"\n"
-              "c1.vcf: \"Person1 Ana\": telephone without spaces and punctuation, was \"+44 20 7946 0001\"\n"
-              "c2.vcf: \"Person2 Ana\": telephone without spaces and punctuation, was \"+44 20 7946 0002\"\n"
-            : "3 numbers taken without spaces and punctuation to fit 15 characters (--verbose lists them)\n";
+            ? "c0.vcf: \"Person0 Ana\": added to Peoplex; telephone without spaces and punctuation, was "
+              "\"+44 20 7946 0000\"\n"
+              "c1.vcf: \"Person1 Ana\": added to Peoplex; telephone without spaces and punctuation, was "
+              "\"+44 20 7946 0001\"\n"
+              "c2.vcf: \"Person2 Ana\": added to Peoplex; telephone without spaces and punctuation, was "
+              "\"+44 20 7946 0002\"\n"
+            : "c0.vcf: \"Person0 Ana\": added to Peoplex\n"
+              "c1.vcf: \"Person1 Ana\": added to Peoplex\n"
+              "c2.vcf: \"Person2 Ana\": added to Peoplex\n"
+              "3 numbers taken without spaces and punctuation to fit 15 characters (--verbose lists them)\n";
     EXPECT_EQ(run.out, expected + "Peoplex: 3 added. Cards: no change.\n");
   }
 }
