@@ -149,7 +149,14 @@ int OpenDescriptor(const char* path, DWORD access, DWORD disposition, DWORD attr
   if (!WidePath(path, wide, static_cast<int>(sizeof wide / sizeof wide[0]))) return -1;
   const HANDLE handle = CreateFileW(wide, access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                     nullptr, disposition, attributes, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return FailWithLastError(-1);
+  if (handle == INVALID_HANDLE_VALUE) {
+    // Windows refuses a folder opened as a file as it refuses a file it may not open; POSIX says which.
+    const DWORD error = GetLastError();
+    const DWORD found = GetFileAttributesW(wide);
+    const bool folder = found != INVALID_FILE_ATTRIBUTES && (found & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    errno = error == ERROR_ACCESS_DENIED && folder ? EISDIR : ErrnoFromWin32(error);
+    return -1;
+  }
   const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), (flags & O_RDONLY) | _O_BINARY);
   if (fd < 0) {
     CloseHandle(handle);
