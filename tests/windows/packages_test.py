@@ -124,6 +124,13 @@ class WindowsPackages(unittest.TestCase):
             self.assertEqual(exported.returncode, 0, exported.stderr)
             self.assertIn(b"Novak Ana,,,\r\n", exported.stdout)
             self.assertEqual(exported.stdout.count(b"\r\n"), 3, exported.stdout)
+            # A name on its command line beyond the ANSI code page.
+            out_name = "Adres\u00e1\u0159 \u20ac.csv"
+            exported = self.wine([os.path.join(program_folder, "peoplex-convert.exe"), "export", "--from",
+                                  "PEOPLEX.DAT", "--out", out_name], folder=program_folder)
+            self.assertEqual(exported.returncode, 0, exported.stderr)
+            with open(os.path.join(program_folder, out_name), "rb") as out:
+                self.assertIn(b"Novak Ana,,,\r\n", out.read())
         finally:
             shutil.rmtree(folder)
 
