@@ -39,7 +39,7 @@ constexpr int kFolderUnusable = 5;
 constexpr const char kUsage[] =
     "Usage: peoplex-convert import [--into FILE] [--dry-run] [--format vcard|csv] [--header TEXT] FILE...\n"
     "       peoplex-convert export [--format vcard|csv|vdir] [--from FILE] [--out FILE|DIR]\n"
-    "       peoplex-convert sync [--from FILE] DIR\n"
+    "       peoplex-convert sync [--from FILE] [--verbose] DIR\n"
     "       peoplex-convert --help | --version\n";
 
 constexpr const char kHelp[] =
@@ -59,18 +59,20 @@ constexpr const char kHelp[] =
     "         as vdirsyncer and khard keep it; the state of the last sync is .peoplex.sync beside\n"
     "         the data file. A contact changed on both sides takes the card's version, and\n"
     "         Peoplex's version is kept as another contact; see peoplex-convert(1).\n"
+    "  --verbose        list each number taken without its spaces, not only their count\n"
     "\n"
     "Fields:\n"
     "  Name     \"Surname Given\" from the structured name (N, or the columns of surname and given\n"
     "           name), else the formatted name (FN, or a Name column)\n"
     "  City     the locality of the preferred address, else of the first\n"
     "  Address  the street of that address (else its second line)\n"
-    "  Tel      the preferred number, else the first; one longer than 15 drops its spaces,\n"
-    "           dots, dashes and brackets before it is cut\n"
+    "  Tel      the preferred number, else the first; one longer than 15 is squeezed before it\n"
+    "           is cut (\"+49 (0)89 123 45 67\" gives \"+49891234567\")\n"
     "The export and the sync write the name's last word as the given name (N), the words before\n"
     "it as the surname, and FN given name first: \"García López Ana\" is N:García López;Ana.\n"
-    "Text goes into code page 437: letters it has are kept, others become their base letter\n"
-    "(\"Dvořák\" gives \"Dvorák\"), the rest \"?\"; text longer than a field (28, 22, 35, 15) is cut.\n"
+    "Text goes into code page 437: letters it has are kept, others become Latin ones (\"Dvořák\"\n"
+    "gives \"Dvorák\", \"Иван\" \"Ivan\"), the rest \"?\"; text longer than a field (28, 22, 35, 15)\n"
+    "is cut.\n"
     "The report lists every such contact. A contact equal to one already there is not added twice;\n"
     "the directory holds at most %d. New contacts follow the old ones, in the order read.\n"
     "\n"
@@ -92,6 +94,7 @@ struct Options {
   std::string header;
   Format format = Format::Unknown;
   bool dry_run = false;
+  bool verbose = false;
   std::vector<std::string> inputs;
 };
 
@@ -173,6 +176,8 @@ std::string ParseArguments(int argc, char** argv, Options& options) {
       return {};
     } else if (arg == "--dry-run" || arg == "-n") {
       options.dry_run = true;
+    } else if (arg == "--verbose" || arg == "-v") {
+      options.verbose = true;
     } else if (arg == "--into" || arg == "--from" || arg == "--out" || arg == "--format" ||
                arg == "--header") {
       std::string text;
@@ -325,8 +330,8 @@ int ExportVdir(const std::string& folder, const std::vector<std::string>& uids) 
   if (!MakeVdir(folder, error)) return Fail(kDataFileUnusable, error);
   const std::vector<ContactFields> contacts = TableContacts();
   for (size_t i = 0; i < contacts.size(); ++i) {
-    if (!WriteWholeFile(folder + "/" + uids[i] + ".vcf", NewCard(contacts[i], uids[i]), error))
-      return Fail(kDataFileUnusable, error);
+    if (!WriteWholeFile(folder + "/" + CardFileName(uids[i]), NewCard(contacts[i], uids[i]), error))
+      return Fail(kDataFileUnusable, error + "; the " + std::to_string(i) + " cards before it were written");
   }
   return kDone;
 }
@@ -334,11 +339,13 @@ int ExportVdir(const std::string& folder, const std::vector<std::string>& uids) 
 int Sync(const Options& options) {
   const std::string& folder = options.inputs[0];
   SyncRun run = RunSync(options.data_file, folder);
-  for (const std::string& line : run.plan.lines) std::printf("%s\n", line.c_str());
+  for (const std::string& line : PrintedReport(run.plan.events, options.verbose))
+    std::printf("%s\n", line.c_str());
   std::fflush(stdout);
   switch (run.outcome) {
     case SyncOutcome::Done:
     case SyncOutcome::LeftOut:
+    case SyncOutcome::CardsUnreadable:
       break;
     case SyncOutcome::InUse:
       return Fail(
@@ -350,6 +357,12 @@ int Sync(const Options& options) {
       return Fail(kFolderUnusable, run.error);
   }
   std::printf("%s\n", SyncSummary(run.plan.counts, run.plan.lines.size()).c_str());
+  if (run.outcome == SyncOutcome::CardsUnreadable) {
+    std::fflush(stdout);
+    return Fail(kFolderUnusable,
+                "cards that could not be read were left as they were, with their contacts; the rest was "
+                "synced; run the sync again once they can be read");
+  }
   return EndOfOutput(run.outcome == SyncOutcome::LeftOut ? kDirectoryFull : kDone, "the report",
                      "the sync was done");
 }

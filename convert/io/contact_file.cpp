@@ -121,6 +121,16 @@ LockedOpen OpenLockedDataFile(const std::string& path, LockedDataFile& file, std
   const LockedOpen locked = OpenAndLock(path, OpenAs::Existing, file, error);
   if (locked != LockedOpen::Opened) return locked;
   const int64_t size_bytes = FileSizeBytes(file.handle);
+  // Bytes past the last whole record are Peoplex's mark of a save cut short: a rewrite here would
+  // erase it and keep what may be only part of the contacts, so the file is left for Peoplex.
+  if (size_bytes >= 0 && size_bytes % kRecordSizeBytes != 0) {
+    error = path + " ends in " + std::to_string(size_bytes % kRecordSizeBytes) +
+            " bytes past its last whole record, the mark of a save of Peoplex cut short: it may hold only "
+            "part of the contacts; start Peoplex, which names it, check them and quit (that save ends the "
+            "mark); nothing was written";
+    CloseFile(file.handle);
+    return LockedOpen::Failed;
+  }
   const auto wanted = static_cast<size_t>(std::min<int64_t>(size_bytes, kLargestReadBytes));
   std::vector<uint8_t> bytes(wanted - wanted % kRecordSizeBytes);
   SeekFile(file.handle, 0);

@@ -25,8 +25,8 @@ struct LockedDataFile {
 enum class LockedOpen { Opened, InUse, Failed };
 
 // Opens the existing file, takes its lock, removes the leftovers of cut-short saves and loads it as
-// Peoplex does. InUse when Peoplex or another converter holds it; Failed with `error` set
-// otherwise.
+// Peoplex does. A file with bytes past its last whole record (a save cut short) is refused. InUse when
+// Peoplex or another converter holds it; Failed with `error` set otherwise.
 LockedOpen OpenLockedDataFile(const std::string& path, LockedDataFile& file, std::string& error);
 // For a file that was missing when the import began: creates it and takes its lock, leaving the
 // table alone. Failed when it now holds anything (another program made it meanwhile).

@@ -33,17 +33,44 @@ bool ReadToEnd(int fd, std::string& bytes) {
 
 }  // namespace
 
-FileRead ReadFileText(const std::string& path, std::string& bytes, int& error_number) {
+FileStamp StampOf(const struct stat& info) {
+  return {info.st_dev, info.st_ino, info.st_size,
+          static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+}
+
+FileRead ReadRegularFile(const std::string& path, std::string& bytes, int& error_number, FileStamp* stamp) {
   bytes.clear();
-  const int fd = SysOpen(path.c_str(), O_RDONLY | O_CLOEXEC, 0);
+  struct stat info;
+  if (SysStat(path.c_str(), &info, true) != 0) {
+    error_number = errno;
+    return errno == ENOENT ? FileRead::Missing : FileRead::Failed;
+  }
+  if (!S_ISREG(info.st_mode)) return FileRead::NotRegular;
+  // Not waiting in the open: what the name leads to may have become a FIFO since.
+  const int fd = SysOpen(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
   if (fd < 0) {
     error_number = errno;
     return errno == ENOENT ? FileRead::Missing : FileRead::Failed;
   }
-  const bool read = ReadToEnd(fd, bytes);
-  error_number = errno;
+  FileRead result = FileRead::Read;
+  if (SysFstat(fd, &info) != 0) {
+    error_number = errno;
+    result = FileRead::Failed;
+  } else if (!S_ISREG(info.st_mode)) {
+    result = FileRead::NotRegular;
+  } else if (!ReadToEnd(fd, bytes)) {
+    error_number = errno;
+    result = FileRead::Failed;
+  }
+  if (stamp != nullptr) *stamp = StampOf(info);
   SysClose(fd);
-  return read ? FileRead::Read : FileRead::Failed;
+  return result;
+}
+
+std::string FileReadFailure(FileRead result, int error_number) {
+  if (result == FileRead::NotRegular) return "not a regular file";
+  if (result == FileRead::Missing) return "it is gone";
+  return std::strerror(error_number);
 }
 
 bool ReadInputFile(const std::string& name, std::string& bytes, std::string& error) {
@@ -57,8 +84,15 @@ bool ReadInputFile(const std::string& name, std::string& bytes, std::string& err
     error = std::string("cannot read standard input: ") + std::strerror(errno);
     return false;
   }
-  int error_number = 0;
-  if (ReadFileText(name, bytes, error_number) == FileRead::Read) return true;
-  error = "cannot read " + name + ": " + std::strerror(error_number);
+  const int fd = SysOpen(name.c_str(), O_RDONLY | O_CLOEXEC, 0);
+  if (fd < 0) {
+    error = "cannot read " + name + ": " + std::strerror(errno);
+    return false;
+  }
+  const bool read = ReadToEnd(fd, bytes);
+  const int read_error = errno;
+  SysClose(fd);
+  if (read) return true;
+  error = "cannot read " + name + ": " + std::strerror(read_error);
   return false;
 }

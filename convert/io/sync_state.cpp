@@ -10,7 +10,10 @@
 
 namespace {
 
-constexpr const char kHeader[] = "peoplex-sync 1";
+// Version 2 ends in "end COUNT", so that a state cut short anywhere, even at a line's end, is
+// refused; version 1, without it, is still read.
+constexpr const char kHeader[] = "peoplex-sync 2";
+constexpr const char kFirstHeader[] = "peoplex-sync 1";
 
 std::string Escaped(const std::string& bytes) {
   static constexpr char kHex[] = "0123456789ABCDEF";
@@ -72,18 +75,19 @@ bool ReadSyncState(const std::string& path, SyncState& state, std::string& error
   state.clear();
   std::string text;
   int error_number = 0;
-  switch (ReadFileText(path, text, error_number)) {
-    case FileRead::Read:
-      break;
-    case FileRead::Missing:
-      return true;
-    case FileRead::Failed:
-      error = "cannot read " + path + ": " + std::strerror(error_number);
-      return false;
+  const FileRead read = ReadRegularFile(path, text, error_number);
+  if (read == FileRead::Missing) return true;
+  if (read != FileRead::Read) {
+    error = "cannot read the sync state " + path + ": " + FileReadFailure(read, error_number) +
+            "; nothing was written";
+    return false;
   }
   std::istringstream lines(text);
   std::string line;
   int number = 0;
+  int cards = 0;
+  bool ended = false;
+  bool first_version = false;
   std::vector<SyncEntry>* section = nullptr;
   auto damaged = [&] {
     error = path + ":" + std::to_string(number) + ": the sync state is damaged; move it away to pair afresh";
@@ -92,12 +96,17 @@ bool ReadSyncState(const std::string& path, SyncState& state, std::string& error
   while (std::getline(lines, line)) {
     ++number;
     if (number == 1) {
-      if (line != kHeader) return damaged();
+      first_version = line == kFirstHeader;
+      if (line != kHeader && !first_version) return damaged();
       continue;
     }
     if (line.empty()) continue;
     const std::vector<std::string> fields = Fields(line);
-    if (fields[0] == "vdir" && fields.size() == 2) {
+    if (ended) return damaged();
+    if (fields[0] == "end" && fields.size() == 2 && !first_version) {
+      if (fields[1] != std::to_string(cards)) return damaged();
+      ended = true;
+    } else if (fields[0] == "vdir" && fields.size() == 2) {
       std::string folder;
       if (!Unescaped(fields[1], folder)) return damaged();
       section = &state[folder];
@@ -108,17 +117,20 @@ bool ReadSyncState(const std::string& path, SyncState& state, std::string& error
           !Unescaped(fields[5], entry.fields.address) || !Unescaped(fields[6], entry.fields.tel))
         return damaged();
       section->push_back(std::move(entry));
+      ++cards;
     } else {
       return damaged();
     }
   }
-  if (number == 0) return damaged();
+  if (number == 0 || (!first_version && (!ended || text.back() != '\n'))) return damaged();
   return true;
 }
 
 std::string SyncStateText(const SyncState& state) {
   std::string text = std::string(kHeader) + "\n";
+  size_t cards = 0;
   for (const auto& [folder, entries] : state) {
+    cards += entries.size();
     if (entries.empty()) continue;
     text += "vdir\t" + Escaped(folder) + "\n";
     for (const SyncEntry& entry : entries) {
@@ -127,5 +139,5 @@ std::string SyncStateText(const SyncState& state) {
               Escaped(entry.fields.tel) + "\n";
     }
   }
-  return text;
+  return text + "end\t" + std::to_string(cards) + "\n";
 }

@@ -11,6 +11,8 @@
 
 constexpr const char kSyncStateName[] = ".peoplex.sync";
 
+// A card is known by its UID; the file name is where it was last seen, the only way to find a card
+// without a UID (or one that cannot be read).
 struct SyncEntry {
   std::string file;  // the card's file name in the folder
   std::string uid;
@@ -27,5 +29,6 @@ std::string SyncStatePath(const std::string& data_file);
 bool ReadSyncState(const std::string& path, SyncState& state, std::string& error);
 
 // The file's text: a header line, then "vdir" lines each followed by its "card" lines, fields
-// separated by tabs, every byte outside printable ASCII (and "%") written as %XX.
+// separated by tabs, every byte outside printable ASCII (and "%") written as %XX, and last an
+// "end" line with the number of card lines, without which the file is damaged.
 std::string SyncStateText(const SyncState& state);

@@ -13,19 +13,11 @@
 #include <cerrno>
 #include <cstring>
 
-#include "convert/io/input_file.h"
+#include "convert/io/folder_names.h"
+#include "convert/io/whole_file_write.h"
 #include "platform/files/system_calls.h"
 
 namespace {
-
-// What a write through WriteWholeFile that was cut short leaves: ".NAME.XXXXXX".
-bool IsLeftoverWrite(const char* name, const char* of_names_ending) {
-  const size_t length = std::strlen(name);
-  const size_t ending = std::strlen(of_names_ending);
-  constexpr size_t kRandomPart = 7;  // ".XXXXXX"
-  return name[0] == '.' && length > 1 + ending + kRandomPart && name[length - kRandomPart] == '.' &&
-         std::strncmp(name + length - kRandomPart - ending, of_names_ending, ending) == 0;
-}
 
 std::string SystemError(const std::string& what) { return what + ": " + std::strerror(errno); }
 
@@ -58,39 +50,33 @@ bool ReadVdir(const std::string& folder, std::vector<VdirFile>& files, std::stri
     error = SystemError("cannot read the folder " + folder);
     return false;
   }
+  std::vector<std::string> all_names;
+  const bool listed = FolderNames(folder_fd, all_names);
+  const int list_errno = errno;
   std::vector<std::string> names;
-  alignas(dirent64) char entries[4096];
-  ssize_t got = 0;
-  while ((got = SysListFolder(folder_fd, entries, sizeof entries)) > 0) {
-    for (ssize_t at = 0; at < got;) {
-      const dirent64* entry = reinterpret_cast<const dirent64*>(entries + at);
-      at += entry->d_reclen;
-      const std::string name = entry->d_name;
-      if (IsLeftoverWrite(entry->d_name, ".vcf")) {
-        SysUnlinkAt(folder_fd, entry->d_name);
-      } else if (name[0] != '.' && EndsWith(name, ".vcf")) {
-        names.push_back(name);
-      }
+  for (const std::string& name : all_names) {
+    struct stat info;
+    if (IsTemporaryName(name)) {
+      if (SysFstatAt(folder_fd, name.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+          info.st_uid == geteuid())
+        SysUnlinkAt(folder_fd, name.c_str());
+    } else if (name[0] != '.' && EndsWith(name, ".vcf")) {
+      names.push_back(name);
     }
   }
-  const int list_errno = errno;
   SysClose(folder_fd);
-  if (got < 0) {
+  if (!listed) {
     errno = list_errno;
     error = SystemError("cannot read the folder " + folder);
     return false;
   }
   std::sort(names.begin(), names.end());
   for (const std::string& name : names) {
-    const std::string path = folder + "/" + name;
-    struct stat info;
-    if (SysStat(path.c_str(), &info, true) != 0 || !S_ISREG(info.st_mode)) continue;
-    VdirFile file{name, {}};
+    VdirFile file{name, {}, {}, {}};
     int error_number = 0;
-    if (ReadFileText(path, file.bytes, error_number) != FileRead::Read) {
-      error = "cannot read " + path + ": " + std::strerror(error_number);
-      return false;
-    }
+    const FileRead read = ReadRegularFile(folder + "/" + name, file.bytes, error_number, &file.stamp);
+    if (read == FileRead::Missing) continue;  // deleted since the folder was listed
+    if (read != FileRead::Read) file.error = FileReadFailure(read, error_number);
     files.push_back(std::move(file));
   }
   return true;

@@ -7,14 +7,19 @@
 #include <string>
 #include <vector>
 
+#include "convert/io/input_file.h"
+
 struct VdirFile {
   std::string name;  // the file's name in the folder, "UID.vcf"
   std::string bytes;
+  std::string error;  // why the card could not be examined or read; empty when it was
+  FileStamp stamp;    // what the file was when it was read
 };
 
-// The cards of the folder, sorted by name. Files of other extensions and hidden files are left
-// alone, but the hidden ".NAME.vcf.XXXXXX" files that card writes cut short left are removed. False with
-// `error` set when the folder cannot be read.
+// The cards of the folder, sorted by name; a card that cannot be examined or read, or is not a
+// regular file, is there with its error. Files of other extensions and hidden files are left
+// alone, but the temporary files that card writes cut short left are removed. False with `error`
+// set when the folder itself cannot be read.
 bool ReadVdir(const std::string& folder, std::vector<VdirFile>& files, std::string& error);
 
 // Makes the folder (mode 0700) when it is missing and its parent exists.

@@ -2,18 +2,57 @@
 // gate of system calls, so the fault-injection tests reach each of them.
 #include "convert/io/whole_file_write.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
 
-#include "platform/files/file_replacement.h"
+#include "convert/io/folder_names.h"
 #include "platform/files/system_calls.h"
 
 namespace {
+
+constexpr std::string_view kTemporaryMark = ".peoplex-";
+constexpr size_t kRandomCharacters = 6;  // mkstemp's XXXXXX
+
+// The part of a file's name its temporary name begins with, cut to fit NAME_MAX.
+std::string_view NamePart(std::string_view name) {
+  return name.substr(0, std::min(name.size(), NAME_MAX - 1 - kTemporaryMark.size() - kRandomCharacters));
+}
+
+// The template of a temporary name beside `path` ("folder/.NAME.peoplex-XXXXXX"), with the folder
+// and the name.
+std::string TemporaryTemplate(const std::string& path, std::string& folder, std::string& name) {
+  const size_t slash = path.rfind('/');
+  folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  name = slash == std::string::npos ? path : path.substr(slash + 1);
+  return folder + "/." + std::string(NamePart(name)) + std::string(kTemporaryMark) + "XXXXXX";
+}
+
+bool IsRandomCharacter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+// What killed writes of the file left, owned by this user; another write of the same name may be
+// under way: it then fails at its rename, saying so, and the file stays whole.
+void RemoveLeftoverWrites(const std::string& folder, const std::string& name) {
+  const int folder_fd = SysOpen(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  if (folder_fd < 0) return;
+  std::vector<std::string> names;
+  FolderNames(folder_fd, names);
+  for (const std::string& entry : names) {
+    struct stat info;
+    if (IsTemporaryName(entry, name) && SysFstatAt(folder_fd, entry.c_str(), &info) == 0 &&
+        S_ISREG(info.st_mode) && info.st_uid == geteuid())
+      SysUnlinkAt(folder_fd, entry.c_str());
+  }
+  SysClose(folder_fd);
+}
 
 // A close reports an error only after the descriptor is gone; an interrupted one closed all the
 // same.
@@ -65,6 +104,30 @@ mode_t NewFileMode() { return (0666 & ~SysFileCreationMask()) | 0600; }
 
 }  // namespace
 
+bool IsTemporaryName(std::string_view name, std::string_view of_name) {
+  const size_t tail = kTemporaryMark.size() + kRandomCharacters;
+  if (name.size() < 1 + tail + 1 || name[0] != '.') return false;
+  const std::string_view random = name.substr(name.size() - kRandomCharacters);
+  if (name.substr(name.size() - tail, kTemporaryMark.size()) != kTemporaryMark ||
+      !std::all_of(random.begin(), random.end(), IsRandomCharacter))
+    return false;
+  return of_name.empty() || name.substr(1, name.size() - 1 - tail) == NamePart(of_name);
+}
+
+bool CanMakeFileBeside(const std::string& path, std::string& error) {
+  std::string folder;
+  std::string name;
+  std::string temp = TemporaryTemplate(path, folder, name);
+  const int fd = SysMakeTemp(temp.data());
+  if (fd < 0) {
+    error = "cannot write " + path + ": " + SystemReason(errno) + "; nothing was written";
+    return false;
+  }
+  SysClose(fd);
+  SysUnlink(temp.c_str());
+  return true;
+}
+
 bool SameFile(const std::string& a, const std::string& b) {
   struct stat first;
   struct stat second;
@@ -87,13 +150,10 @@ bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string
     char real[PATH_MAX];
     if (SysRealPath(path.c_str(), real) == 0) target = real;
   }
-  const size_t slash = target.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
-  const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-  // What writes of this file that were killed half-way left. Without a lock another write of the
-  // same name may be under way: it then fails at its rename, saying so, and the file stays whole.
-  RemoveLeftoverReplacements(target.c_str());
-  std::string temp = folder + "/." + name + ".XXXXXX";
+  std::string folder;
+  std::string name;
+  std::string temp = TemporaryTemplate(target, folder, name);
+  RemoveLeftoverWrites(folder, name);
   const int fd = SysMakeTemp(temp.data());
   if (fd < 0) {
     error = "cannot write " + path + ": " + SystemReason(errno) + "; nothing was written";

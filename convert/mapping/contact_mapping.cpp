@@ -2,7 +2,11 @@
 // between addresses and between numbers; among equal ranks the first one wins.
 #include "convert/mapping/contact_mapping.h"
 
+#include <algorithm>
+
+#include "convert/numbers/phone_number.h"
 #include "platform/text/code_page_437.h"
+#include "platform/text/latin_transliteration.h"
 
 namespace {
 
@@ -38,45 +42,43 @@ bool IsControl(uint32_t code_point) { return code_point < 0x20 || (code_point >=
 const PostalAddress* PreferredAddress(const Person& person) { return Preferred(person.addresses); }
 const PhoneNumber* PreferredPhone(const Person& person) { return Preferred(person.phones); }
 
-std::string FittedNumber(std::string_view number) {
-  if (!ToCodePageText(number, TelText::kMaxLength).cut) return std::string(number);
-  std::string fitted;
-  for (const char c : number) {
-    if (c == ' ' || c == '.' || c == '-' || c == '(' || c == ')' || c == '[' || c == ']' || c == '\t')
-      continue;
-    fitted += c;
-  }
-  return fitted;
-}
+std::string FittedNumber(std::string_view number) { return SqueezedNumber(number); }
 
 CodePageText ToCodePageText(std::string_view utf8, int max_length) {
-  CodePageText text;
+  // Line breaks and other control characters first, as UTF-8; then the letters.
+  std::string text;
+  bool outside_the_code_page = false;
   const int size = static_cast<int>(utf8.size());
-  int characters = 0;
-  auto put = [&](uint8_t byte) {
-    if (characters == max_length) {
-      text.cut = true;
-      return;
-    }
-    text.bytes += static_cast<char>(byte);
-    ++characters;
-  };
   for (int at = 0; at < size;) {
+    const int start = at;
     const uint32_t code_point = NextUtf8CodePoint(utf8.data(), size, &at);
     if (code_point == '\r' && at < size && utf8[at] == '\n') continue;  // CR LF is one break
     if (code_point == '\n' || code_point == '\r') {
-      put(',');
-      put(' ');
+      text += ", ";
     } else if (IsControl(code_point)) {
-      put(' ');
+      text += ' ';
     } else {
-      const uint8_t byte = Cp437Transliterated(code_point);
-      if (Cp437FromUnicode(code_point) != byte) text.transliterated = true;
-      put(byte);
+      if (Cp437FromUnicode(code_point) == 0) outside_the_code_page = true;
+      text.append(utf8.substr(static_cast<size_t>(start), static_cast<size_t>(at - start)));
     }
-    if (text.cut) break;
   }
-  return text;
+  CodePageText result;
+  std::string page(text.size() * 4 + 16, '\0');
+  int used = 0;
+  if (outside_the_code_page) {
+    // Letters of other scripts as Latin ones, the code page's own kept.
+    used = LatinTransliteration(text.data(), static_cast<int>(text.size()), page.data(),
+                                static_cast<int>(page.size()));
+    result.transliterated = true;
+  } else {
+    for (int at = 0; at < static_cast<int>(text.size());)
+      page[static_cast<size_t>(used++)] = static_cast<char>(
+          Cp437FromUnicode(NextUtf8CodePoint(text.data(), static_cast<int>(text.size()), &at)));
+  }
+  page.resize(static_cast<size_t>(used));
+  result.cut = used > max_length;
+  result.bytes = page.substr(0, static_cast<size_t>(std::min(used, max_length)));
+  return result;
 }
 
 std::string Utf8FromCodePage(std::string_view code_page_bytes) {

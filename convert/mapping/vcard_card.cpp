@@ -3,11 +3,14 @@
 // and copies every other byte. The address and the number the mapping chose name their line.
 #include "convert/mapping/vcard_card.h"
 
+#include <algorithm>
 #include <ctime>
+#include <iterator>
 
 #include "convert/mapping/contact_mapping.h"
 #include "convert/model/table_contacts.h"
 #include "convert/model/text_encoding.h"
+#include "convert/numbers/phone_number.h"
 #include "convert/vcard/vcard_reader.h"
 
 namespace {
@@ -107,22 +110,52 @@ class CardRewrite {
 };
 
 // N's surname and given name and FN; N's other components stay.
+// The additional names of N without those the new name now holds, so that no word is there twice.
+std::string AdditionalNamesWithout(const std::string& additional, const std::string& name) {
+  std::vector<std::string> words;
+  for (size_t start = 0; start <= name.size();) {
+    const size_t space = std::min(name.find(' ', start), name.size());
+    words.push_back(name.substr(start, space - start));
+    start = space + 1;
+  }
+  std::string kept;
+  size_t start = 0;
+  for (size_t i = 0; i <= additional.size(); ++i) {
+    if (i < additional.size() && !(additional[i] == ',' && (i == 0 || additional[i - 1] != '\\'))) continue;
+    const std::string item = additional.substr(start, i - start);
+    if (std::find(words.begin(), words.end(), Unescaped(item)) == words.end())
+      kept += (kept.empty() ? "" : ",") + item;
+    start = i + 1;
+  }
+  return kept;
+}
+
+// N's surname and given name, each word once (not again among N's additional names), and FN with
+// N's prefix and suffix; a card whose name was only a given name keeps a one-word name as one.
 void RewriteName(CardRewrite& rewrite, const CardRead& card, const ContactFields& now) {
+  const std::string name = Utf8FromCodePage(now.name);
   std::string family_name;
-  std::string given_name;
-  SplitName(Utf8FromCodePage(now.name), family_name, given_name, card.person.family_name);
+  std::string given_name = name;
+  if (!card.person.family_name.empty() || card.person.given_name.empty() ||
+      name.find(' ') != std::string::npos)
+    SplitName(name, family_name, given_name, card.person.family_name);
   const int n = LastIndexNamed(card.lines, "n");
   std::vector<std::string> components =
       n >= 0 ? RawComponents(Utf8Value(rewrite.Line(n))) : std::vector<std::string>();
   if (components.size() < 5) components.resize(5);
   components[0] = Escaped(family_name);
   components[1] = Escaped(given_name);
+  components[2] = AdditionalNamesWithout(components[2], name);
   rewrite.Set(n, "N", Joined(components));
-  rewrite.Set(LastIndexNamed(card.lines, "fn"), "FN", Escaped(DisplayName(family_name, given_name)));
+  std::string display = DisplayName(family_name, given_name);
+  if (!components[3].empty()) display = Unescaped(components[3]) + " " + display;
+  if (!components[4].empty()) display += " " + Unescaped(components[4]);
+  rewrite.Set(LastIndexNamed(card.lines, "fn"), "FN", Escaped(display));
 }
 
 // The street (or the second line it was taken from) and the locality of the address the mapping
-// chose; a card without one gets an ADR when there is anything to put in it.
+// chose, its region and postcode emptied; a card without one gets an ADR when there is anything to
+// put in it.
 void RewriteAddress(CardRewrite& rewrite, const CardRead& card, const ContactFields& was,
                     const ContactFields& now) {
   const PostalAddress* address = PreferredAddress(card.person);
@@ -136,18 +169,23 @@ void RewriteAddress(CardRewrite& rewrite, const CardRead& card, const ContactFie
     components[from_second_line ? 1 : 2] = Escaped(Utf8FromCodePage(now.address));
   }
   if (was.city != now.city || index < 0) components[3] = Escaped(Utf8FromCodePage(now.city));
+  // A new street or city with the old postcode and region would be a place that does not exist;
+  // the country stays.
+  components[4].clear();
+  components[5].clear();
   rewrite.Set(index, "ADR", Joined(components));
 }
 
-// The number of the TEL the mapping chose, keeping a "tel:" scheme.
+// The number of the TEL the mapping chose, without the spaces a full field leaves at its end; a
+// "tel:" URI stays one, in RFC 3966 form.
 void RewriteNumber(CardRewrite& rewrite, const CardRead& card, const ContactFields& now) {
   const PhoneNumber* phone = PreferredPhone(card.person);
   const int index = phone == nullptr ? -1 : phone->content_line;
   if (index < 0 && now.tel.empty()) return;
-  const std::string number = Escaped(Utf8FromCodePage(now.tel));
+  const std::string number = NumberForCard(Utf8FromCodePage(now.tel));
   const std::string value = index >= 0 ? Utf8Value(rewrite.Line(index)) : std::string();
-  rewrite.Set(index, "TEL",
-              (SameName(std::string_view(value).substr(0, 4), "tel:") ? value.substr(0, 4) : "") + number);
+  const bool uri = SameName(std::string_view(value).substr(0, 4), "tel:");
+  rewrite.Set(index, "TEL", uri ? TelUri(number) : Escaped(number));
 }
 
 }  // namespace
@@ -219,7 +257,7 @@ std::string NewCard(const ContactFields& fields, const std::string& uid, const s
   out += FoldedLine("FN:" + Escaped(DisplayName(family_name, given_name)));
   if (!city.empty() || !address.empty())
     out += FoldedLine("ADR:;;" + Escaped(address) + ";" + Escaped(city) + ";;;");
-  if (!tel.empty()) out += FoldedLine("TEL:" + Escaped(tel));
+  if (!tel.empty()) out += FoldedLine("TEL:" + Escaped(NumberForCard(tel)));
   if (!rev.empty()) out += FoldedLine("REV:" + rev);
   return out + "END:VCARD\r\n";
 }
@@ -232,6 +270,47 @@ std::string RewrittenCard(std::string_view bytes, const CardRead& card, const Co
   if (was.tel != now.tel) RewriteNumber(rewrite, card, now);
   rewrite.Set(LastIndexNamed(card.lines, "rev"), "REV", rev);
   return rewrite.Text(bytes);
+}
+
+std::string CardExtras(const CardRead& card) {
+  struct Kind {
+    const char* name;  // the property, lower case; empty: any other
+    const char* one;   // how one of it is named
+    const char* many;  // after the count of several
+    int count;
+  };
+  std::vector<Kind> kinds = {{"photo", "a photo", "photos", 0},
+                             {"email", "1 e-mail", "e-mails", 0},
+                             {"note", "a note", "notes", 0},
+                             {"bday", "a birthday", "birthdays", 0},
+                             {"tel", "1 other number", "other numbers", 0},
+                             {"adr", "1 other address", "other addresses", 0},
+                             {"org", "an organisation", "organisations", 0},
+                             {"nickname", "a nickname", "nicknames", 0},
+                             {"", "1 other property", "other properties", 0}};
+  const PostalAddress* address = PreferredAddress(card.person);
+  const PhoneNumber* phone = PreferredPhone(card.person);
+  constexpr const char* kTheFourFieldsAndFrame[] = {"begin", "end",    "version", "uid",
+                                                    "rev",   "prodid", "n",       "fn"};
+  for (int i = 0; i < static_cast<int>(card.lines.size()); ++i) {
+    const ContentLine& line = card.lines[static_cast<size_t>(i)];
+    const bool chosen =
+        (address != nullptr && address->content_line == i) || (phone != nullptr && phone->content_line == i);
+    if (!line.is_property || line.name.empty() || chosen ||
+        std::find(std::begin(kTheFourFieldsAndFrame), std::end(kTheFourFieldsAndFrame), line.name) !=
+            std::end(kTheFourFieldsAndFrame))
+      continue;
+    const auto kind =
+        std::find_if(kinds.begin(), kinds.end() - 1, [&](const Kind& k) { return line.name == k.name; });
+    ++kind->count;
+  }
+  std::string text;
+  for (const Kind& kind : kinds) {
+    if (kind.count == 0) continue;
+    text += (text.empty() ? "" : ", ") +
+            (kind.count == 1 ? std::string(kind.one) : std::to_string(kind.count) + " " + kind.many);
+  }
+  return text;
 }
 
 std::string RevisionNow() {

@@ -42,5 +42,9 @@ std::string NewCard(const ContactFields& fields, const std::string& uid, const s
 std::string RewrittenCard(std::string_view bytes, const CardRead& card, const ContactFields& was,
                           const ContactFields& now, const std::string& rev);
 
+// What the card holds beyond the four fields, as a person would list it: "a photo, 2 e-mails, a
+// note, a birthday, 1 other number"; empty when nothing.
+std::string CardExtras(const CardRead& card);
+
 // "20261225T161500Z": the time now, in UTC, as REV writes it.
 std::string RevisionNow();

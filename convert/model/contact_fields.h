@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <tuple>
 
 struct ContactFields {
   std::string name;
@@ -11,5 +12,9 @@ struct ContactFields {
   std::string tel;
 
   bool operator==(const ContactFields&) const = default;
+  // By name, then city, address and number.
+  bool operator<(const ContactFields& other) const {
+    return std::tie(name, city, address, tel) < std::tie(other.name, other.city, other.address, other.tel);
+  }
   bool Empty() const { return name.empty() && city.empty() && address.empty() && tel.empty(); }
 };

@@ -19,11 +19,29 @@ struct Claims {
   }
 };
 
-void PairCardsByFileName(const std::vector<VdirFile>& files, const std::vector<SyncEntry>& entries,
-                         Pairing& pairing) {
-  for (size_t e = 0; e < entries.size(); ++e) {
-    for (size_t c = 0; c < files.size(); ++c) {
-      if (files[c].name == entries[e].file && !pairing.card_has_entry[c]) {
+// A card is its UID: first the card of the entry's UID under the remembered name, then under any
+// other (renamed, or downloaded afresh under a new name); last, for an entry without a UID or a
+// card whose UID is not known (it cannot be read), the card under the remembered name.
+void PairCards(const std::vector<VdirFile>& files, const std::vector<CardRead>& cards,
+               const std::vector<SyncEntry>& entries, Pairing& pairing) {
+  enum class Match { UidAndName, Uid, NameOnly };
+  auto matches = [&](Match match, const SyncEntry& entry, size_t c) {
+    const std::string& uid = cards[c].uid;
+    switch (match) {
+      case Match::UidAndName:
+        return !entry.uid.empty() && uid == entry.uid && files[c].name == entry.file;
+      case Match::Uid:
+        return !entry.uid.empty() && uid == entry.uid;
+      case Match::NameOnly:
+        return files[c].name == entry.file && (uid.empty() || entry.uid.empty());
+    }
+    return false;
+  };
+  for (const Match match : {Match::UidAndName, Match::Uid, Match::NameOnly}) {
+    for (size_t e = 0; e < entries.size(); ++e) {
+      if (pairing.entry_card[e] >= 0) continue;
+      for (size_t c = 0; c < files.size(); ++c) {
+        if (pairing.card_has_entry[c] || !matches(match, entries[e], c)) continue;
         pairing.entry_card[e] = static_cast<int>(c);
         pairing.card_has_entry[c] = true;
         break;
@@ -32,13 +50,28 @@ void PairCardsByFileName(const std::vector<VdirFile>& files, const std::vector<S
   }
 }
 
-// A contact that still has the remembered name, or number, or street and city.
+// A contact that still has the remembered name, or number, or street (a city alone is shared by
+// too many).
 bool MaySameContact(const ContactFields& was, const ContactFields& now) {
   const bool same_name = !was.name.empty() && was.name == now.name;
   const bool same_number = !was.tel.empty() && was.tel == now.tel;
-  const bool same_place =
-      !was.city.empty() && !was.address.empty() && was.city == now.city && was.address == now.address;
-  return same_name || same_number || same_place;
+  const bool same_street = !was.address.empty() && was.address == now.address;
+  return same_name || same_number || same_street;
+}
+
+// When exactly one remembered contact whose card is still there is gone from the data file and
+// exactly one contact is new, the one was edited into the other, whatever it kept.
+void PairTheOneLeftOver(const std::vector<SyncEntry>& entries, Claims& claims, Pairing& pairing) {
+  std::vector<size_t> gone;
+  for (size_t e = 0; e < entries.size(); ++e) {
+    if (pairing.entry_contact[e] < 0 && pairing.entry_card[e] >= 0) gone.push_back(e);
+  }
+  const auto unclaimed = std::find(claims.claimed.begin(), claims.claimed.end(), false);
+  if (gone.size() != 1 || unclaimed == claims.claimed.end() ||
+      std::count(claims.claimed.begin(), claims.claimed.end(), false) != 1)
+    return;
+  pairing.entry_contact[gone[0]] = static_cast<int>(unclaimed - claims.claimed.begin());
+  *unclaimed = true;
 }
 
 void PairEditedContacts(const std::vector<SyncEntry>& entries, Claims& claims, Pairing& pairing) {
@@ -70,7 +103,7 @@ Pairing PairEntries(const std::vector<ContactFields>& contacts, const std::vecto
                     const std::vector<CardRead>& cards, const std::vector<SyncEntry>& entries) {
   Pairing pairing{std::vector<int>(entries.size(), -1), std::vector<int>(entries.size(), -1),
                   std::vector<bool>(files.size(), false), std::vector<int>(files.size(), -1)};
-  PairCardsByFileName(files, entries, pairing);
+  PairCards(files, cards, entries, pairing);
   Claims claims{contacts, std::vector<bool>(contacts.size(), false)};
   auto claim = [&](int& slot, int r) {
     if (r < 0) return;
@@ -89,5 +122,6 @@ Pairing PairEntries(const std::vector<ContactFields>& contacts, const std::vecto
     claim(pairing.new_card_contact[c], claims.UnclaimedEqual(cards[c].fields));
   }
   PairEditedContacts(entries, claims, pairing);
+  PairTheOneLeftOver(entries, claims, pairing);
   return pairing;
 }

@@ -1,4 +1,5 @@
-// Finding again, for each entry the last sync remembered, its card and its contact. A contact of
+// Finding again, for each entry the last sync remembered, its card and its contact. A card is found
+// by its UID, wherever it is now; by its file name only when its UID is not known. A contact of
 // the data file carries no identity, so each one is found through the entry: a contact equal to
 // what the entry remembers is unchanged; one equal to what its card says now already took the
 // card's change; then a new card equal to a contact pairs with it (so a sync that was cut short

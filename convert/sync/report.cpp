@@ -1,6 +1,7 @@
 // The words of the sync's report.
 #include "convert/sync/report.h"
 
+#include "convert/io/sync_trash.h"
 #include "convert/mapping/contact_mapping.h"
 #include "convert/model/directory.h"
 
@@ -64,17 +65,42 @@ std::string ReportLine(const SyncEvent& event) {
       return who + ": not added, " + FullDirectoryText() + " contacts";
     case SyncNote::NewCardChanged:
       return who + ": " + event.detail;
+    case SyncNote::CardChangedMeanwhile:
+      return where + "changed by another program during the sync; left as it is now for the next sync";
+    case SyncNote::CardDeleted:
+      return who + ": card deleted" + (event.detail.empty() ? "" : ", it held " + event.detail) +
+             "; kept in " + kSyncTrashName + "/" + event.kept_as;
+    case SyncNote::FolderMoved:
+      return event.file + ": the cards of " + event.detail +
+             ", synced before, are here now; its sync state is carried over";
     case SyncNote::NewCardGivesBack:
       return who + ": kept as its card gives it back, " + Described(event.other);
   }
   return who;
 }
 
+std::vector<std::string> PrintedReport(const std::vector<SyncEvent>& events, bool verbose) {
+  constexpr std::string_view kSqueezed = "telephone without spaces and punctuation, was ";
+  std::vector<std::string> lines;
+  int squeezed = 0;
+  for (const SyncEvent& event : events) {
+    if (!verbose && event.note == SyncNote::NewCardChanged && event.detail.starts_with(kSqueezed)) {
+      ++squeezed;
+      continue;
+    }
+    lines.push_back(ReportLine(event));
+  }
+  if (squeezed > 0)
+    lines.push_back(std::to_string(squeezed) + (squeezed == 1 ? " number" : " numbers") +
+                    " taken without spaces and punctuation to fit 15 characters (--verbose lists them)");
+  return lines;
+}
+
 std::string SyncSummary(const SyncCounts& counts, size_t report_lines) {
   const bool nothing = counts.added + counts.changed + counts.deleted + counts.cards_added +
                            counts.cards_changed + counts.cards_deleted ==
                        0;
-  if (nothing && counts.conflicts == 0 && counts.left_out == 0)
+  if (nothing && counts.conflicts == 0 && counts.left_out == 0 && counts.left_for_next_sync == 0)
     return report_lines == 0 ? "Nothing to sync: both sides agree." : "Nothing changed.";
   std::string line = "Peoplex: " + Counts(counts.added, counts.changed, counts.deleted) +
                      ". Cards: " + Counts(counts.cards_added, counts.cards_changed, counts.cards_deleted) +
@@ -82,6 +108,8 @@ std::string SyncSummary(const SyncCounts& counts, size_t report_lines) {
   if (counts.conflicts > 0)
     line += " " + std::to_string(counts.conflicts) + (counts.conflicts == 1 ? " contact" : " contacts") +
             " changed on both sides.";
+  if (counts.left_for_next_sync > 0)
+    line += " " + std::to_string(counts.left_for_next_sync) + " left for the next sync (changed meanwhile).";
   if (counts.left_out > 0)
     line += " " + std::to_string(counts.left_out) + " left out (" + FullDirectoryText() + ").";
   return line;

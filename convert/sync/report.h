@@ -20,9 +20,12 @@ enum class SyncNote {
   NewCardUnreadable,  // a card the last sync did not know; `detail` says why
   NewCardEmpty,
   NewCardAlreadyThere,
-  NewCardLeftOut,    // the directory is full
-  NewCardChanged,    // taken in, with `detail` what the mapping cut or transliterated
-  NewCardGivesBack,  // a new card reads back as `other`, which the contact becomes
+  NewCardLeftOut,        // the directory is full
+  NewCardChanged,        // taken in, with `detail` what the mapping cut or transliterated
+  NewCardGivesBack,      // a new card reads back as `other`, which the contact becomes
+  FolderMoved,           // `detail` is the folder synced before, whose state was carried over
+  CardDeleted,           // `detail` what it held beyond the four fields, `kept_as` its copy in the trash
+  CardChangedMeanwhile,  // another program changed (or made) the card during the sync
 };
 
 struct SyncEvent {
@@ -31,16 +34,22 @@ struct SyncEvent {
   ContactFields contact;
   ContactFields other;
   std::string detail;
+  std::string kept_as;
 };
 
 struct SyncCounts {
   int added = 0, changed = 0, deleted = 0;                    // in Peoplex
   int cards_added = 0, cards_changed = 0, cards_deleted = 0;  // in the folder
   int conflicts = 0;
-  int left_out = 0;  // cards not added because the directory is full
+  int left_out = 0;            // cards not added because the directory is full
+  int left_for_next_sync = 0;  // cards another program changed during the sync
 };
 
 std::string ReportLine(const SyncEvent& event);
+
+// The report as printed: a line per event, but the numbers only squeezed to fit (the same note
+// for many cards) counted in one line unless `verbose`.
+std::vector<std::string> PrintedReport(const std::vector<SyncEvent>& events, bool verbose);
 
 // "Peoplex: 1 added, 2 changed. Cards: 3 written." or "Nothing to sync: both sides agree." (or
 // "Nothing changed." when the report has lines).

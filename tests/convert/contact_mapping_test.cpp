@@ -82,6 +82,9 @@ TEST(ContactMapping, NumbersTooLongDropSpacesDotsDashesAndBracketsBeforeTheyAreC
        "telephone without spaces and punctuation, was \"+33 6 12 34 56 78\""},
       {"(030) 123.456-78 [9]", "030123456789",
        "telephone without spaces and punctuation, was \"(030) 123.456-78 [9]\""},
+      // The trunk prefix an international number writes as "(0)" is no digit to dial.
+      {"+49 (0)89 123 45 67", "+49891234567",
+       "telephone without spaces and punctuation, was \"+49 (0)89 123 45 67\""},
       {"+1 800 555 0199 0199 0199", "+18005550199019",
        "telephone without spaces and punctuation, cut to 15 characters, was \"+1 800 555 0199 0199 0199\""},
   };
@@ -107,10 +110,16 @@ TEST(ContactMapping, CodePageTextKeepsTheCodePagesLettersAndTurnsLineBreaksIntoC
     bool transliterated;
   };
   const Case cases[] = {
-      {"Müller", "M\x81ller", false}, {"Dvořák", "Dvor\xA0k", true},
-      {"Nguyễn", "Nguyen", true},     {"a\nb", "a, b", false},
-      {"a\r\nb", "a, b", false},      {"a\tb", "a b", false},
-      {"Кирилл", "??????", true},     {"€5", "?5", true},
+      {"Müller", "M\x81ller", false},
+      {"Dvořák", "Dvor\xA0k", true},
+      {"Nguyễn", "Nguyen", true},
+      {"a\nb", "a, b", false},
+      {"a\r\nb", "a, b", false},
+      {"a\tb", "a b", false},
+      {"Кирилл", "Kirill", true},
+      {"€5", "?5", true},
+      {"Иван Петров", "Ivan Petrov", true},
+      {"王小明", "Wang Xiaoming", true},
       {"\xFF\xFE", "??", true},
   };
   for (const Case& c : cases) {

@@ -240,4 +240,132 @@ TEST(ConvertFault, TheSyncsLockFolderNamesAndReadsPassTheGate) {
   EXPECT_NE(RunSync({first(SystemCall::Read), EIO, FaultMode::FromThenOn}).exit_status, 0);
 }
 
+// A sync with work on both sides after a first sync: Peoplex changed a number and added a
+// contact, the phone changed a city, deleted a card and added one. What it leaves: the data file,
+// the state, the cards (without REV, which holds the time) and the names in both folders.
+struct SyncResult {
+  std::string data_file;
+  std::string state;
+  std::vector<std::string> entries;
+  std::vector<std::string> cards;
+  bool operator==(const SyncResult&) const = default;
+};
+
+void PrintTo(const SyncResult& result, std::ostream* out) {
+  for (const TestContact& contact : DecodeDataFile(result.data_file))
+    *out << "\n  contact " << contact.name << "|" << contact.city << "|" << contact.address << "|"
+         << contact.tel;
+  *out << "\n  state " << result.state;
+  for (const std::string& entry : result.entries) *out << "\n  file " << entry;
+  for (const std::string& card : result.cards) *out << "\n  card " << card;
+}
+
+std::string Card(const std::string& uid, const std::string& name, const std::string& city) {
+  return "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:" + uid + "\r\nN:" + name + ";;;;\r\nADR:;;;" + city +
+         ";;;\r\nEMAIL:x@example.org\r\nEND:VCARD\r\n";
+}
+
+std::string WithoutRevision(const std::string& card) {
+  const size_t at = card.find("REV:");
+  return at == std::string::npos ? card : card.substr(0, at) + card.substr(card.find('\n', at) + 1);
+}
+
+const std::vector<std::string> kSyncArgs = {"peoplex-convert", "sync", "--from", "peoplex.dat", "cards"};
+
+// In the current folder.
+void PrepareSyncWork() {
+  mkdir("cards", 0700);
+  WriteFileBytes("peoplex.dat",
+                 DataFileOf({{"Kos Bor", "Celje", "Trg 1", "03 1"}, {"Zupan Eva", "", "", "04 2"}}));
+  WriteFileBytes("cards/a.vcf", Card("a", "Novak Ana", "Kranj"));
+  WriteFileBytes("cards/b.vcf", Card("b", "Horvat Ivo", "Ptuj"));
+  RunMainInChild(kSyncArgs, {}, {});
+  WriteFileBytes("peoplex.dat", DataFileOf({{"Kos Bor", "Celje", "Trg 1", "03 9"},
+                                            {"Zupan Eva", "", "", "04 2"},
+                                            {"Lah Mia", "Bled", "", ""},
+                                            {"Novak Ana", "Kranj", "", ""}}));
+  WriteFileBytes("cards/a.vcf", Card("a", "Novak Ana", "Kamnik"));
+  unlink("cards/b.vcf");
+  WriteFileBytes("cards/c.vcf", Card("c", "Bizjak Tia", "Koper"));
+}
+
+SyncResult SyncUnderFault(const InjectedFault& fault, int& status, int* calls = nullptr) {
+  ScratchFolder folder;
+  PrepareSyncWork();
+  const std::vector<std::string>& args = kSyncArgs;
+  const ChildRun run = RunMainInChild(args, fault, {});
+  status = run.exit_status;
+  if (calls != nullptr) *calls = run.calls_made;
+  RunMainInChild(args, {}, {});
+  // The state names the folder by its full path, which is another for each scratch folder.
+  std::string state = ReadFileBytes(".peoplex.sync");
+  for (size_t at = state.find(folder.Path()); at != std::string::npos; at = state.find(folder.Path()))
+    state.replace(at, folder.Path().size(), "SCRATCH");
+  SyncResult result{ReadFileBytes("peoplex.dat"), state, FolderEntries("."), {}};
+  for (const std::string& name : FolderEntries("cards")) {
+    result.entries.push_back("cards/" + name);
+    result.cards.push_back(WithoutRevision(ReadFileBytes("cards/" + name)));
+  }
+  return result;
+}
+
+TEST(ConvertFault, EveryFailedCallOfASyncEndsInTheCleanResultOrSaysSoAndTheNextSyncMendsIt) {
+  int clean_status = -1;
+  int calls = 0;
+  const SyncResult clean = SyncUnderFault({}, clean_status, &calls);
+  ASSERT_EQ(clean_status, 0);
+  ASSERT_GT(calls, 0);
+  std::printf("a sync of %d system calls\n", calls);
+  const Injection injections[] = {{EIO, FaultMode::Once},
+                                  {EIO, FaultMode::FromThenOn},
+                                  {ENOSPC, FaultMode::FromThenOn},
+                                  {EINTR, FaultMode::FromThenOn},
+                                  {0, FaultMode::ShortCount}};
+  int status_0_elsewhere = 0;
+  for (int n = 1; n <= calls; ++n) {
+    for (const Injection& injection : injections) {
+      int status = -1;
+      const SyncResult result = SyncUnderFault({n, injection.error_number, injection.mode}, status);
+      const std::string where = "call " + std::to_string(n) + ", errno " +
+                                std::to_string(injection.error_number) + ", mode " +
+                                std::to_string(static_cast<int>(injection.mode));
+      ASSERT_NE(status, -1) << where << ": crashed or hung";
+      EXPECT_EQ(result, clean) << where << ", status " << status;
+      if (status == 0 && !(result == clean)) ++status_0_elsewhere;
+    }
+  }
+  EXPECT_EQ(status_0_elsewhere, 0);
+}
+
+TEST(ConvertFault, ASyncWhoseStateCannotBeWrittenWritesNothing) {
+  int first_temporary_file = 0;
+  {
+    ScratchFolder folder;
+    PrepareSyncWork();
+    const ChildRun counted = RunMainInChild(kSyncArgs, {}, {});
+    const auto found = std::find(counted.calls.begin(), counted.calls.end(), SystemCall::MakeTemp);
+    ASSERT_NE(found, counted.calls.end());
+    first_temporary_file = static_cast<int>(found - counted.calls.begin()) + 1;
+  }
+  ScratchFolder folder;
+  PrepareSyncWork();
+  const std::string data_file = ReadFileBytes("peoplex.dat");
+  std::vector<std::string> cards;
+  for (const std::string& name : FolderEntries("cards")) cards.push_back(ReadFileBytes("cards/" + name));
+  xtest::ProcessLaunch wiring;
+  wiring.err_path = folder.Path() + ".err";
+  // The data folder takes no new file from the first on.
+  const ChildRun run =
+      RunMainInChild(kSyncArgs, {first_temporary_file, EACCES, FaultMode::FromThenOn}, wiring);
+  const std::string err = ReadFileBytes(wiring.err_path);
+  unlink(wiring.err_path.c_str());
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_NE(err.find(".peoplex.sync: Permission denied; nothing was written"), std::string::npos) << err;
+  EXPECT_EQ(ReadFileBytes("peoplex.dat"), data_file);
+  std::vector<std::string> cards_after;
+  for (const std::string& name : FolderEntries("cards"))
+    cards_after.push_back(ReadFileBytes("cards/" + name));
+  EXPECT_EQ(cards_after, cards);
+}
+
 }  // namespace

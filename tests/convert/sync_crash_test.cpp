@@ -9,6 +9,7 @@
 #include <random>
 #include <thread>
 
+#include "convert/io/sync_trash.h"
 #include "tests/convert/sync_support.h"
 #include "tests/support/background_process.h"
 #include "tests/support/scratch_folder.h"
@@ -124,9 +125,10 @@ TEST(SyncCrash, ASyncKilledAnywhereAndRunAgainEndsAsOneWholeSync) {
     EXPECT_EQ(end.rows, expected.rows);
     EXPECT_EQ(end.cards, expected.cards);
     EXPECT_EQ(end.state, expected.state);
-    for (const char* folder : {"work", "work/cards"}) {
+    for (const char* folder : {"work", "work/cards", "work/.peoplex.sync-trash"}) {
       for (const std::string& name : FolderEntries(folder))
-        EXPECT_TRUE(name[0] != '.' || name == ".peoplex.sync") << folder << "/" << name << " left behind";
+        EXPECT_TRUE(name[0] != '.' || name == ".peoplex.sync" || name == kSyncTrashName)
+            << folder << "/" << name << " left behind";
     }
     if (HasFailure()) break;
   }

@@ -44,7 +44,7 @@ Sides Applied(Sides sides, const SyncPlan& plan) {
   sides.entries = plan.entries;
   for (const CardWrite& write : plan.card_writes) {
     std::erase_if(sides.files, [&](const VdirFile& file) { return file.name == write.file; });
-    if (!write.bytes.empty()) sides.files.push_back({write.file, write.bytes});
+    if (!write.bytes.empty()) sides.files.push_back({write.file, write.bytes, {}, {}});
   }
   std::sort(sides.files.begin(), sides.files.end(),
             [](const VdirFile& a, const VdirFile& b) { return a.name < b.name; });
@@ -116,7 +116,14 @@ TEST(SyncPlan, EachChangeReachesTheOtherSideAndAClashIsSettledByTheRule) {
        [](Sides&) {},
        {kBabbage, ada_married},
        ""},
-      {"Peoplex deletes", [](auto& rows) { std::erase(rows, kAda); }, [](Sides&) {}, {kBabbage}, ""},
+      {"Peoplex deletes",
+       [](auto& rows) { std::erase(rows, kAda); },
+       [](Sides&) {},
+       {kBabbage},
+       "phone-0001.vcf: \"Lovelace Ada\": card deleted, it held a photo, 2 e-mails, a note, a birthday, 1 "
+       "other "
+       "number, 1 other address, an organisation, 2 other properties; kept in "
+       ".peoplex.sync-trash/20270101T000000Z-phone-0001.vcf"},
       {"the phone deletes",
        [](auto&) {},
        [](Sides& sides) { DeleteCard(sides, kPhoneCardFile); },
@@ -158,7 +165,7 @@ TEST(SyncPlan, EachChangeReachesTheOtherSideAndAClashIsSettledByTheRule) {
   };
   for (const Scenario& scenario : scenarios) {
     SCOPED_TRACE(scenario.what);
-    Sides first{{FieldsOf(kBabbage)}, {{kPhoneCardFile, PhoneCard()}}, {}};
+    Sides first{{FieldsOf(kBabbage)}, {{kPhoneCardFile, PhoneCard(), {}, {}}}, {}};
     Sides sides = Applied(first, Plan(first));
 
     std::vector<Row> rows = ContactRows(sides);
@@ -178,6 +185,133 @@ TEST(SyncPlan, EachChangeReachesTheOtherSideAndAClashIsSettledByTheRule) {
     EXPECT_EQ(Report(Plan(sides)), "Nothing to sync: both sides agree.\n")
         << "the next sync finds both sides agreeing";
   }
+}
+
+void RenameCard(Sides& sides, const std::string& from, const std::string& to) {
+  for (VdirFile& card : sides.files) {
+    if (card.name == from) card.name = to;
+  }
+  std::sort(sides.files.begin(), sides.files.end(),
+            [](const VdirFile& a, const VdirFile& b) { return a.name < b.name; });
+}
+
+// The phone's card stays the card of its contact (its photo, e-mails, note and birthday kept)
+// when it is renamed, downloaded afresh, or its contact edited in Peoplex beyond its name.
+TEST(SyncPlan, ACardStaysItsContactsUnderAnyNameAndAfterAnyEdit) {
+  struct Case {
+    const char* what;
+    Row ada_now;  // what Peoplex makes of Ada
+    std::function<void(Sides&)> in_folder;
+    std::string phone_card_now;  // where the phone's card is after the sync
+  };
+  const Row ada_new_tel = With(kAda, &Row::tel, "+44 20 7946 099");
+  const Case cases[] = {
+      {"renamed", ada_new_tel, [](Sides& sides) { RenameCard(sides, kPhoneCardFile, "b9d1e0.vcf"); },
+       "b9d1e0.vcf"},
+      {"every card downloaded afresh under a new name", ada_new_tel,
+       [](Sides& sides) {
+         for (VdirFile& card : sides.files) card.name = "new-" + card.name;
+       },
+       "new-" + kPhoneCardFile},
+      {"name, city and number changed at once, the street kept",
+       {"King Ada", "Bath", "12 St James's Square", "+44 1225 1"},
+       [](Sides&) {},
+       kPhoneCardFile},
+      {"every field changed, the one contact gone and the one new",
+       {"Byron Ada", "Bath", "1 Royal Crescent", "0"},
+       [](Sides&) {},
+       kPhoneCardFile},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Sides first{{FieldsOf(kBabbage)}, {{kPhoneCardFile, PhoneCard(), {}, {}}}, {}};
+    Sides sides = Applied(first, Plan(first));
+    for (ContactFields& contact : sides.contacts) {
+      if (RowOf(contact) == kAda) contact = FieldsOf(c.ada_now);
+    }
+    c.in_folder(sides);
+    const SyncPlan plan = Plan(sides);
+    sides = Applied(sides, plan);
+    EXPECT_EQ(ContactRows(sides), (std::vector<Row>{kBabbage, c.ada_now})) << Report(plan);
+    EXPECT_EQ(CardRows(sides), (std::vector<Row>{kBabbage, c.ada_now})) << Report(plan);
+    const auto phone = std::find_if(sides.files.begin(), sides.files.end(),
+                                    [&](const VdirFile& file) { return file.name == c.phone_card_now; });
+    ASSERT_NE(phone, sides.files.end()) << Report(plan);
+    for (const char* kept : {"PHOTO;ENCODING=b", "EMAIL;TYPE=HOME", "NOTE:", "BDAY:1815-12-10"})
+      EXPECT_NE(phone->bytes.find(kept), std::string::npos) << kept << " lost: " << phone->bytes;
+    EXPECT_EQ(Report(Plan(sides)), "Nothing to sync: both sides agree.\n");
+  }
+}
+
+TEST(CardRewrite, ANameOrNumberIsWrittenAsAPhoneCanUseIt) {
+  struct Case {
+    const char* card_name;  // the card's N and FN lines
+    Row was, now;
+    const char* rewritten;  // the same lines after the rename
+  };
+  const Case cases[] = {
+      {"N:King;Martin;Luther;Dr.;Jr.\r\nFN:Dr. Martin King Jr.\r\n",
+       {"King Martin", "", "", ""},
+       {"King Martin Luther", "", "", ""},
+       "N:King;Martin Luther;;Dr.;Jr.\r\nFN:Dr. Martin Luther King Jr.\r\n"},
+      {"N:;Cher;;;\r\nFN:Cher\r\n", {"Cher", "", "", ""}, {"Bono", "", "", ""}, "N:;Bono;;;\r\nFN:Bono\r\n"},
+      // A vCard 4 number is a tel: URI, which has no spaces; the field's trailing space is not written.
+      {"N:Kos;Bor;;;\r\nFN:Bor Kos\r\nTEL;VALUE=uri:tel:+49-800-1234567\r\n",
+       {"Kos Bor", "", "", "+49 800 1234567"},
+       {"Kos Bor", "", "", "+49 800 7654321"},
+       "N:Kos;Bor;;;\r\nFN:Bor Kos\r\nTEL;VALUE=uri:tel:+49-800-7654321\r\n"},
+      {"N:Kos;Bor;;;\r\nFN:Bor Kos\r\nTEL:+49 171 234 56 99\r\n",
+       {"Kos Bor", "", "", "+491712345699"},
+       {"Kos Bor", "", "", "+49 171 234 56 "},
+       "N:Kos;Bor;;;\r\nFN:Bor Kos\r\nTEL:+49 171 234 56\r\n"},
+      {"N:;Cher;;;\r\nFN:Cher\r\n",
+       {"Cher", "", "", ""},
+       {"Sarkisian Cher", "", "", ""},
+       "N:Sarkisian;Cher;;;\r\nFN:Cher Sarkisian\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.card_name);
+    const std::string card = std::string("BEGIN:VCARD\r\nVERSION:3.0\r\n") + c.card_name + "END:VCARD\r\n";
+    const std::string rewritten =
+        RewrittenCard(card, ReadCard(card), FieldsOf(c.was), FieldsOf(c.now), kRevision);
+    EXPECT_EQ(rewritten, std::string("BEGIN:VCARD\r\nVERSION:3.0\r\n") + c.rewritten + "REV:" + kRevision +
+                             "\r\nEND:VCARD\r\n");
+  }
+}
+
+// A directory of exactly kMaxContacts: what the rules would keep as one more contact is named and
+// not kept, so that no card stands for a contact the data file cannot hold.
+TEST(SyncPlan, AtAFullDirectoryNothingIsKeptPastTheLimit) {
+  Sides first{{}, {{kPhoneCardFile, PhoneCard(), {}, {}}}, {}};
+  for (int i = 1; i < kMaxContacts; ++i)
+    first.contacts.push_back(FieldsOf({"Filler " + std::to_string(1000 + i), "", "", ""}));
+  Sides sides = Applied(first, Plan(first));
+  ASSERT_EQ(sides.contacts.size(), static_cast<size_t>(kMaxContacts));
+  for (ContactFields& contact : sides.contacts) {
+    if (RowOf(contact) == kAda) contact = FieldsOf(With(kAda, &Row::tel, "+44 20 7946 099"));
+  }
+  EditCard(sides, kPhoneCardFile, "+44 20 7946 0001", "+44 20 7946 055");
+  const SyncPlan plan = Plan(sides);
+  sides = Applied(sides, plan);
+  EXPECT_EQ(sides.contacts.size(), static_cast<size_t>(kMaxContacts));
+  EXPECT_EQ(sides.files.size(), static_cast<size_t>(kMaxContacts));
+  EXPECT_NE(Report(plan).find("+44 20 7946 099\") is not kept: the directory holds 300"), std::string::npos)
+      << Report(plan).substr(0, 400);
+}
+
+// Peoplex edits Ada's number and adds another "Lovelace Ada": the phone's card is the edited one's.
+TEST(SyncPlan, OfTwoCandidatesTheOneAgreeingInMoreFieldsKeepsTheCard) {
+  Sides first{{FieldsOf(kBabbage)}, {{kPhoneCardFile, PhoneCard(), {}, {}}}, {}};
+  Sides sides = Applied(first, Plan(first));
+  const Row ada_new_tel = With(kAda, &Row::tel, "+44 20 7946 099");
+  const Row another_ada = {"Lovelace Ada", "", "", ""};
+  sides.contacts = {FieldsOf(another_ada), FieldsOf(kBabbage), FieldsOf(ada_new_tel)};
+  sides = Applied(sides, Plan(sides));
+  const auto phone = std::find_if(sides.files.begin(), sides.files.end(),
+                                  [](const VdirFile& file) { return file.name == kPhoneCardFile; });
+  ASSERT_NE(phone, sides.files.end());
+  EXPECT_EQ(RowOf(ReadCard(phone->bytes).fields), ada_new_tel);
+  EXPECT_EQ(CardRows(sides), ContactRows(sides));
 }
 
 }  // namespace

@@ -41,6 +41,25 @@ TEST(SyncState, EveryByteOfEveryFieldComesBack) {
   EXPECT_EQ(text.find_first_of(std::string("\r\0", 2) + "\x80"), std::string::npos) << "plain ASCII";
 }
 
+TEST(SyncState, AStateCutShortAtAnyByteIsRefused) {
+  ScratchFolder folder;
+  const SyncState written = {
+      {"/x", {{"a.vcf", "a", {"Novak Ana", "", "", "01"}}, {"b.vcf", "b", {"Kos Bor", "", "", ""}}}}};
+  const std::string text = SyncStateText(written);
+  for (size_t size = 0; size < text.size(); ++size) {
+    PutText(".peoplex.sync", text.substr(0, size));
+    SyncState read;
+    std::string error;
+    EXPECT_FALSE(ReadSyncState(".peoplex.sync", read, error)) << size << " bytes";
+  }
+  // The state of the earlier version, without its end mark, is still read.
+  PutText(".peoplex.sync", "peoplex-sync 1\nvdir\t/x\ncard\ta.vcf\ta\tNovak%20Ana\t\t\t01\n");
+  SyncState read;
+  std::string error;
+  ASSERT_TRUE(ReadSyncState(".peoplex.sync", read, error)) << error;
+  EXPECT_EQ(read["/x"].size(), 1u);
+}
+
 TEST(SyncState, AMissingFileIsAnEmptyStateAndADamagedOneIsRefused) {
   ScratchFolder folder;
   SyncState state;
@@ -55,6 +74,10 @@ TEST(SyncState, AMissingFileIsAnEmptyStateAndADamagedOneIsRefused) {
       "peoplex-sync 1\nvdir\t/x\ncard\ta.vcf\tu\tn%4\tc\ta\tt\n",   // a cut escape
       "peoplex-sync 1\nvdir\t/x\ncard\ta.vcf\tu\tn%G1\tc\ta\tt\n",  // not hex
       "peoplex-sync 1\nvdir\t/x\nsomething else\n",
+      // Cut short, or with a line too many.
+      "peoplex-sync 2\nvdir\t/x\ncard\ta.vcf\tu\tn\tc\ta\tt\n",
+      "peoplex-sync 2\nvdir\t/x\ncard\ta.vcf\tu\tn\tc\ta\tt\nend\t2\n",
+      "peoplex-sync 2\nvdir\t/x\ncard\ta.vcf\tu\tn\tc\ta\tt\nend\t1\nvdir\t/y\n",
   };
   for (const char* text : damaged) {
     PutText(".peoplex.sync", text);
