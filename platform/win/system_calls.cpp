@@ -181,6 +181,14 @@ ssize_t WriteHandle(HANDLE handle, const void* bytes, size_t count) {
   return FailWithLastError<ssize_t>(-1);
 }
 
+// A file time (100 ns steps since 1601) in seconds since 1970.
+time_t UnixSecondsOf(const FILETIME& time) {
+  constexpr uint64_t kStepsPerSecond = 10000000;
+  constexpr uint64_t kSecondsFrom1601To1970 = 11644473600;
+  const uint64_t steps = (static_cast<uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+  return static_cast<time_t>(steps / kStepsPerSecond) - static_cast<time_t>(kSecondsFrom1601To1970);
+}
+
 void FillStat(const BY_HANDLE_FILE_INFORMATION& facts, struct stat* info) {
   *info = {};
   const bool folder = (facts.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
@@ -190,6 +198,7 @@ void FillStat(const BY_HANDLE_FILE_INFORMATION& facts, struct stat* info) {
   info->st_dev = facts.dwVolumeSerialNumber;
   info->st_ino = static_cast<ino_t>(facts.nFileIndexLow);
   info->st_nlink = static_cast<short>(facts.nNumberOfLinks);
+  info->st_mtime = UnixSecondsOf(facts.ftLastWriteTime);
 }
 
 int StatHandle(HANDLE handle, struct stat* info) {
@@ -272,6 +281,20 @@ int FullPathOf(const char* path, char* out, int capacity) {
   }
   return 0;
 }
+
+// The folder's own path from its handle, a backslash and `name`.
+bool PathInFolder(int folder_fd, const char* name, wchar_t* out, DWORD capacity) {
+  const DWORD length = GetFinalPathNameByHandleW(HandleOf(folder_fd), out, capacity, FILE_NAME_NORMALIZED);
+  if (length == 0) return FailWithLastError(false);
+  if (length + 2 >= capacity) {
+    errno = ENAMETOOLONG;
+    return false;
+  }
+  out[length] = L'\\';
+  return WidePath(name, out + length + 1, static_cast<int>(capacity - length - 1));
+}
+
+int StatName(const wchar_t* wide, struct stat* info);
 
 }  // namespace
 
@@ -356,20 +379,31 @@ int SysStat(const char* path, struct stat* info, bool) {
   if (EnterSystemCall(SystemCall::LinkStat) == Gate::Fail) return -1;
   wchar_t wide[MAX_PATH * 8];
   if (!WidePath(path, wide, static_cast<int>(sizeof wide / sizeof wide[0]))) return -1;
+  return StatName(wide, info);
+}
+
+namespace {
+
+int StatName(const wchar_t* wide, struct stat* info) {
   WIN32_FILE_ATTRIBUTE_DATA facts;
   if (!GetFileAttributesExW(wide, GetFileExInfoStandard, &facts)) return FailWithLastError(-1);
   BY_HANDLE_FILE_INFORMATION by_handle = {};
   by_handle.dwFileAttributes = facts.dwFileAttributes;
   by_handle.nFileSizeHigh = facts.nFileSizeHigh;
   by_handle.nFileSizeLow = facts.nFileSizeLow;
+  by_handle.ftLastWriteTime = facts.ftLastWriteTime;
   FillStat(by_handle, info);
   return 0;
 }
 
-int SysFstatAt(int, const char*, struct stat*) {
+}  // namespace
+
+// As SysStat, of the name in the folder: Windows looks names up by path only.
+int SysFstatAt(int folder_fd, const char* name, struct stat* info) {
   if (EnterSystemCall(SystemCall::StatAt) == Gate::Fail) return -1;
-  errno = ENOSYS;
-  return -1;
+  wchar_t wide[MAX_PATH * 8];
+  if (!PathInFolder(folder_fd, name, wide, sizeof wide / sizeof wide[0])) return -1;
+  return StatName(wide, info);
 }
 
 ssize_t SysReadLink(const char*, char*, size_t) {
@@ -475,15 +509,7 @@ int SysMakeFolder(const char* path, mode_t) {
 int SysUnlinkAt(int folder_fd, const char* name) {
   if (EnterSystemCall(SystemCall::UnlinkAt) == Gate::Fail) return -1;
   wchar_t wide[MAX_PATH * 8];
-  constexpr DWORD kCapacity = sizeof wide / sizeof wide[0];
-  const DWORD length = GetFinalPathNameByHandleW(HandleOf(folder_fd), wide, kCapacity, FILE_NAME_NORMALIZED);
-  if (length == 0) return FailWithLastError(-1);
-  if (length + 2 >= kCapacity) {
-    errno = ENAMETOOLONG;
-    return -1;
-  }
-  wide[length] = L'\\';
-  if (!WidePath(name, wide + length + 1, static_cast<int>(kCapacity - length - 1))) return -1;
+  if (!PathInFolder(folder_fd, name, wide, sizeof wide / sizeof wide[0])) return -1;
   return DeleteFileW(wide) ? 0 : FailWithLastError(-1);
 }
 
@@ -602,6 +628,9 @@ int SysRealPath(const char* path, char* out) {
 // Windows has no creation mask: a new file takes its folder's inherited permissions, and the only
 // permission the gate sets itself is read-only. Nothing is masked.
 mode_t SysFileCreationMask() { return 0; }
+
+// The C library's stat keeps whole seconds only, which the gate's stats fill from the last write.
+int64_t StatModifiedNs(const struct stat& info) { return static_cast<int64_t>(info.st_mtime) * 1000000000; }
 
 // Handles on files and pipes here are never set to not wait.
 int SysSetBlocking(int, bool) { return EnterSystemCall(SystemCall::SetFlags) == Gate::Fail ? -1 : 0; }
