@@ -89,6 +89,10 @@ class WindowsPackages(unittest.TestCase):
         with open(os.path.join(data_folder, "peoplex.dat"), "rb") as data:
             self.assertEqual(len(data.read()), RECORD_BYTES)
         self.assertTrue(os.path.isfile(os.path.join(data_folder, "EGAVGA.BGI")))
+        # The installed converter's default data file is that Peoplex's.
+        exported = self.wine([os.path.join(program_folder, "peoplex-convert.exe"), "export", "--format", "csv"])
+        self.assertEqual(exported.returncode, 0, exported.stderr)
+        self.assertIn(b"Zupan Bor,Maribor,Glavni trg 2,02 345 678\r\n", exported.stdout)
         self.assertFalse(os.path.exists(os.path.join(program_folder, "peoplex.dat")))
 
         self.assertEqual(self.wine_quietly([os.path.join(program_folder, "uninstall.exe"), "/S"]), 0)
