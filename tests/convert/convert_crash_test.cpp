@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "shared_constants.h"
 #include "tests/support/background_process.h"
 #include "tests/support/data_records.h"
 #include "tests/support/files.h"
@@ -130,10 +131,19 @@ Tally KillWhileWriting(Job run, unsigned seed) {
     }
   }
   chmod(".", 0700);
-  // The next import (under its lock) or export removes what the killed ones left.
+  // The next import (under its lock) or export removes what the killed ones left. A save in place
+  // cut short leaves its mark (bytes past the last whole record): the import refuses that file and
+  // leaves it as it is, for Peoplex to name at its start.
+  const std::string last_left = ReadFileBytes(Written(run));
+  const bool cut_in_place = run == Job::ImportInPlace && last_left.size() % kRecordBytes != 0;
   xtest::BackgroundProcess next;
   EXPECT_TRUE(StartConverter(next, run == Job::Export ? Job::Export : Job::ImportRenamed));
-  EXPECT_EQ(next.WaitForExit(10000), 0);
+  if (cut_in_place) {
+    EXPECT_NE(next.WaitForExit(10000), 0);
+    EXPECT_EQ(ReadFileBytes(Written(run)), last_left);
+  } else {
+    EXPECT_EQ(next.WaitForExit(10000), 0);
+  }
   EXPECT_EQ(FolderEntries("."), entries) << "leftovers after the next run";
   return tally;
 }
