@@ -34,8 +34,7 @@ bool ReadToEnd(int fd, std::string& bytes) {
 }  // namespace
 
 FileStamp StampOf(const struct stat& info) {
-  return {info.st_dev, info.st_ino, info.st_size,
-          static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+  return {info.st_dev, info.st_ino, info.st_size, StatModifiedNs(info)};
 }
 
 FileRead ReadRegularFile(const std::string& path, std::string& bytes, int& error_number, FileStamp* stamp) {

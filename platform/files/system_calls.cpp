@@ -257,6 +257,10 @@ mode_t SysFileCreationMask() {
   return mask;
 }
 
+int64_t StatModifiedNs(const struct stat& info) {
+  return static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+}
+
 int SysSetBlocking(int fd, bool blocking) {
   for (int tries = 0;; ++tries) {
     int result = -1;

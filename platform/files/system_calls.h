@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <stdint.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -58,6 +59,9 @@ int SysLockFolder(int fd);
 int SysRealPath(const char* path, char* out);
 // The file-creation mask, read without changing it. It cannot fail, so no fault reaches it.
 mode_t SysFileCreationMask();
+// When the file a stat of the gate described was last written, in nanoseconds since 1970 (as
+// finely as the system keeps it). Not a call: the platforms keep the time in different fields.
+int64_t StatModifiedNs(const struct stat& info);
 // Sets or clears O_NONBLOCK.
 int SysSetBlocking(int fd, bool blocking);
 // A write to the printer device (counted apart from file writes).

@@ -5,12 +5,15 @@
 // that reads of the data by others stay open. A failed call sets errno from the Win32 error.
 #include "platform/files/system_calls.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <io.h>
+#include <limits.h>
 #include <windows.h>
 
 #include <array>
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
@@ -54,6 +57,13 @@ constexpr std::array<const char*, kSystemCallKinds> kNames = {"CreateFileW",
 constexpr DWORD kLockOffsetHigh = 0x7FFFFFFF;
 constexpr DWORD kLockOffsetLow = 0xFFFFFFFE;
 constexpr int kWaitSliceMs = 2;
+
+// The folder locks held, each with the folder's descriptor it goes with.
+struct FolderLock {
+  int fd = -1;
+  HANDLE mutex = nullptr;
+};
+FolderLock folder_locks[8];
 
 int ErrnoFromWin32(DWORD error) {
   switch (error) {
@@ -139,7 +149,14 @@ int OpenDescriptor(const char* path, DWORD access, DWORD disposition, DWORD attr
   if (!WidePath(path, wide, static_cast<int>(sizeof wide / sizeof wide[0]))) return -1;
   const HANDLE handle = CreateFileW(wide, access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                     nullptr, disposition, attributes, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return FailWithLastError(-1);
+  if (handle == INVALID_HANDLE_VALUE) {
+    // Windows refuses a folder opened as a file as it refuses a file it may not open; POSIX says which.
+    const DWORD error = GetLastError();
+    const DWORD found = GetFileAttributesW(wide);
+    const bool folder = found != INVALID_FILE_ATTRIBUTES && (found & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    errno = error == ERROR_ACCESS_DENIED && folder ? EISDIR : ErrnoFromWin32(error);
+    return -1;
+  }
   const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), (flags & O_RDONLY) | _O_BINARY);
   if (fd < 0) {
     CloseHandle(handle);
@@ -164,6 +181,14 @@ ssize_t WriteHandle(HANDLE handle, const void* bytes, size_t count) {
   return FailWithLastError<ssize_t>(-1);
 }
 
+// A file time (100 ns steps since 1601) in seconds since 1970.
+time_t UnixSecondsOf(const FILETIME& time) {
+  constexpr uint64_t kStepsPerSecond = 10000000;
+  constexpr uint64_t kSecondsFrom1601To1970 = 11644473600;
+  const uint64_t steps = (static_cast<uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+  return static_cast<time_t>(steps / kStepsPerSecond) - static_cast<time_t>(kSecondsFrom1601To1970);
+}
+
 void FillStat(const BY_HANDLE_FILE_INFORMATION& facts, struct stat* info) {
   *info = {};
   const bool folder = (facts.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
@@ -173,6 +198,7 @@ void FillStat(const BY_HANDLE_FILE_INFORMATION& facts, struct stat* info) {
   info->st_dev = facts.dwVolumeSerialNumber;
   info->st_ino = static_cast<ino_t>(facts.nFileIndexLow);
   info->st_nlink = static_cast<short>(facts.nNumberOfLinks);
+  info->st_mtime = UnixSecondsOf(facts.ftLastWriteTime);
 }
 
 int StatHandle(HANDLE handle, struct stat* info) {
@@ -239,6 +265,36 @@ int WaitForReady(pollfd* waits, int count, int timeout_ms) {
     Sleep(kWaitSliceMs);
   }
 }
+
+// GetFullPathNameW of a UTF-8 name, in UTF-8.
+int FullPathOf(const char* path, char* out, int capacity) {
+  wchar_t wide[MAX_PATH * 8];
+  wchar_t full[MAX_PATH * 8];
+  if (!WidePath(path, wide, static_cast<int>(sizeof wide / sizeof wide[0]))) return -1;
+  const DWORD length =
+      GetFullPathNameW(wide, static_cast<DWORD>(sizeof full / sizeof full[0]), full, nullptr);
+  if (length == 0) return FailWithLastError(-1);
+  if (length >= sizeof full / sizeof full[0] ||
+      WideCharToMultiByte(CP_UTF8, 0, full, -1, out, capacity, nullptr, nullptr) <= 0) {
+    errno = ENAMETOOLONG;
+    return -1;
+  }
+  return 0;
+}
+
+// The folder's own path from its handle, a backslash and `name`.
+bool PathInFolder(int folder_fd, const char* name, wchar_t* out, DWORD capacity) {
+  const DWORD length = GetFinalPathNameByHandleW(HandleOf(folder_fd), out, capacity, FILE_NAME_NORMALIZED);
+  if (length == 0) return FailWithLastError(false);
+  if (length + 2 >= capacity) {
+    errno = ENAMETOOLONG;
+    return false;
+  }
+  out[length] = L'\\';
+  return WidePath(name, out + length + 1, static_cast<int>(capacity - length - 1));
+}
+
+int StatName(const wchar_t* wide, struct stat* info);
 
 }  // namespace
 
@@ -323,20 +379,31 @@ int SysStat(const char* path, struct stat* info, bool) {
   if (EnterSystemCall(SystemCall::LinkStat) == Gate::Fail) return -1;
   wchar_t wide[MAX_PATH * 8];
   if (!WidePath(path, wide, static_cast<int>(sizeof wide / sizeof wide[0]))) return -1;
+  return StatName(wide, info);
+}
+
+namespace {
+
+int StatName(const wchar_t* wide, struct stat* info) {
   WIN32_FILE_ATTRIBUTE_DATA facts;
   if (!GetFileAttributesExW(wide, GetFileExInfoStandard, &facts)) return FailWithLastError(-1);
   BY_HANDLE_FILE_INFORMATION by_handle = {};
   by_handle.dwFileAttributes = facts.dwFileAttributes;
   by_handle.nFileSizeHigh = facts.nFileSizeHigh;
   by_handle.nFileSizeLow = facts.nFileSizeLow;
+  by_handle.ftLastWriteTime = facts.ftLastWriteTime;
   FillStat(by_handle, info);
   return 0;
 }
 
-int SysFstatAt(int, const char*, struct stat*) {
+}  // namespace
+
+// As SysStat, of the name in the folder: Windows looks names up by path only.
+int SysFstatAt(int folder_fd, const char* name, struct stat* info) {
   if (EnterSystemCall(SystemCall::StatAt) == Gate::Fail) return -1;
-  errno = ENOSYS;
-  return -1;
+  wchar_t wide[MAX_PATH * 8];
+  if (!PathInFolder(folder_fd, name, wide, sizeof wide / sizeof wide[0])) return -1;
+  return StatName(wide, info);
 }
 
 ssize_t SysReadLink(const char*, char*, size_t) {
@@ -345,9 +412,17 @@ ssize_t SysReadLink(const char*, char*, size_t) {
   return -1;
 }
 
+// A folder is not flushed on Windows (its handle is read-only, and FlushFileBuffers refuses it): the
+// renames in it are written through already.
 int SysFsync(int fd) {
   if (EnterSystemCall(SystemCall::Sync) == Gate::Fail) return -1;
-  return FlushFileBuffers(HandleOf(fd)) ? 0 : FailWithLastError(-1);
+  const HANDLE handle = HandleOf(fd);
+  BY_HANDLE_FILE_INFORMATION facts;
+  if (GetFileInformationByHandle(handle, &facts) &&
+      (facts.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return 0;
+  }
+  return FlushFileBuffers(handle) ? 0 : FailWithLastError(-1);
 }
 
 int SysAllocate(int fd, off_t length_bytes) {
@@ -430,19 +505,53 @@ int SysMakeFolder(const char* path, mode_t) {
   return CreateDirectoryW(wide, nullptr) ? 0 : FailWithLastError(-1);
 }
 
-int SysUnlinkAt(int, const char*) {
+// Windows removes by name only: the name is joined to the folder's own path, from its handle.
+int SysUnlinkAt(int folder_fd, const char* name) {
   if (EnterSystemCall(SystemCall::UnlinkAt) == Gate::Fail) return -1;
-  errno = ENOSYS;
-  return -1;
+  wchar_t wide[MAX_PATH * 8];
+  if (!PathInFolder(folder_fd, name, wide, sizeof wide / sizeof wide[0])) return -1;
+  return DeleteFileW(wide) ? 0 : FailWithLastError(-1);
 }
 
-ssize_t SysListFolder(int, void*, size_t) {
+// The folder's next entries as getdents64 gives them, from the handle's own listing
+// (FileIdBothDirectoryInfo goes on where the last call stopped). The listing is asked for half of
+// the caller's room: an entry written as UTF-8 is never more than half again as long as Windows's.
+ssize_t SysListFolder(int folder_fd, void* buffer, size_t capacity) {
   if (EnterSystemCall(SystemCall::ListFolder) == Gate::Fail) return -1;
-  errno = ENOSYS;
-  return -1;
+  alignas(8) static char listing[4096];
+  const DWORD asked = static_cast<DWORD>(capacity / 2 < sizeof listing ? capacity / 2 : sizeof listing);
+  if (!GetFileInformationByHandleEx(HandleOf(folder_fd), FileIdBothDirectoryInfo, listing, asked)) {
+    return GetLastError() == ERROR_NO_MORE_FILES ? 0 : FailWithLastError<ssize_t>(-1);
+  }
+  char* out = static_cast<char*>(buffer);
+  size_t used = 0;
+  for (size_t at = 0;;) {
+    const auto* found = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(listing + at);
+    auto* entry = reinterpret_cast<dirent64*>(out + used);
+    const size_t name_offset = offsetof(dirent64, d_name);
+    const int name_bytes = WideCharToMultiByte(
+        CP_UTF8, 0, found->FileName, static_cast<int>(found->FileNameLength / 2), entry->d_name,
+        static_cast<int>(capacity - used - name_offset - 1), nullptr, nullptr);
+    if (name_bytes > 0) {
+      entry->d_name[name_bytes] = '\0';
+      entry->d_ino = static_cast<uint64_t>(found->FileId.QuadPart);
+      entry->d_off = 0;
+      entry->d_type = (found->FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? DT_DIR : DT_REG;
+      entry->d_reclen = static_cast<unsigned short>((name_offset + name_bytes + 1 + 7) & ~size_t{7});
+      used += entry->d_reclen;
+    }
+    if (found->NextEntryOffset == 0) break;
+    at += found->NextEntryOffset;
+  }
+  return static_cast<ssize_t>(used);
 }
 
 int SysClose(int fd) {
+  for (FolderLock& lock : folder_locks) {
+    if (lock.fd != fd) continue;
+    CloseHandle(lock.mutex);
+    lock = {};
+  }
   const Gate gate = EnterSystemCall(SystemCall::Close);
   return CloseResult(gate, _close(fd));
 }
@@ -465,6 +574,63 @@ int SysLockWhole(int fd) {
   }
   return -1;
 }
+
+// Windows locks byte ranges of files only, never of a folder, so the folder's lock is a named
+// object of this session for the folder: the first to make it holds the lock, and it goes when the
+// last handle on it is closed (with the folder's descriptor, or when the process ends, however it
+// ends). The name is a hash of the folder's full path as the file system spells it, in capitals,
+// as Windows compares names without case.
+int SysLockFolder(int fd) {
+  if (EnterSystemCall(SystemCall::FolderLock) == Gate::Fail) return -1;
+  wchar_t path[MAX_PATH * 8];
+  const DWORD length =
+      GetFinalPathNameByHandleW(HandleOf(fd), path, sizeof path / sizeof path[0], FILE_NAME_NORMALIZED);
+  if (length == 0 || length >= sizeof path / sizeof path[0]) return FailWithLastError(-1);
+  CharUpperBuffW(path, length);
+  uint64_t hash = 14695981039346656037u;  // FNV-1a
+  for (DWORD i = 0; i < length; ++i) hash = (hash ^ path[i]) * 1099511628211u;
+  wchar_t name[64];
+  swprintf(name, sizeof name / sizeof name[0], L"Local\\peoplex-folder-lock-%016llx",
+           static_cast<unsigned long long>(hash));
+  FolderLock* free_slot = nullptr;
+  for (FolderLock& lock : folder_locks) {
+    if (lock.fd == fd) return 0;  // taken already through this descriptor, as flock allows
+    if (lock.fd < 0 && free_slot == nullptr) free_slot = &lock;
+  }
+  if (free_slot == nullptr) {
+    errno = ENOLCK;
+    return -1;
+  }
+  const HANDLE mutex = CreateMutexW(nullptr, FALSE, name);
+  if (mutex == nullptr) return FailWithLastError(-1);
+  if (GetLastError() == ERROR_ALREADY_EXISTS) {
+    CloseHandle(mutex);
+    errno = EWOULDBLOCK;
+    return -1;
+  }
+  *free_slot = {fd, mutex};
+  return 0;
+}
+
+// A real path on Windows is the full path (GetFullPathNameW): the current folder and drive put in
+// front, "." and ".." taken out, the case kept as given and no link or junction followed, with
+// forward slashes, which Windows takes as well and the callers split names at. Unlike realpath, a
+// name that does not exist is found too, as long as its folder exists.
+int SysRealPath(const char* path, char* out) {
+  if (EnterSystemCall(SystemCall::RealPath) == Gate::Fail) return -1;
+  if (FullPathOf(path, out, PATH_MAX) != 0) return -1;
+  for (char* c = out; *c != '\0'; ++c) {
+    if (*c == '\\') *c = '/';
+  }
+  return 0;
+}
+
+// Windows has no creation mask: a new file takes its folder's inherited permissions, and the only
+// permission the gate sets itself is read-only. Nothing is masked.
+mode_t SysFileCreationMask() { return 0; }
+
+// The C library's stat keeps whole seconds only, which the gate's stats fill from the last write.
+int64_t StatModifiedNs(const struct stat& info) { return static_cast<int64_t>(info.st_mtime) * 1000000000; }
 
 // Handles on files and pipes here are never set to not wait.
 int SysSetBlocking(int, bool) { return EnterSystemCall(SystemCall::SetFlags) == Gate::Fail ? -1 : 0; }
@@ -516,18 +682,7 @@ int SysFileIdentity(int fd, uint64_t& volume_serial, uint64_t& file_index) {
 
 int SysFullPath(const char* path, char* out, int capacity) {
   if (EnterSystemCall(SystemCall::LinkStat) == Gate::Fail) return -1;
-  wchar_t wide[MAX_PATH * 8];
-  wchar_t full[MAX_PATH * 8];
-  if (!WidePath(path, wide, static_cast<int>(sizeof wide / sizeof wide[0]))) return -1;
-  const DWORD length =
-      GetFullPathNameW(wide, static_cast<DWORD>(sizeof full / sizeof full[0]), full, nullptr);
-  if (length == 0) return FailWithLastError(-1);
-  if (length >= sizeof full / sizeof full[0] ||
-      WideCharToMultiByte(CP_UTF8, 0, full, -1, out, capacity, nullptr, nullptr) <= 0) {
-    errno = ENAMETOOLONG;
-    return -1;
-  }
-  return 0;
+  return FullPathOf(path, out, capacity);
 }
 
 int SysFindFiles(const char* pattern, FoundFileName* names, int capacity) {

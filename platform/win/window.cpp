@@ -4,7 +4,8 @@
 // Keys go through the page's pure translation (the same keys and code page letters as the Linux
 // window): keys without a character by their names from WM_KEYDOWN, characters from WM_CHAR,
 // where the layout has composed dead keys and AltGr already. Closing the window, logging off and
-// shutting down ask to quit, which saves as a confirmed Quit does. Alt+Enter toggles full screen.
+// shutting down ask to quit, which saves as a confirmed Quit does, before Windows ends the process
+// (see WM_ENDSESSION). Alt+Enter toggles full screen.
 #include <io.h>
 #include <windows.h>
 
@@ -238,6 +239,14 @@ LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM w, LPARAM l) 
     case WM_QUERYENDSESSION:
       QueueQuit();
       return message == WM_QUERYENDSESSION ? TRUE : 0;
+    case WM_ENDSESSION:
+      // Windows may end the process once this returns. The quit WM_QUERYENDSESSION queued is
+      // handed out before any further message is taken, and the program takes none while it saves,
+      // so this comes only after the save (Windows waits for a program busy saving). A session
+      // ended without asking first gets its quit here too, but the save cannot run inside this
+      // message on the program's one thread: then it is done only if Windows lets the program on.
+      if (w && State.queued_count == 0) QueueQuit();
+      return 0;
     default:
       return DefWindowProcW(window, message, w, l);
   }

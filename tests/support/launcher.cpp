@@ -6,8 +6,10 @@
 #include <cstdlib>
 #include <sstream>
 
-std::vector<std::string> LauncherCommand() {
-  const char* value = std::getenv("PEOPLEX_TEST_PROGRAM");
+namespace {
+
+std::vector<std::string> WordsOf(const char* variable) {
+  const char* value = std::getenv(variable);
   std::vector<std::string> words;
   if (value == nullptr) return words;
   std::istringstream line(value);
@@ -15,9 +17,15 @@ std::vector<std::string> LauncherCommand() {
   return words;
 }
 
+}  // namespace
+
+std::vector<std::string> LauncherCommand() { return WordsOf("PEOPLEX_TEST_PROGRAM"); }
+
+std::vector<std::string> CompanionLauncherCommand() { return WordsOf("PEOPLEX_TEST_COMPANION_PROGRAM"); }
+
 std::vector<std::pair<std::string, std::string>> LauncherVariables() {
   std::vector<std::pair<std::string, std::string>> variables;
-  if (LauncherCommand().empty()) return variables;
+  if (LauncherCommand().empty() && CompanionLauncherCommand().empty()) return variables;
   for (char** variable = environ; *variable != nullptr; ++variable) {
     const std::string entry = *variable;
     const size_t equals = entry.find('=');

@@ -2,7 +2,9 @@
 // each of its calls failing in turn (old or new file, never torn, no temporary file left), the
 // one-instance lock across a save, a save while someone else holds the file open, and the file
 // identity the replacement checks.
+#include <dirent.h>
 #include <gtest/gtest.h>
+#include <limits.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -210,4 +212,53 @@ TEST(WindowsGate, LeftoverTemporaryFilesOfThisFileAloneAreRemoved) {
   std::vector<std::string> names = folder.Names();
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{".OTHER.DAT.a1b2c3", ".PEOPLEX.DAT.keep", "PEOPLEX.DAT"}));
+}
+
+// The converter's calls: the folder listing in getdents64's form, a removal by the folder's
+// descriptor, the sync's folder lock (one holder, and free again with the descriptor's close) and
+// the full path in place of a real one.
+TEST(WindowsGate, TheConvertersFolderCallsListRemoveLockAndFindAsOnPosix) {
+  Folder folder;
+  const std::string long_name(200, 'n');
+  for (const std::string& name : {std::string("a.vcf"), std::string("\xC3\xA4\xE2\x82\xAC.vcf"), long_name}) {
+    // The gate takes UTF-8 names; std::filesystem's narrow names are in the ANSI code page.
+    const int fd = SysOpen((folder.File("") + name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    ASSERT_GE(fd, 0) << name;
+    SysClose(fd);
+  }
+  const std::string folder_path = folder.File("");
+  const int folder_fd = SysOpen(folder_path.c_str(), O_RDONLY | O_DIRECTORY, 0);
+  ASSERT_GE(folder_fd, 0) << errno;
+  std::vector<std::string> listed;
+  alignas(dirent64) char entries[1024];  // room for a few entries a call, so the listing goes on
+  ssize_t got = 0;
+  while ((got = SysListFolder(folder_fd, entries, sizeof entries)) > 0) {
+    for (ssize_t at = 0; at < got;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(entries + at);
+      listed.push_back(entry->d_name);
+      at += entry->d_reclen;
+    }
+  }
+  EXPECT_EQ(got, 0) << errno;
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(listed, (std::vector<std::string>{".", "..", "a.vcf", long_name, "\xC3\xA4\xE2\x82\xAC.vcf"}));
+
+  EXPECT_EQ(SysUnlinkAt(folder_fd, "a.vcf"), 0) << errno;
+  EXPECT_FALSE(fs::exists(folder.File("a.vcf")));
+  EXPECT_EQ(SysUnlinkAt(folder_fd, "a.vcf"), -1);
+  EXPECT_EQ(errno, ENOENT);
+
+  ASSERT_EQ(SysLockFolder(folder_fd), 0) << errno;
+  const int second_fd = SysOpen((folder_path + "/.").c_str(), O_RDONLY | O_DIRECTORY, 0);
+  ASSERT_GE(second_fd, 0);
+  EXPECT_EQ(SysLockFolder(second_fd), -1);
+  EXPECT_EQ(errno, EWOULDBLOCK);
+  SysClose(folder_fd);
+  EXPECT_EQ(SysLockFolder(second_fd), 0) << "the lock ends with the descriptor it was taken through";
+  SysClose(second_fd);
+
+  char real[PATH_MAX];
+  ASSERT_EQ(SysRealPath((folder_path + "/sub/../" + long_name).c_str(), real), 0);
+  EXPECT_EQ(std::string(real).find('\\'), std::string::npos) << real;
+  EXPECT_EQ(fs::path(real), fs::path(folder.File(long_name)).lexically_normal().generic_string());
 }

@@ -77,8 +77,8 @@ class WindowsPackages(unittest.TestCase):
         shutil.rmtree(data_folder, ignore_errors=True)
         self.assertEqual(self.wine_quietly([setup[0], "/S"]), 0)
         program_folder = self.user_folder("Local", "Programs", "Peoplex")
-        for name in ("peoplex.exe", "peoplex-window.dll", "peoplex-print-queue.dll", "EGAVGA.BGI", "TRIP.CHR",
-                     "LITT.CHR", "uninstall.exe"):
+        for name in ("peoplex.exe", "peoplex-convert.exe", "peoplex-window.dll", "peoplex-print-queue.dll",
+                     "EGAVGA.BGI", "TRIP.CHR", "LITT.CHR", "uninstall.exe"):
             self.assertTrue(os.path.isfile(os.path.join(program_folder, name)), name)
         shortcut = self.user_folder("Roaming", "Microsoft", "Windows", "Start Menu", "Programs", "Peoplex.lnk")
         self.assertTrue(os.path.isfile(shortcut))
@@ -89,6 +89,10 @@ class WindowsPackages(unittest.TestCase):
         with open(os.path.join(data_folder, "peoplex.dat"), "rb") as data:
             self.assertEqual(len(data.read()), RECORD_BYTES)
         self.assertTrue(os.path.isfile(os.path.join(data_folder, "EGAVGA.BGI")))
+        # The installed converter's default data file is that Peoplex's.
+        exported = self.wine([os.path.join(program_folder, "peoplex-convert.exe"), "export", "--format", "csv"])
+        self.assertEqual(exported.returncode, 0, exported.stderr)
+        self.assertIn(b"Zupan Bor,Maribor,Glavni trg 2,02 345 678\r\n", exported.stdout)
         self.assertFalse(os.path.exists(os.path.join(program_folder, "peoplex.dat")))
 
         self.assertEqual(self.wine_quietly([os.path.join(program_folder, "uninstall.exe"), "/S"]), 0)
@@ -112,11 +116,25 @@ class WindowsPackages(unittest.TestCase):
             self.assertEqual(run.returncode, 0, run.stderr)
             self.assertEqual(sorted(os.listdir(program_folder)),
                              sorted(["EGAVGA.BGI", "LICENSE.txt", "LITT.CHR", "PEOPLEX.DAT", "TRIP.CHR",
-                                     "peoplex-print-queue.dll", "peoplex-window.dll", "peoplex.exe"]))
+                                     "peoplex-convert.exe", "peoplex-print-queue.dll", "peoplex-window.dll",
+                                     "peoplex.exe"]))
             with open(os.path.join(program_folder, "PEOPLEX.DAT"), "rb") as data:
                 saved = data.read()
             self.assertEqual(len(saved), 2 * RECORD_BYTES)
             self.assertIn(old, [saved[:RECORD_BYTES], saved[RECORD_BYTES:]])
+            # The converter beside it reads the same file by its name in any case.
+            exported = self.wine([os.path.join(program_folder, "peoplex-convert.exe"), "export", "--format", "csv",
+                                  "--from", "peoplex.dat"], folder=program_folder)
+            self.assertEqual(exported.returncode, 0, exported.stderr)
+            self.assertIn(b"Novak Ana,,,\r\n", exported.stdout)
+            self.assertEqual(exported.stdout.count(b"\r\n"), 3, exported.stdout)
+            # A name on its command line beyond the ANSI code page.
+            out_name = "Adres\u00e1\u0159 \u20ac.csv"
+            exported = self.wine([os.path.join(program_folder, "peoplex-convert.exe"), "export", "--from",
+                                  "PEOPLEX.DAT", "--out", out_name], folder=program_folder)
+            self.assertEqual(exported.returncode, 0, exported.stderr)
+            with open(os.path.join(program_folder, out_name), "rb") as out:
+                self.assertIn(b"Novak Ana,,,\r\n", out.read())
         finally:
             shutil.rmtree(folder)
 
