@@ -395,6 +395,9 @@ TEST_F(SyncPeers, VdirsyncerWritingTheFolderDuringEachSyncLosesNoPhoneChange) {
     launch.environment = xtest::BaseEnvironment();
     launch.environment.push_back("HOME=" + folder_.Path());
     ASSERT_TRUE(vdirsyncer.Start(launch));
+    // Peoplex's sync starts at another instant of vdirsyncer's run each round, from its start to
+    // after its write.
+    std::this_thread::sleep_for(std::chrono::milliseconds(round % 20 * 25));
     const ChildRun during = SyncCommand("peoplex.dat", "cards");
     EXPECT_EQ(during.exit_status, 0) << during.out << during.err;
     ASSERT_EQ(vdirsyncer.WaitForExit(60000), std::optional<int>(0));
