@@ -7,6 +7,8 @@
 #include <chrono>
 #include <filesystem>
 #include <random>
+#include <set>
+#include <sstream>
 #include <thread>
 
 #include "convert/io/sync_trash.h"
@@ -80,6 +82,7 @@ void RestoreSetup() {
 }
 
 struct EndState {
+  std::string data_file;  // byte for byte: the records in the same order
   std::vector<Row> rows;
   std::map<std::string, std::string> cards;
   std::string state;
@@ -87,9 +90,39 @@ struct EndState {
 };
 
 EndState EndStateOfWork() {
-  EndState end{RowsOf("work/peoplex.dat"), CardsOf("work/cards"), TextOf("work/.peoplex.sync")};
+  EndState end{TextOf("work/peoplex.dat"), RowsOf("work/peoplex.dat"), CardsOf("work/cards"),
+               TextOf("work/.peoplex.sync")};
   for (auto& [name, card] : end.cards) card = WithoutRevision(card);
   return end;
+}
+
+ChildRun VerboseSync() {
+  return RunProgram({PEOPLEX_CONVERT, "sync", "--verbose", "--from", "work/peoplex.dat", "work/cards"});
+}
+
+// The report's lines about cards and their contacts ("FILE: ..."), without the summary's counts
+// and with each trash copy's time stamp cut off (a run a second later names another).
+std::set<std::string> CardLines(const std::string& report) {
+  std::set<std::string> lines;
+  std::istringstream in(report);
+  for (std::string line; std::getline(in, line);) {
+    if (line.find(".vcf: ") == std::string::npos) continue;
+    const size_t trash = line.find(std::string(kSyncTrashName) + "/");
+    if (trash != std::string::npos) line.resize(trash);
+    lines.insert(line);
+  }
+  return lines;
+}
+
+// The cards whose file the killed sync changed, made or deleted.
+std::set<std::string> CardsTouched(const std::map<std::string, std::string>& before) {
+  std::set<std::string> touched;
+  const std::map<std::string, std::string> now = CardsOf("work/cards");
+  for (const auto& [name, card] : before)
+    if (!now.contains(name) || now.at(name) != card) touched.insert(name);
+  for (const auto& [name, card] : now)
+    if (!before.contains(name)) touched.insert(name);
+  return touched;
 }
 
 TEST(SyncCrash, ASyncKilledAnywhereAndRunAgainEndsAsOneWholeSync) {
@@ -97,12 +130,15 @@ TEST(SyncCrash, ASyncKilledAnywhereAndRunAgainEndsAsOneWholeSync) {
   ASSERT_NO_FATAL_FAILURE(MakeSetup());
   RestoreSetup();
   const auto start = std::chrono::steady_clock::now();
-  const ChildRun whole = SyncCommand("work/peoplex.dat", "work/cards");
+  const ChildRun whole = VerboseSync();
   const auto whole_us =
       std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
   ASSERT_EQ(whole.exit_status, 0) << whole.err << whole.out;
   const EndState expected = EndStateOfWork();
   ASSERT_EQ(expected.rows.size(), 250u - 20 + 30 - 20 + 30 + 5) << whole.out;
+  const std::set<std::string> whole_lines = CardLines(whole.out);
+  const std::map<std::string, std::string> setup_cards = CardsOf("setup/cards");
+  const std::string setup_data_file = TextOf("setup/peoplex.dat");
 
   std::mt19937 random(20261225);
   std::uniform_int_distribution<long> delay_us(0, whole_us);
@@ -119,8 +155,30 @@ TEST(SyncCrash, ASyncKilledAnywhereAndRunAgainEndsAsOneWholeSync) {
     std::this_thread::sleep_for(std::chrono::microseconds(delay_us(random)));
     if (sync.Running()) ++killed_midway;
     sync.Kill();
-    const ChildRun again = SyncCommand("work/peoplex.dat", "work/cards");
+    const std::set<std::string> touched = CardsTouched(setup_cards);
+    const bool data_file_saved = TextOf("work/peoplex.dat") != setup_data_file;
+    const ChildRun again = VerboseSync();
     ASSERT_EQ(again.exit_status, 0) << again.err;
+    // The run again names each change the killed sync left undone in the same words as the whole
+    // sync, and nothing else. What the killed sync already made may go unnamed, its report gone
+    // with it: the cards it wrote, and once it saved the data file (after every card), everything.
+    std::set<std::string> again_lines = CardLines(again.out);
+    for (const std::string& line : whole_lines) {
+      // Known gap: killed after it made the card of Peoplex's version of a contact changed on
+      // both sides, the sync is run again on a folder holding that card and tells the change as
+      // the contact deleted in Peoplex and its card added back (the end is the same).
+      const size_t conflict = line.find(": changed in Peoplex and in the folder;");
+      if (conflict != std::string::npos && !touched.empty() &&
+          again_lines.erase(line.substr(0, conflict) +
+                            ": deleted in Peoplex but changed in the folder; added back"))
+        again_lines.insert(line);
+    }
+    for (const std::string& line : again_lines)
+      EXPECT_TRUE(whole_lines.contains(line)) << "not in the whole sync's report: " << line;
+    for (const std::string& line : whole_lines)
+      EXPECT_TRUE(again_lines.contains(line) || data_file_saved ||
+                  touched.contains(line.substr(0, line.find(": "))))
+          << "left unnamed: " << line;
     const EndState end = EndStateOfWork();
     EXPECT_EQ(end.rows, expected.rows);
     EXPECT_EQ(end.cards, expected.cards);

@@ -19,6 +19,11 @@ namespace {
 using namespace sync_test;
 
 const std::string kTestDir = PEOPLEX_CONVERT_TEST_DIR;
+#ifdef PEOPLEX_LONG_RUN
+constexpr int kConcurrentSyncs = 100;
+#else
+constexpr int kConcurrentSyncs = 20;
+#endif
 constexpr int kServerStartMs = 10000;
 
 int FreePort() {
@@ -363,6 +368,51 @@ TEST_F(SyncPeers, KhardAndVobjectReadEveryExportedAndSyncedCard) {
   const std::string one = TextOf("one.vcf");
   for (const auto& [name, card] : CardsOf("exported"))
     EXPECT_NE(one.find("UID:" + name.substr(0, name.size() - 4) + "\r\n"), std::string::npos) << name;
+}
+
+// The phone changes a number while vdirsyncer writes the folder during Peoplex's sync: each change
+// is in the data file after the next sync at the latest, so the state never took a card for
+// synced while its change was not carried.
+TEST_F(SyncPeers, VdirsyncerWritingTheFolderDuringEachSyncLosesNoPhoneChange) {
+  constexpr int kCards = 5;
+  auto card = [](int i, const std::string& tel) {
+    return MinimalCard("c" + std::to_string(i), "Person" + std::to_string(i), "Ana", "Town", tel);
+  };
+  std::map<std::string, std::string> cards;
+  for (int i = 0; i < kCards; ++i) cards["c" + std::to_string(i) + ".vcf"] = card(i, "100");
+  PutOnServer(cards);
+  SyncAll();
+  ASSERT_EQ(RowsOf("peoplex.dat").size(), static_cast<size_t>(kCards));
+  int carried_at_once = 0;
+  for (int round = 0; round < kConcurrentSyncs; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const int i = round % kCards;
+    const std::string tel = std::to_string(500 + round);
+    PutOnServer({{"c" + std::to_string(i) + ".vcf", card(i, tel)}});
+    xtest::BackgroundProcess vdirsyncer;
+    xtest::ProcessLaunch launch;
+    launch.argv = {"vdirsyncer", "-c", "vdirsyncer.conf", "sync"};
+    launch.environment = xtest::BaseEnvironment();
+    launch.environment.push_back("HOME=" + folder_.Path());
+    ASSERT_TRUE(vdirsyncer.Start(launch));
+    // Peoplex's sync starts at another instant of vdirsyncer's run each round, from its start to
+    // after its write.
+    std::this_thread::sleep_for(std::chrono::milliseconds(round % 20 * 25));
+    const ChildRun during = SyncCommand("peoplex.dat", "cards");
+    EXPECT_EQ(during.exit_status, 0) << during.out << during.err;
+    ASSERT_EQ(vdirsyncer.WaitForExit(60000), std::optional<int>(0));
+    const Row changed = {"Person" + std::to_string(i) + " Ana", "Town", "", tel};
+    auto holds = [&] {
+      const std::vector<Row> rows = RowsOf("peoplex.dat");
+      return std::find(rows.begin(), rows.end(), changed) != rows.end();
+    };
+    carried_at_once += holds();
+    PeoplexSync();
+    EXPECT_TRUE(holds()) << "lost: " << changed << "\n" << during.out;
+    EXPECT_EQ(RowsOf("peoplex.dat").size(), static_cast<size_t>(kCards));
+    if (HasFailure()) break;
+  }
+  RecordProperty("carried_during_the_write", carried_at_once);
 }
 
 }  // namespace
