@@ -753,10 +753,13 @@ def case_storage_refuses_a_save(args, scratch):
                 wait_for_state(driver, "waiting")
                 canvas.send_keys(Keys.ENTER if key == "\r" else key)
             wait_for_state(driver, "waiting")
-            filler = os.path.join(profile, "filler")
-            subprocess.run(["dd", "if=/dev/zero", "of=" + filler, "bs=64k"], stdout=subprocess.DEVNULL,
-                           stderr=subprocess.DEVNULL)
+            # The browser may free some of its own space in the meantime (a journal, a compaction):
+            # the file system is filled again right before the key that saves.
+            fillers = []
             for key in "9y":
+                fillers.append(os.path.join(profile, f"filler-{key}"))
+                subprocess.run(["dd", "if=/dev/zero", "of=" + fillers[-1], "bs=4k"], stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
                 wait_for_state(driver, "waiting")
                 canvas.send_keys(key)
             wait_for_state(driver, "ended")
@@ -764,7 +767,8 @@ def case_storage_refuses_a_save(args, scratch):
             check(exit_status(driver) not in ("0", None), f"a refused save ended with {exit_status(driver)}")
             check("Runtime error" in console(driver), f"no report of the failed save: {console(driver)!r}")
             check("did not store peoplex.dat" in status, f"the bar says {status!r}")
-            os.remove(filler)
+            for filler in fillers:
+                os.remove(filler)
             driver.find_element("id", "restart").click()
             wait_for_state(driver, "waiting")
             end_program(driver)
